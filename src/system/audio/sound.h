@@ -1,0 +1,49 @@
+#ifndef VELMORA_SOUND_H
+#define VELMORA_SOUND_H
+
+#include <SDL/SDL_mixer.h>
+
+// The music playlist and playback through SDL_mixer's music stream.
+
+enum { MAX_PLAYLIST_SONGS = 256 };
+
+struct PlaylistSong {
+    int length;             // seconds, 0 when unknown
+    char *title;            // owned
+    char *filename;         // resolved path, owned
+    Mix_Music *music;       // loaded when played
+};
+
+// Opens the mixer unless it is open (a failed open counts as open until closed).
+void soundInit();
+// Halts and closes the mixer and empties the playlist.
+void soundDeinit();
+// Replaces the playlist with the songs of a key=value playlist file.
+void soundLoadPlaylist(const char *filename);
+// Adds a song; returns its index, or -1 when the playlist is full.
+int soundAddSongToPlaylist(const char *filename, const char *title, int length);
+void soundClearPlaylist();
+// Plays song index modulo the playlist size from its start.
+void soundPlaySong(int index);
+void soundPause();
+void soundStop();
+void soundNextTrack();
+void soundPreviousTrack();
+// Moves the music to whole seconds.
+void soundSetPosition(float seconds);
+void soundMute(int flag);
+int soundIsMute();
+int soundIsPlaying();
+int soundGetCurrentSong();
+int soundGetPlaylistSize();
+// Entry fields; 0 or "" for an index outside the playlist.
+int soundGetSongLength(int index);
+const char *soundGetSongFilename(int index);
+const char *soundGetSongName(int index);
+int soundGetTrackNumber(int index);
+float soundGetSongCurrentPlayTime();
+void soundLoadSong(int number);
+// Advances to the next song once the current one has passed its length.
+void soundUpdate();
+
+#endif

@@ -1,0 +1,42 @@
+#ifndef VELMORA_MEMORY_H
+#define VELMORA_MEMORY_H
+
+#include <cstddef>
+
+// The resource registry: owns textures, frame buffer objects, 3D objects and general
+// allocations (resolved paths) until shutdown or a refresh. Lookups by exact name,
+// the first registered wins.
+
+struct Texture;
+struct Fbo;
+struct Object3d;
+
+void memoryInit();
+// Frees everything, list by list, and leaves every list empty and usable.
+void memoryDeinit();
+// Frees the general allocations only (a shallow refresh).
+void memoryFreeGeneral();
+
+// Registers a new block of the size, registers a foreign block unchanged, or resizes a
+// registered block in place; returns the block.
+void *memoryAddGeneral(void *block, size_t size);
+// Registers the record, allocating a new zero-filled one when given NULL; returns it.
+Object3d *memoryAddObject(Object3d *object);
+Texture *memoryAddTexture(Texture *texture);
+Fbo *memoryAddFbo(Fbo *fbo);
+
+Object3d *getObjectFromMemory(const char *name);
+Texture *getTextureFromMemory(const char *name);
+Fbo *getFboFromMemory(const char *name);
+
+// Whether the pointer is a record of that kind registered now; script handles are checked with these.
+int memoryIsObject(const void *pointer);
+int memoryIsTexture(const void *pointer);
+int memoryIsFbo(const void *pointer);
+
+// Counts each freeing of the general allocations, so holders of resolved paths know they are gone.
+unsigned int memoryGetGeneralGeneration();
+// The number of general allocations registered now.
+size_t memoryGetGeneralCount();
+
+#endif

@@ -1,0 +1,76 @@
+#ifndef VELMORA_PLAYER_H
+#define VELMORA_PLAYER_H
+
+// Effects and scenes on the demo's time line, loading with its loading bar, the per-frame
+// draw and the tool-mode refreshes.
+
+struct PlayerScene;
+
+typedef void (*EffectRoutine)(void *argument);
+
+enum EffectType { EFFECT_NATIVE = 0, EFFECT_SCRIPT = 1, EFFECT_SHADER = 2 };
+
+struct PlayerEffect {
+    char *name;
+    char *reference;        // resolved file path for script and shader effects
+    int modifiedTime;
+    EffectRoutine init;     // called with NULL
+    EffectRoutine run;      // called with the scene
+    EffectRoutine deinit;   // called with NULL
+    int initialized;
+    int type;
+    PlayerEffect *next;
+};
+
+struct PlayerScene {
+    char *name;
+    float startTime;
+    float endTime;
+    PlayerEffect *effect;
+    float progress;
+    float currentTime;
+    PlayerScene *next;
+    PlayerScene *firstChild;
+    PlayerScene *lastChild;
+};
+
+PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRoutine init,
+                              EffectRoutine run, EffectRoutine deinit);
+PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *effectName,
+                            const char *startText, const char *endText);
+PlayerScene *getTopLevelScene(const char *name);
+PlayerEffect *getPlayerEffect(const char *name);
+PlayerScene *getFirstScene();
+int getSceneCount();
+int getEffectCount();
+int getPlayerState();
+
+void initEffect(PlayerEffect *effect, PlayerScene *scene);
+void runEffect(PlayerEffect *effect, PlayerScene *scene);
+void deinitEffect(PlayerEffect *effect, PlayerScene *scene);
+void playerRun();
+void playerClear();
+
+// The current scene (NULL when none is current or after a teardown).
+PlayerScene *getCurrentScene();
+// The current scene's timing for scripts; "" and 0 when no scene is current.
+const char *getSceneName();
+float getSceneStartTime();
+float getSceneEndTime();
+float getSceneTimeFromStart();
+float getSceneProgressPercent();
+
+void playerInit();
+void playerRefresh();
+void playerDeinit();
+void setToolMode(int flag);
+int isToolMode();
+void playerRequestRefresh(int kind);
+int getPlayerRefreshRequest();
+void playerAddResourceCount(int count);
+void playerResourceLoaded();
+void playerDrawLoadingBar();
+double getPlayerLoadingProgress();
+int getPlayerResourceTotal();
+
+#endif

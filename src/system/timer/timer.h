@@ -1,0 +1,33 @@
+#ifndef VELMORA_TIMER_H
+#define VELMORA_TIMER_H
+
+#include <cstddef>
+
+// The demo clock: float seconds since the demo started, from SDL's millisecond ticks.
+
+// Sets the demo length (-1: no end) and makes the current tick demo time 0.
+void timerStart(float length);
+// Brings the current time up to date and counts a frame; updates the caption suffix in verbose mode.
+void timerUpdate();
+// End-of-pass wait: sleeps so that a pass lasts at least about 2 ms.
+void timerWaitFrame();
+// The current demo time as of the last update, never negative.
+float timerGetTime();
+int timerIsPaused();
+// 1 once a demo with an end has reached it.
+int timerIsEnd();
+// Toggles pause of the clock and the music.
+void timerPause();
+// Moves demo time by delta seconds (never below 0) and the music with it.
+void timerSeek(float delta);
+// Writes the current time as "m:ss.mmm".
+void timerFormatTime(char *buffer, size_t size);
+// Minutes, colon, seconds, optional fraction: seconds; -1 for a missing text or "N/A", -2 for a malformed one.
+float convertTimeToSeconds(const char *text);
+
+// Replaces the tick source (milliseconds); NULL restores SDL_GetTicks. For tests.
+void timerSetTickSource(unsigned int (*ticks)());
+// Returns the clock to its state before timerStart. For tests.
+void timerReset();
+
+#endif

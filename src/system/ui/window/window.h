@@ -1,0 +1,49 @@
+#ifndef VELMORA_WINDOW_H
+#define VELMORA_WINDOW_H
+
+// Window settings: window size, screen dimensions, aspect ratio, fullscreen, clear colour,
+// and the screen area (the centred rectangle of the aspect ratio that frames are drawn into).
+
+struct Fbo;
+
+struct ScreenArea {
+    int x, y, width, height;
+};
+
+int getWindowWidth();
+int getWindowHeight();
+void setWindowDimensions(int width, int height);
+int getScreenWidth();
+int getScreenHeight();
+void setScreenDimensions(int width, int height);
+double getWindowScreenAreaAspectRatio();
+// Stores a / b.
+void setWindowScreenAreaAspectRatio(double a, double b);
+void setWindowFullscreen(int fullscreen);
+int isWindowFullscreen();
+void setClearColor(float r, float g, float b, float a);
+// Writes the four stored components to rgba.
+void getClearColor(float rgba[4]);
+
+// The screen area of a window for an aspect ratio; pure, for the window and its tests.
+ScreenArea computeScreenArea(int windowWidth, int windowHeight, double aspect);
+// The size of the screen area now (window size and aspect ratio of this moment).
+int getScreenAreaWidth();
+int getScreenAreaHeight();
+// The corner stored by windowInit.
+int getScreenAreaX();
+int getScreenAreaY();
+void setScreenAreaPosition(int x, int y);
+
+// The viewport covers this FBO instead of the screen area while set (NULL clears it).
+void setViewportFbo(Fbo *fbo);
+Fbo *getViewportFbo();
+
+// The caption text last set, at most 255 characters.
+const char *getWindowTitle();
+void storeWindowTitle(const char *text);
+
+// Returns every setting to its initial value. For tests.
+void windowResetSettings();
+
+#endif

@@ -1,0 +1,102 @@
+#include "system/ui/window/windowSdl.h"
+
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+
+#include <cstdio>
+
+#include "system/debug/debugOpenGl.h"
+#include "system/graphics/fbo.h"
+#include "system/player/player.h"
+#include "system/ui/window/window.h"
+
+// Room for a full 255-character title, a blank and the clock's suffix.
+static const int WINDOW_CAPTION_SIZE = 288;
+
+struct WindowSdl {
+    Uint32 videoFlags = 0;
+    SDL_Surface *surface = NULL;
+};
+
+static WindowSdl windowSdl;
+
+void windowInit() {
+    // Named locals so that a failed check names the dimension.
+    int windowWidth = getWindowWidth();
+    int windowHeight = getWindowHeight();
+    int screenWidth = getScreenWidth();
+    int screenHeight = getScreenHeight();
+    ASSERT(windowWidth > 0);
+    ASSERT(windowHeight > 0);
+    ASSERT(screenWidth > 0);
+    ASSERT(screenHeight > 0);
+
+    double aspect = getWindowScreenAreaAspectRatio();
+    if (aspect < 1.0) {
+        LOG(LEVEL_WARNING, "Aspect ratio is funky!");
+    }
+
+    ScreenArea area = computeScreenArea(windowWidth, windowHeight, aspect);
+    setScreenAreaPosition(area.x, area.y);
+
+    LOG(LEVEL_PLAIN, "Window dimensions: %dx%d", windowWidth, windowHeight);
+    LOG(LEVEL_PLAIN, "Screen dimensions: %dx%d", screenWidth, screenHeight);
+    LOG(LEVEL_PLAIN, "Screen aspect: %.2f", aspect);
+    LOG(LEVEL_PLAIN, "Screen area: x:%d, y:%d, w:%d, h:%d", area.x, area.y, area.width, area.height);
+
+    windowSdl.videoFlags = SDL_OPENGL;
+    SDL_Init(SDL_INIT_VIDEO);
+    if (isWindowFullscreen()) {
+        windowSdl.videoFlags |= SDL_FULLSCREEN;
+        // Authors in tool mode still need the mouse.
+        if (!isToolMode()) {
+            SDL_ShowCursor(SDL_DISABLE);
+        }
+    }
+    // Held Ctrl+1/2/3 keep seeking or toggling through the repeats.
+    SDL_EnableKeyRepeat(500, 30);
+}
+
+int windowSetVideoMode() {
+    windowSdl.surface = SDL_SetVideoMode(getWindowWidth(), getWindowHeight(), 0, windowSdl.videoFlags);
+    if (windowSdl.surface == NULL) {
+        return -1;
+    }
+    return 1;
+}
+
+// Scripts may set the title before any window exists; the stored title is shown by the
+// start-up's own windowSetTitle once video is up.
+static void showCaption(const char *text) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_WM_SetCaption(text, NULL);
+    }
+}
+
+void windowSetTitle(const char *text) {
+    storeWindowTitle(text);
+    showCaption(getWindowTitle());
+}
+
+void windowSetTitleSuffix(const char *suffix) {
+    char caption[WINDOW_CAPTION_SIZE];
+    snprintf(caption, sizeof(caption), "%s %s", getWindowTitle(), suffix != NULL ? suffix : "");
+    showCaption(caption);
+}
+
+void windowSetViewport() {
+    Fbo *fbo = getViewportFbo();
+    if (fbo != NULL) {
+        glViewport(0, 0, fbo->width, fbo->height);
+        return;
+    }
+    glViewport(getScreenAreaX(), getScreenAreaY(), getScreenAreaWidth(), getScreenAreaHeight());
+}
+
+void windowDeinit() {
+    LOG(LEVEL_PLAIN, "Deinitializing window");
+    SDL_Quit();
+    windowSdl.surface = NULL;
+}
+
+int windowIsOpen() { return windowSdl.surface != NULL && SDL_GetVideoSurface() == windowSdl.surface; }

@@ -1,0 +1,22 @@
+#ifndef VELMORA_WINDOW_SDL_H
+#define VELMORA_WINDOW_SDL_H
+
+// The SDL side of the window: video mode, caption, viewport.
+
+// Checks the dimensions (stops the program naming a failed one), computes and logs the screen
+// area, initialises SDL video, cursor and key repeat.
+void windowInit();
+// Opens the OpenGL video mode: 1 on success, -1 on failure.
+int windowSetVideoMode();
+// Stores the title (at most 255 characters) and shows it as the caption.
+void windowSetTitle(const char *text);
+// Shows "title suffix" as the caption; the stored title is unchanged.
+void windowSetTitleSuffix(const char *suffix);
+// glViewport of the viewport FBO, else of the screen area.
+void windowSetViewport();
+// Logs and shuts SDL down.
+void windowDeinit();
+// Whether the video mode is open.
+int windowIsOpen();
+
+#endif

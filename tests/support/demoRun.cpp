@@ -1,0 +1,195 @@
+#include "support/demoRun.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+static double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+DemoProcess::DemoProcess(const std::string &demoDir, const std::vector<std::string> &arguments,
+                         const std::vector<std::string> &extraEnvironment) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(pipeFds[1], STDERR_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        if (chdir(demoDir.c_str()) != 0) {
+            _exit(127);
+        }
+        for (const std::string &setting : extraEnvironment) {
+            putenv(strdup(setting.c_str()));
+        }
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(VELMORA_BINARY));
+        for (const std::string &argument : arguments) {
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        }
+        argv.push_back(NULL);
+        execv(VELMORA_BINARY, argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    outputFd_ = pipeFds[0];
+    fcntl(outputFd_, F_SETFL, O_NONBLOCK);
+}
+
+DemoProcess::~DemoProcess() {
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, NULL, 0);
+    }
+    if (outputFd_ >= 0) {
+        close(outputFd_);
+    }
+}
+
+void DemoProcess::drain(double waitSeconds) {
+    if (outputFd_ < 0) {
+        return;
+    }
+    struct pollfd readable = {outputFd_, POLLIN, 0};
+    if (poll(&readable, 1, static_cast<int>(waitSeconds * 1000)) <= 0) {
+        return;
+    }
+    char buffer[65536];
+    ssize_t count;
+    while ((count = read(outputFd_, buffer, sizeof(buffer))) > 0) {
+        output_.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+bool DemoProcess::waitForOutput(const std::string &text, double timeoutSeconds) {
+    auto start = std::chrono::steady_clock::now();
+    size_t searchedUpTo = 0;
+    while (secondsSince(start) < timeoutSeconds) {
+        drain(0.05);
+        if (output_.find(text, searchedUpTo > text.size() ? searchedUpTo - text.size() : 0) != std::string::npos) {
+            return true;
+        }
+        searchedUpTo = output_.size();
+        if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) {
+            exited_ = true;
+        }
+        if (exited_) {
+            drain(0.05);
+            return output_.find(text) != std::string::npos;
+        }
+    }
+    return false;
+}
+
+// Finds the program's top-level window by its class name, as SDL sets it from the program name.
+static Window findWindow(Display *display, Window parent) {
+    Window root, parentOut, *children = NULL;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) {
+        return 0;
+    }
+    for (unsigned int i = 0; i < count && found == 0; i++) {
+        XClassHint hint;
+        if (XGetClassHint(display, children[i], &hint)) {
+            if (hint.res_name != NULL && strcmp(hint.res_name, "velmora") == 0) {
+                found = children[i];
+            }
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        if (found == 0) {
+            found = findWindow(display, children[i]);
+        }
+    }
+    if (children != NULL) {
+        XFree(children);
+    }
+    return found;
+}
+
+std::string DemoProcess::windowId() {
+    Display *display = XOpenDisplay(NULL);
+    if (display == NULL) {
+        return "";
+    }
+    Window window = findWindow(display, DefaultRootWindow(display));
+    XCloseDisplay(display);
+    return window == 0 ? "" : std::to_string(window);
+}
+
+bool DemoProcess::sendKeys(const std::string &keys) {
+    std::string window = windowId();
+    if (window.empty()) {
+        return false;
+    }
+    std::string command = "xdotool windowfocus --sync " + window + " key --delay 30 " + keys + " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
+bool DemoProcess::closeWindow() {
+    Display *display = XOpenDisplay(NULL);
+    if (display == NULL) {
+        return false;
+    }
+    Window window = findWindow(display, DefaultRootWindow(display));
+    if (window != 0) {
+        XEvent event;
+        memset(&event, 0, sizeof(event));
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return window != 0;
+}
+
+DemoResult DemoProcess::finish(double timeoutSeconds) {
+    auto start = std::chrono::steady_clock::now();
+    bool timedOut = false;
+    while (!exited_) {
+        drain(0.05);
+        if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+            exited_ = true;
+        } else if (secondsSince(start) > timeoutSeconds) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+            exited_ = true;
+            timedOut = true;
+        }
+    }
+    drain(0.05);
+    int exitStatus = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    return DemoResult{exitStatus, timedOut, output_};
+}
+
+std::string DemoProcess::output() {
+    drain(0);
+    return output_;
+}
+
+DemoResult runDemo(const std::string &demoDir, const std::vector<std::string> &arguments, double timeoutSeconds,
+                   const std::vector<std::string> &extraEnvironment) {
+    DemoProcess process(demoDir, arguments, extraEnvironment);
+    return process.finish(timeoutSeconds);
+}

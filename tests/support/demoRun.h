@@ -1,0 +1,47 @@
+#ifndef VELMORA_DEMO_RUN_H
+#define VELMORA_DEMO_RUN_H
+
+#include <string>
+#include <vector>
+
+// Runs the real velmora program on a demo folder (its working directory) and collects its output.
+
+struct DemoResult {
+    int exitStatus;        // -1 when it did not exit normally (signal or timeout)
+    bool timedOut;
+    std::string output;    // standard output and standard error, interleaved
+};
+
+// Runs to the end, killing the program after timeoutSeconds.
+DemoResult runDemo(const std::string &demoDir, const std::vector<std::string> &arguments,
+                   double timeoutSeconds = 30,
+                   const std::vector<std::string> &extraEnvironment = {});
+
+// A running program that a test talks to while it runs.
+class DemoProcess {
+  public:
+    DemoProcess(const std::string &demoDir, const std::vector<std::string> &arguments,
+                const std::vector<std::string> &extraEnvironment = {});
+    ~DemoProcess();
+    // Waits until the output contains text; false on timeout or exit.
+    bool waitForOutput(const std::string &text, double timeoutSeconds = 20);
+    // Sends key presses to the program's window with xdotool, e.g. "ctrl+3", "Escape".
+    bool sendKeys(const std::string &keys);
+    // Closes the program's window as a window manager would.
+    bool closeWindow();
+    // Waits for the exit (killing it after the timeout) and returns the result.
+    DemoResult finish(double timeoutSeconds = 20);
+    std::string output();
+    int pid() const { return pid_; }
+
+  private:
+    void drain(double waitSeconds);
+    std::string windowId();
+    int pid_ = -1;
+    int outputFd_ = -1;
+    std::string output_;
+    bool exited_ = false;
+    int status_ = 0;
+};
+
+#endif

@@ -1,0 +1,29 @@
+#ifndef VELMORA_GL_WINDOW_H
+#define VELMORA_GL_WINDOW_H
+
+#include <gtest/gtest.h>
+
+// A real SDL OpenGL window for drawing tests; pixels are read from the back buffer.
+
+struct Pixel {
+    int r, g, b, a;
+};
+
+// Opens (or reuses) the process's SDL OpenGL window of that size; false when no display.
+bool openGlTestWindow(int width, int height);
+// The back-buffer pixel at window coordinates (origin lower left).
+Pixel readPixel(int x, int y);
+// Whether the pixel matches within tolerance per channel (alpha ignored).
+bool pixelNear(const Pixel &pixel, int r, int g, int b, int tolerance = 1);
+::std::ostream &operator<<(::std::ostream &out, const Pixel &pixel);
+
+// Fixture: a 640x480 window (override windowWidth/windowHeight), cleared to black, with the
+// engine's log quiet and its modules' state reset by the test itself.
+class GlWindowTest : public ::testing::Test {
+  protected:
+    virtual int windowWidth() const { return 640; }
+    virtual int windowHeight() const { return 480; }
+    void SetUp() override;
+};
+
+#endif

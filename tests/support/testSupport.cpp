@@ -1,0 +1,56 @@
+#include "support/testSupport.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+std::string makeTempDir() {
+    const char *base = getenv("TMPDIR");
+    std::string pattern = std::string(base ? base : "/tmp") + "/velmora-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const char *made = mkdtemp(buffer.data());
+    return made ? std::string(made) : std::string();
+}
+
+static void makeParents(const std::string &path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0755);
+    }
+}
+
+void writeFile(const std::string &path, const std::string &text) {
+    makeParents(path);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string readWholeFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string testDataPath(const std::string &relative) {
+    return std::string(VELMORA_TESTDATA) + "/" + relative;
+}
+
+bool testDataAvailable() {
+    struct stat info;
+    return stat(VELMORA_TESTDATA, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int countOccurrences(const std::string &haystack, const std::string &needle) {
+    if (needle.empty()) {
+        return 0;
+    }
+    int count = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size())) {
+        count++;
+    }
+    return count;
+}

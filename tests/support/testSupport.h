@@ -1,0 +1,23 @@
+#ifndef VELMORA_TEST_SUPPORT_H
+#define VELMORA_TEST_SUPPORT_H
+
+#include <string>
+
+// A new empty directory under the system's temporary directory.
+std::string makeTempDir();
+// Writes text to path, creating missing parent directories.
+void writeFile(const std::string &path, const std::string &text);
+std::string readWholeFile(const std::string &path);
+// The third-party test data folder, and whether it is there (tests skip without it).
+std::string testDataPath(const std::string &relative);
+bool testDataAvailable();
+// Number of times needle occurs in haystack.
+int countOccurrences(const std::string &haystack, const std::string &needle);
+
+#define SKIP_WITHOUT_TESTDATA()                                                                  \
+    do {                                                                                         \
+        if (!testDataAvailable())                                                                \
+            GTEST_SKIP() << "third-party test data not found at " << testDataPath("");           \
+    } while (0)
+
+#endif
