@@ -46,4 +46,17 @@ void soundLoadSong(int number);
 // Advances to the next song once the current one has passed its length.
 void soundUpdate();
 
+// The audio format: the requested one until the mixer has opened, then what the mixer reports.
+void soundGetMixerFormat(int *rate, Uint16 *format, int *channels);
+// 1 after soundPause paused a playing song, until it is resumed, stopped or replaced.
+int soundIsPaused();
+// 1 once soundInit has run since the last close, also when the open failed.
+int soundIsOpened();
+// 1 while the audio device is really open.
+int soundIsMixerOpen();
+// Music handles loaded and not yet freed. For tests.
+int soundGetLoadedMusicCount();
+// Closes the mixer, frees every song and returns to the state at program start. For tests.
+void soundReset();
+
 #endif

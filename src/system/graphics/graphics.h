@@ -58,5 +58,7 @@ void perspective2dBegin(int w, int h);
 // Leaves the 2D space; the outermost call restores the 3D view.
 void perspective2dEnd();
 int getPerspective2dCount();
+// Camera defaults and a 2D nesting counter of 0, without touching OpenGL. For tests.
+void graphicsResetState();
 
 #endif

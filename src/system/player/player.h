@@ -1,6 +1,8 @@
 #ifndef VELMORA_PLAYER_H
 #define VELMORA_PLAYER_H
 
+#include <string>
+
 // Effects and scenes on the demo's time line, loading with its loading bar, the per-frame
 // draw and the tool-mode refreshes.
 
@@ -72,5 +74,20 @@ void playerResourceLoaded();
 void playerDrawLoadingBar();
 double getPlayerLoadingProgress();
 int getPlayerResourceTotal();
+
+// The generated life-cycle texts of a script effect, at their full length.
+std::string getEffectInitText(const char *name);
+std::string getEffectRunText(const char *name);
+std::string getEffectDeinitText(const char *name);
+// Whether this pass draws although the clock is paused.
+int isPlayerForcedDraw();
+// Places the loading bar inside a scene's share of the track, at its lower bound. For tests.
+void playerSetLoadingShare(double lowerBound, double upperBound);
+void setPlayerLoadingProgress(double progress);
+// Called just before each buffer swap of the player, while the frame is still in the back
+// buffer; NULL for none. For tests.
+void setPlayerBeforeSwap(void (*callback)());
+// playerClear plus every flag, request and loading count back to its initial value. For tests.
+void playerReset();
 
 #endif

@@ -4,6 +4,8 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <cstddef>
+
 #include "system/debug/debugOpenGl.h"
 
 struct RequiredExtension {

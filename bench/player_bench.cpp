@@ -1,0 +1,152 @@
+// The player's cost per frame: 20 active script effects, each making 10 engine calls in its
+// run method, against 20 native effects doing the same OpenGL work from C++.
+// Run under a display: xvfb-run -a ./player_bench
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/io/io.h"
+#include "system/javascript/javascript.h"
+#include "system/player/player.h"
+#include "system/timer/timer.h"
+
+static const int EFFECTS = 20;
+
+static std::string directory;
+
+static unsigned int fixedTicks() { return 5000; }
+
+// Ten engine calls, z far outside the view so the rasteriser does not dominate.
+static const char *const RUN_BODY =
+    "this.run = function() {"
+    " var p = getSceneProgressPercent();"
+    " var t = getSceneTimeFromStart();"
+    " glColor4f(p, 0.5, t * 0.01, 1.0);"
+    " glBegin(GL_POINTS);"
+    " glVertex3f(p, 0, 3000); glVertex3f(0, p, 3000); glVertex3f(0, 0, 3000 + p);"
+    " glEnd();"
+    " glColor4f(1, 1, 1, 1);"
+    " glPointSize(1.0);"
+    "};";
+
+static void nativeRun(void *argument) {
+    (void)argument;
+    float p = getSceneProgressPercent();
+    float t = getSceneTimeFromStart();
+    glColor4f(p, 0.5f, t * 0.01f, 1.0f);
+    glBegin(GL_POINTS);
+    glVertex3f(p, 0, 3000);
+    glVertex3f(0, p, 3000);
+    glVertex3f(0, 0, 3000 + p);
+    glEnd();
+    glColor4f(1, 1, 1, 1);
+    glPointSize(1.0f);
+}
+
+static void setUpScriptEffects() {
+    playerReset();
+    for (int i = 0; i < EFFECTS; i++) {
+        std::string name = "BenchEffect" + std::to_string(i);
+        std::string path = directory + "/" + name + ".js";
+        FILE *file = fopen(path.c_str(), "w");
+        if (file == NULL)
+            abort();
+        fprintf(file, "function %s() { %s }\n", name.c_str(), RUN_BODY);
+        fclose(file);
+        addPlayerEffect(name.c_str(), path.c_str(), NULL, NULL, NULL);
+        PlayerScene *scene = addPlayerScene(NULL, ("scene" + std::to_string(i)).c_str(), name.c_str(),
+                                            "0:00", "0:10");
+        initEffect(scene->effect, scene);
+    }
+}
+
+static void setUpNativeEffects() {
+    playerReset();
+    for (int i = 0; i < EFFECTS; i++) {
+        std::string name = "NativeEffect" + std::to_string(i);
+        addPlayerEffect(name.c_str(), "native_bench", NULL, nativeRun, NULL);
+        PlayerScene *scene = addPlayerScene(NULL, ("scene" + std::to_string(i)).c_str(), name.c_str(),
+                                            "0:00", "0:10");
+        initEffect(scene->effect, scene);
+    }
+}
+
+static void setFrameCounters(benchmark::State &state) {
+    state.counters["effects_per_frame"] = EFFECTS;
+    state.counters["time_per_effect"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * EFFECTS,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+static void BM_FrameOf20ScriptEffects(benchmark::State &state) {
+    setUpScriptEffects();
+    for (auto _ : state) {
+        playerRun();
+    }
+    glFinish();
+    setFrameCounters(state);
+    playerReset();
+}
+BENCHMARK(BM_FrameOf20ScriptEffects);
+
+static void BM_FrameOf20NativeEffects(benchmark::State &state) {
+    setUpNativeEffects();
+    for (auto _ : state) {
+        playerRun();
+    }
+    glFinish();
+    setFrameCounters(state);
+    playerReset();
+}
+BENCHMARK(BM_FrameOf20NativeEffects);
+
+// The same calls straight from C++ without the player around them.
+static void BM_Frame20TimesTheOpenGlWork(benchmark::State &state) {
+    for (auto _ : state) {
+        for (int i = 0; i < EFFECTS; i++) {
+            glPushMatrix();
+            nativeRun(NULL);
+            glPopMatrix();
+        }
+    }
+    glFinish();
+    setFrameCounters(state);
+}
+BENCHMARK(BM_Frame20TimesTheOpenGlWork);
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(64, 64, 0, SDL_OPENGL) == NULL) {
+        fprintf(stderr, "cannot open an OpenGL window: %s\n", SDL_GetError());
+        return 1;
+    }
+    char pattern[] = "/tmp/velmora-bench-XXXXXX";
+    if (mkdtemp(pattern) == NULL) {
+        fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    directory = pattern;
+    setVerbose(0);
+    setStartPath((directory + "/velmora").c_str());
+    memoryInit();
+    if (jsInit() != 0) {
+        fprintf(stderr, "cannot start the script engine\n");
+        return 1;
+    }
+    timerSetTickSource(fixedTicks);
+    timerStart(-1);
+    timerUpdate();
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    playerReset();
+    jsDeinit();
+    SDL_Quit();
+    return 0;
+}

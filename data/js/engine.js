@@ -1,0 +1,53 @@
+// Velmora: a short abstract demo. Effects and scenes are registered in draw order: scenes
+// that overlap in time are drawn in the order they are added here.
+
+function processDemoScript() {
+    setPlaylistLength("0:40");
+    setPlaylistMusic("data/music/velmora.ogg");
+    setWindowScreenAreaAspectRatio(16, 9);
+    setClearColor(0.01, 0.01, 0.03, 1.0);
+}
+
+function processPlayer() {
+    addPlayerEffect("Starfield", "data/js/effects/starfield.js");
+    addPlayerEffect("Tunnel", "data/js/effects/tunnel.js");
+    addPlayerEffect("Cubes", "data/js/effects/cubes.js");
+    addPlayerEffect("Ribbons", "data/js/effects/ribbons.js");
+    addPlayerEffect("Logo", "data/js/effects/logo.js");
+    addPlayerEffect("Frame", "data/js/effects/frame.js");
+    addPlayerEffect("Fade", "data/js/effects/fade.js");
+
+    addPlayerScene(undefined, "stars", "Starfield", "0:00", "#0:40");
+    addPlayerScene(undefined, "tunnel", "Tunnel", "0:06", "#0:17");
+    // A group without an effect of its own: its children run while it is active.
+    addPlayerScene(undefined, "geometry", undefined, "0:16", "#0:36");
+    addPlayerScene("geometry", "cubes", "Cubes", "0:16", "#0:36");
+    addPlayerScene("geometry", "ribbons", "Ribbons", "0:22", "#0:36");
+    addPlayerScene(undefined, "logo", "Logo", "0:01", "#0:07");
+    addPlayerScene(undefined, "frame", "Frame", "0:00", "#0:40");
+    // One fade effect, three scenes: the scene's name picks the kind of fade.
+    addPlayerScene(undefined, "flash", "Fade", "0:16", "0:01.2");
+    addPlayerScene(undefined, "fadeIn", "Fade", "0:00", "0:02");
+    addPlayerScene(undefined, "fadeOut", "Fade", "0:36", "#0:40");
+}
+
+// Shared helpers for the effects.
+
+// Hue 0..1 to an [r, g, b] array at full saturation and value.
+function demoHue(h) {
+    h = (h - Math.floor(h)) * 6.0;
+    var f = h - Math.floor(h);
+    switch (Math.floor(h)) {
+    case 0: return [1, f, 0];
+    case 1: return [1 - f, 1, 0];
+    case 2: return [0, 1, f];
+    case 3: return [0, 1 - f, 1];
+    case 4: return [f, 0, 1];
+    default: return [1, 0, 1 - f];
+    }
+}
+
+// 0 at the edges of a scene, 1 in its middle, ramping over the given share of its length.
+function demoEnvelope(progress, share) {
+    return Math.max(0, Math.min(1, progress / share, (1 - progress) / share));
+}

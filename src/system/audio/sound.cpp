@@ -1,0 +1,470 @@
+#include "system/audio/sound.h"
+
+#include <SDL/SDL.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "system/debug/debugOpenGl.h"
+#include "system/io/io.h"
+#include "system/timer/timer.h"
+
+// The mixer's buffer in sample frames; large enough that a slow frame does not starve it.
+static const int SOUND_CHUNK_SIZE = 4096;
+// Longest playlist line, joined file name and title; the rest of a longer text is cut.
+static const size_t PLAYLIST_TEXT_MAX = 4095;
+// A song counts as finished this long after its length, so rounding in the length does not cut it.
+static const float SONG_END_MARGIN = 0.4f;
+
+struct SoundState {
+    PlaylistSong playlist[MAX_PLAYLIST_SONGS];
+    int size;
+    int currentSong;
+    int playing;
+    unsigned char paused;
+    int opened;
+    // Mix_OpenAudio succeeded: without it nothing is loaded or started.
+    int mixerOpen;
+    int muted;
+    float songPlayTime;
+    float songStartTime;
+    int rate;
+    Uint16 format;
+    int channels;
+    // The one handle given to Mix_PlayMusic, whether its entry is still in the playlist or not.
+    Mix_Music *activeMusic;
+    int loadedMusicCount;
+};
+
+static const SoundState SOUND_INITIAL_STATE = {
+    {}, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 44100, AUDIO_S16LSB, 2, NULL, 0,
+};
+
+static SoundState sound = SOUND_INITIAL_STATE;
+
+static char *copyText(const char *text) {
+    char *copy = strdup(text);
+    ASSERT(copy != NULL);
+    return copy;
+}
+
+// Halts the stream before the handle goes, since SDL_mixer may still be reading from it.
+static void freeActiveMusic() {
+    if (sound.activeMusic == NULL) {
+        return;
+    }
+    Mix_HaltMusic();
+    for (int i = 0; i < sound.size; i++) {
+        if (sound.playlist[i].music == sound.activeMusic) {
+            sound.playlist[i].music = NULL;
+        }
+    }
+    Mix_FreeMusic(sound.activeMusic);
+    sound.activeMusic = NULL;
+    sound.loadedMusicCount--;
+}
+
+// Entries keep no handle but the active one, so this frees every loaded song.
+static void freeAllMusic() {
+    freeActiveMusic();
+    for (int i = 0; i < sound.size; i++) {
+        if (sound.playlist[i].music != NULL) {
+            Mix_FreeMusic(sound.playlist[i].music);
+            sound.playlist[i].music = NULL;
+            sound.loadedMusicCount--;
+        }
+    }
+}
+
+static void closeMixer() {
+    if (sound.mixerOpen) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        freeAllMusic();
+        Mix_CloseAudio();
+    }
+    sound.mixerOpen = 0;
+    sound.opened = 0;
+}
+
+void soundInit() {
+    if (sound.opened) {
+        return;
+    }
+    if (Mix_OpenAudio(sound.rate, AUDIO_S16LSB, sound.channels, SOUND_CHUNK_SIZE) < 0) {
+        LOG(LEVEL_ERROR,
+            "ERROR! Mix_OpenAudio failed in Sound::init(void)\n\tRate:\t\t%i\n\tFormat:\t\t%i\n\tChannels:\t%i\n\tBuffer:\t\t%i",
+            sound.rate, static_cast<int>(sound.format), sound.channels, SOUND_CHUNK_SIZE);
+        // SDL keeps its audio subsystem marked initialised without a device after a failed open,
+        // which would make every later open fail as well.
+        if (SDL_WasInit(SDL_INIT_AUDIO)) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    } else {
+        Mix_QuerySpec(&sound.rate, &sound.format, &sound.channels);
+        LOG(LEVEL_PLAIN, "Mix_OpenAudio success in Sound::init(void)\n\tRate:\t\t%i\n\tFormat:\t\t%i\n\tChannels:\t%i",
+            sound.rate, static_cast<int>(sound.format), sound.channels);
+        sound.mixerOpen = 1;
+    }
+    // A failed open is not retried until the mixer is closed.
+    sound.opened = 1;
+}
+
+void soundDeinit() {
+    closeMixer();
+    soundClearPlaylist();
+    sound.playing = 0;
+    sound.paused = 0;
+}
+
+static void removeAllSongs() {
+    for (int i = 0; i < sound.size; i++) {
+        PlaylistSong &song = sound.playlist[i];
+        // The active handle stays with the stream so that the music plays on; it is freed when replaced.
+        if (song.music != NULL && song.music != sound.activeMusic) {
+            Mix_FreeMusic(song.music);
+            sound.loadedMusicCount--;
+        }
+        free(song.title);
+        free(song.filename);
+        song = PlaylistSong{0, NULL, NULL, NULL};
+    }
+    sound.size = 0;
+}
+
+void soundClearPlaylist() { removeAllSongs(); }
+
+int soundAddSongToPlaylist(const char *filename, const char *title, int length) {
+    if (filename == NULL) {
+        LOG(LEVEL_WARNING, "Song not added: no file name given!");
+        return -1;
+    }
+    if (title == NULL) {
+        title = "";
+    }
+    if (sound.size >= MAX_PLAYLIST_SONGS) {
+        LOG(LEVEL_WARNING, "Playlist is full (%d songs)! Song not added: filename:'%s'", MAX_PLAYLIST_SONGS,
+            filename);
+        return -1;
+    }
+    const char *path = getFilePath(filename);
+    if (path == NULL) {
+        path = filename;
+    }
+    int index = sound.size;
+    PlaylistSong &song = sound.playlist[index];
+    song.length = length;
+    song.title = copyText(title);
+    song.filename = copyText(path);
+    song.music = NULL;
+    LOG(LEVEL_PLAIN, "%02d: filename:'%s', title:'%s', length:'%u'", index, song.filename, song.title,
+        static_cast<unsigned int>(length));
+    sound.size++;
+    return index;
+}
+
+static void appendCut(std::string &text, const char *more) {
+    size_t room = PLAYLIST_TEXT_MAX > text.size() ? PLAYLIST_TEXT_MAX - text.size() : 0;
+    text.append(more, strnlen(more, room));
+}
+
+// Decimal as atoi reads it, but clamped instead of overflowing.
+static int parseLength(const std::string &value) {
+    errno = 0;
+    long number = strtol(value.c_str(), NULL, 10);
+    if (number > INT_MAX) {
+        return INT_MAX;
+    }
+    if (number < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(number);
+}
+
+struct PendingSong {
+    std::string file;
+    std::string title;
+    int length;
+};
+
+static void parsePlaylistLine(const std::string &line, const std::string &prefix, PendingSong &pending) {
+    size_t equals = line.find('=');
+    std::string key;
+    std::string value;
+    for (size_t i = 0; i < line.size() && i < equals; i++) {
+        if (line[i] < '0' || line[i] > '9') {
+            key += line[i];
+        }
+    }
+    if (equals != std::string::npos) {
+        for (size_t i = equals + 1; i < line.size(); i++) {
+            if (line[i] != '=') {
+                value += line[i];
+            }
+        }
+    }
+
+    if (key == "File") {
+        pending.file.clear();
+        appendCut(pending.file, prefix.c_str());
+        appendCut(pending.file, value.c_str());
+    } else if (key == "Title") {
+        pending.title.clear();
+        appendCut(pending.title, value.c_str());
+    } else if (key == "Length") {
+        pending.length = parseLength(value);
+    }
+
+    if (pending.length != 0 && !pending.file.empty() && !pending.title.empty()) {
+        soundAddSongToPlaylist(pending.file.c_str(), pending.title.c_str(), pending.length);
+        pending = PendingSong{"", "", 0};
+    }
+}
+
+void soundLoadPlaylist(const char *filename) {
+    removeAllSongs();
+    if (filename == NULL) {
+        LOG(LEVEL_WARNING, "Playlist not found! filename:'%s'", "");
+        return;
+    }
+    const char *path = getFilePath(filename);
+    if (path == NULL) {
+        path = filename;
+    }
+    std::string resolved(path);
+    size_t lastSeparator = resolved.find_last_of("/\\");
+    std::string prefix = lastSeparator == std::string::npos ? std::string() : resolved.substr(0, lastSeparator + 1);
+
+    FILE *file = fopen(resolved.c_str(), "rb");
+    if (file == NULL) {
+        LOG(LEVEL_WARNING, "Playlist not found! filename:'%s'", resolved.c_str());
+        return;
+    }
+
+    PendingSong pending{"", "", 0};
+    std::string line;
+    int c;
+    // A line without its end is never parsed, so the text is only looked at when a line end comes.
+    while ((c = fgetc(file)) != EOF && c != '\0') {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty()) {
+                parsePlaylistLine(line, prefix, pending);
+            }
+            line.clear();
+        } else if (line.size() < PLAYLIST_TEXT_MAX) {
+            line += static_cast<char>(c);
+        }
+    }
+    fclose(file);
+}
+
+static int playlistIndex(int index) {
+    // A negative index counts from the end instead of reading before the table.
+    int wrapped = index % sound.size;
+    return wrapped < 0 ? wrapped + sound.size : wrapped;
+}
+
+void soundPlaySong(int index) {
+    if (sound.size <= 0) {
+        LOG(LEVEL_WARNING, "Playlist is empty! Cannot play song %d.", index);
+        return;
+    }
+    index = playlistIndex(index);
+    PlaylistSong &song = sound.playlist[index];
+    LOG(LEVEL_PLAIN, "Playing: %02d: filename:'%s', title:'%s', length:'%d'", index, song.filename, song.title,
+        song.length);
+
+    if (sound.playing) {
+        sound.paused = 0;
+        soundPause();
+        sound.songPlayTime = 0.0f;
+        if (sound.mixerOpen) {
+            Mix_RewindMusic();
+            Mix_SetMusicPosition(0);
+        }
+        closeMixer();
+    }
+    soundInit();
+
+    sound.playing = 1;
+    sound.paused = 0;
+    sound.currentSong = index;
+    sound.songPlayTime = 0.0f;
+
+    // The previous song may still be paused on the stream; its handle goes before the new one comes.
+    freeActiveMusic();
+    if (song.music != NULL) {
+        Mix_FreeMusic(song.music);
+        song.music = NULL;
+        sound.loadedMusicCount--;
+    }
+    if (sound.mixerOpen) {
+        song.music = Mix_LoadMUS(song.filename);
+        if (song.music != NULL) {
+            sound.loadedMusicCount++;
+            sound.activeMusic = song.music;
+            Mix_PlayMusic(song.music, 0);
+            // A stream left paused by the previous song would keep the new one silent.
+            Mix_Resume(-1);
+            Mix_ResumeMusic();
+        }
+    }
+
+    timerUpdate();
+    sound.songStartTime = timerGetTime();
+}
+
+void soundPause() {
+    if (sound.playing) {
+        sound.playing = 0;
+        sound.paused = 1;
+        if (sound.mixerOpen) {
+            Mix_Pause(-1);
+            Mix_PauseMusic();
+        }
+    } else if (sound.paused) {
+        sound.paused = 0;
+        sound.playing = 1;
+        if (sound.mixerOpen) {
+            Mix_Resume(-1);
+            Mix_ResumeMusic();
+        }
+    } else {
+        LOG(LEVEL_PLAIN, "Nothing playing. Sound is not paused.");
+    }
+}
+
+void soundStop() {
+    sound.paused = 0;
+    soundPause();
+    sound.songPlayTime = 0.0f;
+    if (sound.mixerOpen && sound.activeMusic != NULL) {
+        Mix_RewindMusic();
+        Mix_SetMusicPosition(0);
+    }
+}
+
+void soundNextTrack() {
+    if (sound.size <= 0) {
+        LOG(LEVEL_WARNING, "Playlist is empty! No next track.");
+        return;
+    }
+    sound.currentSong = playlistIndex(sound.currentSong + 1);
+    if (sound.playing) {
+        soundPlaySong(sound.currentSong);
+    }
+}
+
+void soundPreviousTrack() {
+    if (sound.size <= 0) {
+        LOG(LEVEL_WARNING, "Playlist is empty! No previous track.");
+        return;
+    }
+    if (sound.currentSong <= 0 || sound.currentSong > sound.size) {
+        sound.currentSong = sound.size - 1;
+    } else {
+        sound.currentSong = sound.currentSong - 1;
+    }
+    if (sound.playing) {
+        soundPlaySong(sound.currentSong);
+    }
+}
+
+void soundSetPosition(float seconds) {
+    // Whole seconds; a position the cast cannot hold (NaN, negative, huge) is clamped first.
+    int whole = 0;
+    if (seconds >= static_cast<float>(INT_MAX)) {
+        whole = INT_MAX;
+    } else if (seconds > 0.0f) {
+        whole = static_cast<int>(seconds);
+    }
+    if (!sound.mixerOpen || sound.activeMusic == NULL) {
+        return;
+    }
+    Mix_RewindMusic();
+    Mix_SetMusicPosition(static_cast<double>(whole));
+}
+
+void soundMute(int flag) { sound.muted = flag; }
+
+int soundIsMute() { return sound.muted; }
+
+int soundIsPlaying() { return sound.playing; }
+
+int soundGetCurrentSong() { return sound.currentSong; }
+
+int soundGetPlaylistSize() { return sound.size; }
+
+static const PlaylistSong *songAt(int index) {
+    if (index < 0 || index >= sound.size) {
+        return NULL;
+    }
+    return &sound.playlist[index];
+}
+
+int soundGetSongLength(int index) {
+    const PlaylistSong *song = songAt(index);
+    return song ? song->length : 0;
+}
+
+const char *soundGetSongFilename(int index) {
+    const PlaylistSong *song = songAt(index);
+    return song ? song->filename : "";
+}
+
+const char *soundGetSongName(int index) {
+    const PlaylistSong *song = songAt(index);
+    return song ? song->title : "";
+}
+
+int soundGetTrackNumber(int index) {
+    // Wraps like the C int it is, instead of overflowing.
+    return static_cast<int>(static_cast<unsigned int>(index) + 1u);
+}
+
+float soundGetSongCurrentPlayTime() { return sound.songPlayTime; }
+
+void soundLoadSong(int number) {}
+
+void soundUpdate() {
+    const PlaylistSong *song = songAt(sound.currentSong);
+    if (!sound.playing || song == NULL || song->length <= 0) {
+        return;
+    }
+    sound.songPlayTime = timerGetTime() - sound.songStartTime;
+    if (sound.songPlayTime > static_cast<float>(song->length) + SONG_END_MARGIN) {
+        sound.currentSong = playlistIndex(sound.currentSong + 1);
+        soundPlaySong(sound.currentSong);
+    }
+}
+
+void soundGetMixerFormat(int *rate, Uint16 *format, int *channels) {
+    if (rate != NULL) {
+        *rate = sound.rate;
+    }
+    if (format != NULL) {
+        *format = sound.format;
+    }
+    if (channels != NULL) {
+        *channels = sound.channels;
+    }
+}
+
+int soundIsPaused() { return sound.paused; }
+
+int soundIsOpened() { return sound.opened; }
+
+int soundIsMixerOpen() { return sound.mixerOpen; }
+
+int soundGetLoadedMusicCount() { return sound.loadedMusicCount; }
+
+void soundReset() {
+    closeMixer();
+    removeAllSongs();
+    sound = SOUND_INITIAL_STATE;
+}

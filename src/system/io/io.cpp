@@ -1,0 +1,185 @@
+#include "system/io/io.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
+
+static const int PATH_BUFFER_SIZE = 2048;
+// Distinct names a demo resolves are few; past this the cache simply starts over.
+static const size_t PATH_CACHE_LIMIT = 1024;
+
+struct IoState {
+    char startPath[PATH_BUFFER_SIZE] = "";
+    // Name -> path handed out for it, valid while the registry's general generation is unchanged.
+    std::unordered_map<std::string, const char *> pathCache;
+    unsigned int pathCacheGeneration = 0;
+};
+
+static IoState io;
+
+static int fileExists(const char *path) {
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+void setStartPath(const char *programPath) {
+    io.startPath[0] = '\0';
+    const char *slash = programPath ? strrchr(programPath, '/') : NULL;
+    if (slash != NULL) {
+        int length = static_cast<int>(slash - programPath) + 1;
+        if (length < PATH_BUFFER_SIZE) {
+            snprintf(io.startPath, sizeof(io.startPath), "%.*s", length, programPath);
+        } else {
+            LOG(LEVEL_ERROR, "Start path of '%s' is longer than %d characters!", programPath, PATH_BUFFER_SIZE - 1);
+        }
+    }
+    LOG(LEVEL_PLAIN, "Start path: '%s'", io.startPath);
+}
+
+const char *getStartPath() { return io.startPath; }
+
+// Builds the path for a name that names no file as it is; 0 when it does not fit the buffer.
+static int buildFilePath(const char *name, char *path, size_t size) {
+    char relative[PATH_BUFFER_SIZE];
+    int length = snprintf(relative, sizeof(relative), strchr(name, '/') ? "%s" : "data/%s", name);
+    if (length < 0 || length >= static_cast<int>(sizeof(relative))) {
+        return 0;
+    }
+    length = snprintf(path, size, "%s%s", io.startPath, relative);
+    if (length < 0 || length >= static_cast<int>(size)) {
+        return 0;
+    }
+
+    // Directory names keep their case; data file names are lower case on disk.
+    char *lastSlash = strrchr(path, '/');
+    for (char *c = lastSlash ? lastSlash : path; *c; c++) {
+        *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    }
+
+    if (!fileExists(path)) {
+        char *extension = strrchr(path, '.');
+        if (extension != NULL && (strcmp(extension, ".jpg") == 0 || strcmp(extension, ".bmp") == 0)) {
+            LOG(LEVEL_WARNING, "Image file type not supported for '%s'. Searching for PNG instead.", path);
+            // ".png" has the length of the extension it replaces, so the path still fits.
+            snprintf(extension, size - (extension - path), ".png");
+        }
+        if (!fileExists(path)) {
+            LOG(LEVEL_WARNING, "Couldn't find file '%s'!", name);
+        }
+    }
+    return 1;
+}
+
+const char *getFilePath(const char *name) {
+    if (name == NULL) {
+        return NULL;
+    }
+    if (fileExists(name)) {
+        return name;
+    }
+    if (strchr(name, '\\') != NULL) {
+        LOG(LEVEL_ERROR, "File path must not contains backslashes!");
+        // The caller's own open then fails on the name and reports it in its words.
+        return name;
+    }
+
+    char path[PATH_BUFFER_SIZE];
+    if (!buildFilePath(name, path, sizeof(path))) {
+        LOG(LEVEL_ERROR, "File path for '%s' is longer than %d characters!", name, PATH_BUFFER_SIZE - 1);
+        return name;
+    }
+
+    // A script may resolve the same name every frame: hand out the path registered for it
+    // before instead of registering a copy each time.
+    if (io.pathCacheGeneration != memoryGetGeneralGeneration()) {
+        io.pathCache.clear();
+        io.pathCacheGeneration = memoryGetGeneralGeneration();
+    }
+    auto cached = io.pathCache.find(name);
+    if (cached != io.pathCache.end() && strcmp(cached->second, path) == 0) {
+        return cached->second;
+    }
+
+    char *registered = static_cast<char *>(memoryAddGeneral(NULL, PATH_BUFFER_SIZE));
+    size_t length = strlen(path);
+    memcpy(registered, path, length + 1);
+    registered = static_cast<char *>(memoryAddGeneral(registered, length + 1));
+
+    if (io.pathCache.size() >= PATH_CACHE_LIMIT) {
+        io.pathCache.clear();
+    }
+    io.pathCache[name] = registered;
+    return registered;
+}
+
+char *readTextFile(const char *name) {
+    if (name == NULL) {
+        return NULL;
+    }
+    const char *path = getFilePath(name);
+    if (path == NULL) {
+        return NULL;
+    }
+    FILE *file = fopen(path, "r");
+    if (file == NULL) {
+        return NULL;
+    }
+    // Only a regular file has a size to read; a directory "opens" and reports a bogus end.
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1 ||
+        static_cast<uintmax_t>(info.st_size) >= SIZE_MAX) {
+        fclose(file);
+        return NULL;
+    }
+    size_t size = static_cast<size_t>(info.st_size);
+    char *text = static_cast<char *>(malloc(size + 1));
+    ASSERT(text != NULL);
+    size_t read = fread(text, 1, size, file);
+    text[read] = '\0';
+    fclose(file);
+    return text;
+}
+
+int isFileModified(const char *path, int *stamp) {
+    struct stat info;
+    if (path == NULL || stat(path, &info) != 0) {
+        if (stamp != NULL) {
+            *stamp = 0;
+        }
+        return -1;
+    }
+    int32_t modified = static_cast<int32_t>(info.st_mtime);
+    if (stamp == NULL) {
+        return 0;
+    }
+    int result = *stamp < modified ? 1 : 0;
+    *stamp = modified;
+    return result;
+}
+
+int hasFileExtension(const char *name, const char *extension) {
+    if (name == NULL || extension == NULL) {
+        return 0;
+    }
+    size_t nameLength = strlen(name);
+    size_t extensionLength = strlen(extension);
+    if (nameLength < extensionLength) {
+        return 0;
+    }
+    const char *ending = name + nameLength - extensionLength;
+    for (size_t i = 0; i < extensionLength; i++) {
+        if (tolower(static_cast<unsigned char>(ending[i])) != tolower(static_cast<unsigned char>(extension[i]))) {
+            return 0;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,91 @@
+#include "system/javascript/jsGraphics.h"
+
+#include "system/graphics/graphics.h"
+#include "system/javascript/jsObjects.h"
+
+// No argument, undefined or null clears the reference.
+static Object3d *optionalObjectArgument(duk_context *ctx) {
+    if (duk_get_top(ctx) == 0 || duk_is_null_or_undefined(ctx, 0)) {
+        return NULL;
+    }
+    return jsGetObject(ctx, 0);
+}
+
+// Script: setCameraPositionObject([object])
+static duk_ret_t jsSetCameraPositionObject(duk_context *ctx) {
+    setCameraPositionObject(optionalObjectArgument(ctx));
+    return 0;
+}
+
+// Script: setCameraTargetObject([object])
+static duk_ret_t jsSetCameraTargetObject(duk_context *ctx) {
+    setCameraTargetObject(optionalObjectArgument(ctx));
+    return 0;
+}
+
+// Script: setCameraPerspective(fov, aspect, zNear, zFar)
+static duk_ret_t jsSetCameraPerspective(duk_context *ctx) {
+    setCameraPerspective(duk_to_number(ctx, 0), duk_to_number(ctx, 1), duk_to_number(ctx, 2),
+                         duk_to_number(ctx, 3));
+    return 0;
+}
+
+// Script: setCameraPosition(x, y, z)
+static duk_ret_t jsSetCameraPosition(duk_context *ctx) {
+    setCameraPosition(duk_to_number(ctx, 0), duk_to_number(ctx, 1), duk_to_number(ctx, 2));
+    return 0;
+}
+
+// Script: setCameraLookAt(x, y, z)
+static duk_ret_t jsSetCameraLookAt(duk_context *ctx) {
+    setCameraLookAt(duk_to_number(ctx, 0), duk_to_number(ctx, 1), duk_to_number(ctx, 2));
+    return 0;
+}
+
+// Script: setCameraUpVector(x, y, z)
+static duk_ret_t jsSetCameraUpVector(duk_context *ctx) {
+    setCameraUpVector(duk_to_number(ctx, 0), duk_to_number(ctx, 1), duk_to_number(ctx, 2));
+    return 0;
+}
+
+// Script: getCamera() -> { ptr, position, lookAt, up }
+static duk_ret_t jsGetCameraObject(duk_context *ctx) {
+    jsPushCameraObject(ctx, getCamera());
+    return 1;
+}
+
+// Script: perspective2dBegin(width, height)
+static duk_ret_t jsPerspective2dBegin(duk_context *ctx) {
+    perspective2dBegin(duk_to_int(ctx, 0), duk_to_int(ctx, 1));
+    return 0;
+}
+
+// Script: perspective2dEnd()
+static duk_ret_t jsPerspective2dEnd(duk_context *ctx) {
+    perspective2dEnd();
+    return 0;
+}
+
+// Script: viewReset()
+static duk_ret_t jsViewReset(duk_context *ctx) {
+    viewReset();
+    return 0;
+}
+
+static const JsFunction camera[] = {
+    {"setCameraPositionObject", jsSetCameraPositionObject, DUK_VARARGS},
+    {"setCameraTargetObject", jsSetCameraTargetObject, DUK_VARARGS},
+    {"setCameraPerspective", jsSetCameraPerspective, 4},
+    {"setCameraPosition", jsSetCameraPosition, 3},
+    {"setCameraLookAt", jsSetCameraLookAt, 3},
+    {"setCameraUpVector", jsSetCameraUpVector, 3},
+    {"getCamera", jsGetCameraObject, 0},
+};
+const JsFunctionTable cameraScriptFunctions = JS_TABLE(camera);
+
+static const JsFunction view[] = {
+    {"perspective2dBegin", jsPerspective2dBegin, 2},
+    {"perspective2dEnd", jsPerspective2dEnd, 0},
+    {"viewReset", jsViewReset, 0},
+};
+const JsFunctionTable viewScriptFunctions = JS_TABLE(view);

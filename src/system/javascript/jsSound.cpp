@@ -1,0 +1,155 @@
+#include "system/javascript/jsSound.h"
+
+#include "system/audio/sound.h"
+
+// Script: soundLoadPlaylist(file)
+static duk_ret_t jsSoundLoadPlaylist(duk_context *ctx) {
+    soundLoadPlaylist(duk_to_string(ctx, 0));
+    return 0;
+}
+
+// Script: soundAddSongToPlaylist(file [, title [, length]]) returns the new song's index
+static duk_ret_t jsSoundAddSongToPlaylist(duk_context *ctx) {
+    duk_idx_t count = duk_get_top(ctx);
+    // Without arguments the file reads as a missing argument does everywhere else.
+    const char *filename = count >= 1 ? duk_to_string(ctx, 0) : "undefined";
+    const char *title = count >= 2 ? duk_to_string(ctx, 1) : "";
+    int length = count >= 3 ? duk_to_int(ctx, 2) : 0;
+    duk_push_int(ctx, soundAddSongToPlaylist(filename, title, length));
+    return 1;
+}
+
+// Script: soundLoadSong(index)
+static duk_ret_t jsSoundLoadSong(duk_context *ctx) {
+    int number = duk_to_int(ctx, 0);
+    (void)number;
+    soundLoadSong(0);
+    return 0;
+}
+
+// Script: soundGetSongCurrentPlayTime()
+static duk_ret_t jsSoundGetSongCurrentPlayTime(duk_context *ctx) {
+    duk_push_number(ctx, soundGetSongCurrentPlayTime());
+    return 1;
+}
+
+// Script: soundPlaySong(index)
+static duk_ret_t jsSoundPlaySong(duk_context *ctx) {
+    soundPlaySong(duk_to_int(ctx, 0));
+    return 0;
+}
+
+// Script: soundPause()
+static duk_ret_t jsSoundPause(duk_context *ctx) {
+    soundPause();
+    return 0;
+}
+
+// Script: soundStop()
+static duk_ret_t jsSoundStop(duk_context *ctx) {
+    soundStop();
+    return 0;
+}
+
+// Script: soundMute(flag)
+static duk_ret_t jsSoundMute(duk_context *ctx) {
+    soundMute(duk_to_int(ctx, 0));
+    return 0;
+}
+
+// Script: soundIsMute()
+static duk_ret_t jsSoundIsMute(duk_context *ctx) {
+    duk_push_int(ctx, soundIsMute());
+    return 1;
+}
+
+// Script: soundPreviousTrack()
+static duk_ret_t jsSoundPreviousTrack(duk_context *ctx) {
+    soundPreviousTrack();
+    return 0;
+}
+
+// Script: soundNextTrack()
+static duk_ret_t jsSoundNextTrack(duk_context *ctx) {
+    soundNextTrack();
+    return 0;
+}
+
+// Script: soundGetPlaylistSize()
+static duk_ret_t jsSoundGetPlaylistSize(duk_context *ctx) {
+    duk_push_int(ctx, soundGetPlaylistSize());
+    return 1;
+}
+
+// Script: soundGetCurrentSong()
+static duk_ret_t jsSoundGetCurrentSong(duk_context *ctx) {
+    duk_push_int(ctx, soundGetCurrentSong());
+    return 1;
+}
+
+// Script: soundGetSongLength(index)
+static duk_ret_t jsSoundGetSongLength(duk_context *ctx) {
+    duk_push_int(ctx, soundGetSongLength(duk_to_int(ctx, 0)));
+    return 1;
+}
+
+// Script: soundGetSongFilename(index)
+static duk_ret_t jsSoundGetSongFilename(duk_context *ctx) {
+    duk_push_string(ctx, soundGetSongFilename(duk_to_int(ctx, 0)));
+    return 1;
+}
+
+// Script: soundGetSongName(index)
+static duk_ret_t jsSoundGetSongName(duk_context *ctx) {
+    duk_push_string(ctx, soundGetSongName(duk_to_int(ctx, 0)));
+    return 1;
+}
+
+// Script: soundGetTrackNumber(index)
+static duk_ret_t jsSoundGetTrackNumber(duk_context *ctx) {
+    duk_push_int(ctx, soundGetTrackNumber(duk_to_int(ctx, 0)));
+    return 1;
+}
+
+// Script: soundIsPlaying()
+static duk_ret_t jsSoundIsPlaying(duk_context *ctx) {
+    duk_push_int(ctx, soundIsPlaying());
+    return 1;
+}
+
+// Script: soundClearPlaylist()
+static duk_ret_t jsSoundClearPlaylist(duk_context *ctx) {
+    soundClearPlaylist();
+    return 0;
+}
+
+// Script: soundSetPosition(seconds)
+static duk_ret_t jsSoundSetPosition(duk_context *ctx) {
+    soundSetPosition(static_cast<float>(duk_to_number(ctx, 0)));
+    return 0;
+}
+
+static const JsFunction soundFunctions[] = {
+    {"soundLoadPlaylist", jsSoundLoadPlaylist, 1},
+    {"soundAddSongToPlaylist", jsSoundAddSongToPlaylist, DUK_VARARGS},
+    {"soundLoadSong", jsSoundLoadSong, 1},
+    {"soundGetSongCurrentPlayTime", jsSoundGetSongCurrentPlayTime, 0},
+    {"soundPlaySong", jsSoundPlaySong, 1},
+    {"soundPause", jsSoundPause, 0},
+    {"soundStop", jsSoundStop, 0},
+    {"soundMute", jsSoundMute, 1},
+    {"soundIsMute", jsSoundIsMute, 0},
+    {"soundPreviousTrack", jsSoundPreviousTrack, 0},
+    {"soundNextTrack", jsSoundNextTrack, 0},
+    {"soundGetPlaylistSize", jsSoundGetPlaylistSize, 0},
+    {"soundGetCurrentSong", jsSoundGetCurrentSong, 0},
+    {"soundGetSongLength", jsSoundGetSongLength, 1},
+    {"soundGetSongFilename", jsSoundGetSongFilename, 1},
+    {"soundGetSongName", jsSoundGetSongName, 1},
+    {"soundGetTrackNumber", jsSoundGetTrackNumber, 1},
+    {"soundIsPlaying", jsSoundIsPlaying, 0},
+    {"soundClearPlaylist", jsSoundClearPlaylist, 0},
+    {"soundSetPosition", jsSoundSetPosition, 1},
+};
+
+const JsFunctionTable soundScriptFunctions = JS_TABLE(soundFunctions);

@@ -1,0 +1,9 @@
+#ifndef VELMORA_JS_SOUND_H
+#define VELMORA_JS_SOUND_H
+
+#include "system/javascript/javascript.h"
+
+// The music functions for scripts, in registration order.
+extern const JsFunctionTable soundScriptFunctions;
+
+#endif

@@ -1,0 +1,184 @@
+#include "system/main.h"
+
+#include <GL/gl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "system/audio/sound.h"
+#include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/extensions/gl/gl.h"
+#include "system/io/io.h"
+#include "system/javascript/javascript.h"
+#include "system/player/player.h"
+#include "system/timer/timer.h"
+#include "system/ui/input/inputSdl.h"
+#include "system/ui/window/window.h"
+#include "system/ui/window/windowSdl.h"
+
+static const int PLAYLIST_MUSIC_SIZE = 256;
+
+struct MainState {
+    StartupSettings settings = {};
+    char playlistMusic[PLAYLIST_MUSIC_SIZE] = "";
+    float playlistLength = 0.0f;
+};
+
+static MainState mainState;
+
+const StartupSettings &getStartupSettings() { return mainState.settings; }
+
+void resetStartupSettings() {
+    mainState.settings = StartupSettings();
+    mainState.settings.windowWidth = getWindowWidth();
+    mainState.settings.windowHeight = getWindowHeight();
+    mainState.playlistMusic[0] = '\0';
+    mainState.playlistLength = 0.0f;
+}
+
+void setPlaylistMusic(const char *name) {
+    snprintf(mainState.playlistMusic, sizeof(mainState.playlistMusic), "%s", name ? name : "");
+}
+
+const char *getPlaylistMusic() { return mainState.playlistMusic; }
+
+void setPlaylistLength(const char *timeText) { mainState.playlistLength = convertTimeToSeconds(timeText); }
+
+float getPlaylistLength() { return mainState.playlistLength; }
+
+// Printed directly, not through the log, so it shows whatever the verbose flag says.
+static void printUsage(const char *argument) {
+    printf("Unknown command line switch '%s'\n", argument);
+    printf("Available command line switches are:\n");
+    printf("%s - Mutes audio playing\n", "--muteSound");
+    printf("%s <SECONDS> - Jumps to following position in the demo\n", "--changePosition");
+    printf("%s <WIDTH>x<HEIGHT> - Sets width and height of the window\n", "--resolution");
+    printf("%s <0|1> - 1=fullscreen, 0=windowed\n", "--fullscreen");
+    fflush(stdout);
+}
+
+int handleCommandLineArguments(int argc, char **argv) {
+    StartupSettings &settings = mainState.settings;
+    for (int i = 1; i < argc; i++) {
+        const char *argument = argv[i];
+        int takesValue = strcmp(argument, "--changePosition") == 0 || strcmp(argument, "--resolution") == 0 ||
+                         strcmp(argument, "--fullscreen") == 0;
+        // A switch that needs a value but stands last has nothing to consume: as unknown as a typo.
+        if (takesValue && i + 1 >= argc) {
+            printUsage(argument);
+            return 0;
+        }
+
+        if (strcmp(argument, "--muteSound") == 0) {
+            settings.mute = 1;
+            LOG(LEVEL_PLAIN, "User requested sound muting.");
+        } else if (strcmp(argument, "--changePosition") == 0) {
+            settings.startPositionRequested = 1;
+            settings.startPosition = convertTimeToSeconds(argv[++i]);
+        } else if (strcmp(argument, "--resolution") == 0) {
+            sscanf(argv[++i], "%4dx%4d", &settings.windowWidth, &settings.windowHeight);
+            setWindowDimensions(settings.windowWidth, settings.windowHeight);
+            LOG(LEVEL_PLAIN, "User requested resolution: %dx%d", settings.windowWidth, settings.windowHeight);
+        } else if (strcmp(argument, "--fullscreen") == 0) {
+            sscanf(argv[++i], "%1d", &settings.fullscreen);
+            LOG(LEVEL_PLAIN, "Fullscreen option: %d", settings.fullscreen);
+        } else if (strcmp(argument, "--noMenu") == 0) {
+            settings.noMenu = 1;
+        } else if (strcmp(argument, "--verbose") == 0) {
+            setVerbose(1);
+        } else if (strcmp(argument, "--tool") == 0) {
+            setToolMode(1);
+        } else {
+            printUsage(argument);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+static void systemInit(int argc, char **argv) {
+    StartupSettings &settings = mainState.settings;
+    settings.windowWidth = getWindowWidth();
+    settings.windowHeight = getWindowHeight();
+
+    if (!handleCommandLineArguments(argc, argv)) {
+        exit(1);
+    }
+    setStartPath(argc > 0 ? argv[0] : NULL);
+    setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    memoryInit();
+    // The start-up menu's components are created here once the menu exists.
+
+    if (jsInit() == -1) {
+        exit(1);
+    }
+    // First evaluation: settings that must be known before the window exists.
+    jsEvalFile("data/js/engine.js");
+    jsEvalString("processDemoScript();");
+
+    // Again, so that the command line overrides what the scripts set.
+    handleCommandLineArguments(argc, argv);
+
+    // The start-up menu runs here unless --noMenu; until it exists every run is a --noMenu run.
+
+    soundMute(settings.mute);
+    setWindowFullscreen(settings.fullscreen);
+    windowInit();
+    if (windowSetVideoMode() == -1) {
+        exit(1);
+    }
+    windowSetTitle("Velmora");
+
+    LOG(LEVEL_PLAIN, "Extension and remaining initializations started.");
+    openGlExtensionsInit();
+    if (checkOpenGlErrors()) {
+        LOG(LEVEL_ERROR, "OpenGL initialization problems in extensions initialization");
+        printOpenGlErrors();
+    }
+
+    // Loading happens before the clock starts, so it is not demo time.
+    playerInit();
+
+    if (!settings.mute) {
+        soundInit();
+        soundClearPlaylist();
+        soundAddSongToPlaylist(getPlaylistMusic(), "", 0);
+        soundPlaySong(0);
+    }
+
+    timerStart(getPlaylistLength());
+    if (settings.startPositionRequested) {
+        timerSeek(settings.startPosition);
+    }
+    timerUpdate();
+    srand(1);
+}
+
+static void systemRun() {
+    LOG(LEVEL_PLAIN, "Demo started.");
+    while (!timerIsEnd() && !isUserExit()) {
+        timerUpdate();
+        playerRefresh();
+        timerWaitFrame();
+    }
+    LOG(LEVEL_PLAIN, "Demo ended, deinitialization started.");
+}
+
+static int systemDeinit() {
+    if (!mainState.settings.mute) {
+        soundDeinit();
+    }
+    playerDeinit();
+    memoryDeinit();
+    windowDeinit();
+    jsDeinit();
+    LOG(LEVEL_PLAIN, "System deinitialized successfully");
+    return 0;
+}
+
+int systemMain(int argc, char **argv) {
+    systemInit(argc, argv);
+    systemRun();
+    return systemDeinit();
+}

@@ -1,0 +1,673 @@
+#include "system/player/player.h"
+
+#include <SDL/SDL.h>
+#include <GL/gl.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/graphics/graphics.h"
+#include "system/io/io.h"
+#include "system/javascript/javascript.h"
+#include "system/timer/timer.h"
+#include "system/ui/input/inputSdl.h"
+#include "system/ui/window/window.h"
+#include "system/ui/window/windowSdl.h"
+
+enum { PLAYER_STATE_STOPPED = 0, PLAYER_STATE_LOADING = 1, PLAYER_STATE_RUNNING = 2 };
+enum { REFRESH_NONE = -1, REFRESH_SHALLOW = 0, REFRESH_DEEP = 1 };
+
+struct PlayerState {
+    PlayerEffect *firstEffect = nullptr;
+    PlayerEffect *lastEffect = nullptr;
+    int effectCount = 0;
+
+    PlayerScene *firstScene = nullptr;
+    PlayerScene *lastScene = nullptr;
+    int sceneCount = 0;
+
+    // Children dropped by a re-registration of their parent. A script may do that from inside
+    // one of those children's run, so they stay alive until playerClear.
+    std::vector<PlayerScene *> droppedScenes;
+    // Counts child-list resets, so playerRun stops walking a list that was replaced under it.
+    unsigned int childListResets = 0;
+
+    PlayerScene *currentScene = nullptr;
+    int state = PLAYER_STATE_STOPPED;
+
+    int toolMode = 0;
+    int refreshRequest = REFRESH_NONE;
+    int forcedDraw = 0;
+
+    int resourceTotal = 0;
+    int resourceCounter = 0;
+    double progress = 0.0;
+    double lowerBound = 0.0;
+    double upperBound = 0.0;
+
+    void (*beforeSwap)() = nullptr;
+};
+
+static PlayerState player;
+
+// The "GLOBALS" effect's routines. Its init and deinit are where every shader is compiled and
+// thrown away, so they run before any demo effect initialises and first at every teardown.
+static void globalsInit(void *) {
+    // initShaders();
+}
+
+static void globalsRun(void *) {}
+
+static void globalsDeinit(void *) {
+    // deinitShaders();
+}
+
+static char *copyText(const char *text) {
+    if (text == nullptr)
+        text = "";
+    size_t length = strlen(text) + 1;
+    char *copy = static_cast<char *>(malloc(length));
+    ASSERT(copy != NULL);
+    memcpy(copy, text, length);
+    return copy;
+}
+
+// The name becomes part of global variable and constructor names in generated script
+// texts, so only a plain identifier is safe to paste there.
+static int isScriptIdentifier(const char *name) {
+    if (name == nullptr || name[0] == '\0')
+        return 0;
+    if (name[0] >= '0' && name[0] <= '9')
+        return 0;
+    for (const char *c = name; *c != '\0'; c++) {
+        int ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                 (*c >= '0' && *c <= '9') || *c == '_' || *c == '$';
+        if (!ok)
+            return 0;
+    }
+    return 1;
+}
+
+static void refreshSceneTiming(PlayerScene *scene) {
+    float t = timerGetTime();
+    float length = scene->endTime - scene->startTime;
+    scene->currentTime = t;
+    // A scene of no length is never active; give it a finite progress anyway.
+    scene->progress = (length != 0.0f) ? (t - scene->startTime) / length : 0.0f;
+}
+
+static void reportOpenGlProblem(const char *format, const char *name) {
+    if (checkOpenGlErrors()) {
+        LOG(LEVEL_ERROR, format, name);
+        printOpenGlErrors();
+        windowSetTitle("OpenGL ERROR");
+    }
+}
+
+PlayerEffect *getPlayerEffect(const char *name) {
+    if (name == nullptr)
+        return nullptr;
+    for (PlayerEffect *effect = player.firstEffect; effect != nullptr; effect = effect->next) {
+        if (strcmp(effect->name, name) == 0)
+            return effect;
+    }
+    return nullptr;
+}
+
+PlayerScene *getTopLevelScene(const char *name) {
+    if (name == nullptr)
+        return nullptr;
+    for (PlayerScene *scene = player.firstScene; scene != nullptr; scene = scene->next) {
+        if (strcmp(scene->name, name) == 0)
+            return scene;
+    }
+    return nullptr;
+}
+
+PlayerScene *getFirstScene() { return player.firstScene; }
+int getSceneCount() { return player.sceneCount; }
+int getEffectCount() { return player.effectCount; }
+int getPlayerState() { return player.state; }
+
+PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRoutine init,
+                              EffectRoutine run, EffectRoutine deinit) {
+    if (name == nullptr)
+        name = "";
+    if (reference == nullptr)
+        reference = "";
+
+    PlayerEffect *existing = getPlayerEffect(name);
+    if (existing != nullptr) {
+        LOG(LEVEL_PLAIN, "effect exists! name:'%s', reference:'%s', type:'%d', ptr:'%X'", name,
+            reference, existing->type,
+            static_cast<unsigned int>(reinterpret_cast<uintptr_t>(existing)));
+        return existing;
+    }
+
+    int type = EFFECT_NATIVE;
+    if (hasFileExtension(reference, ".js"))
+        type = EFFECT_SCRIPT;
+    else if (hasFileExtension(reference, ".fs") || hasFileExtension(reference, ".vs") ||
+             hasFileExtension(reference, ".gs"))
+        type = EFFECT_SHADER;
+
+    if (type == EFFECT_SCRIPT && !isScriptIdentifier(name)) {
+        LOG(LEVEL_ERROR,
+            "Effect name '%s' is not a script identifier (letters, digits, '_' and '$', not "
+            "starting with a digit), effect not added! reference:'%s'",
+            name, reference);
+        return nullptr;
+    }
+
+    PlayerEffect *effect = static_cast<PlayerEffect *>(calloc(1, sizeof(PlayerEffect)));
+    if (effect == nullptr) {
+        LOG(LEVEL_PLAIN,
+            "effect memory allocation failed! name:'%s', reference:'%s', ptr:'%X', effects:'%d'",
+            name, reference, 0u, player.effectCount);
+        return nullptr;
+    }
+
+    effect->name = copyText(name);
+    effect->type = type;
+    if (type == EFFECT_SCRIPT || type == EFFECT_SHADER) {
+        const char *path = getFilePath(reference);
+        effect->reference = copyText(path != nullptr ? path : reference);
+    } else {
+        effect->reference = copyText(reference);
+    }
+    effect->initialized = 0;
+    effect->init = init;
+    effect->run = run;
+    effect->deinit = deinit;
+    effect->next = nullptr;
+    effect->modifiedTime = 0;
+    isFileModified(effect->reference, &effect->modifiedTime);
+    if (effect->modifiedTime < 0)
+        effect->modifiedTime = 0;
+
+    if (player.lastEffect != nullptr)
+        player.lastEffect->next = effect;
+    else
+        player.firstEffect = effect;
+    player.lastEffect = effect;
+    player.effectCount++;
+    return effect;
+}
+
+static void dropChildren(PlayerScene *scene) {
+    for (PlayerScene *child = scene->firstChild; child != nullptr; child = child->next)
+        player.droppedScenes.push_back(child);
+    scene->firstChild = nullptr;
+    scene->lastChild = nullptr;
+    player.childListResets++;
+}
+
+PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *effectName,
+                            const char *startText, const char *endText) {
+    if (name == nullptr)
+        name = "";
+    if (effectName == nullptr)
+        effectName = "undefined";
+    if (startText == nullptr)
+        startText = "";
+    if (endText == nullptr)
+        endText = "";
+
+    PlayerScene *scene = getTopLevelScene(name);
+    if (scene != nullptr && parent != nullptr) {
+        // A scene lives in exactly one list: the top-level one or its parent's.
+        LOG(LEVEL_ERROR, "Scene '%s' is already a top-level scene, it can't be a child of '%s'!",
+            name, parent->name);
+        return nullptr;
+    }
+
+    float start = convertTimeToSeconds(startText);
+    float end = convertTimeToSeconds(endText);
+    if (endText[0] != '#')
+        end = start + end;
+
+    PlayerEffect *effect = getPlayerEffect(effectName);
+    if (effect == nullptr && strcmp(effectName, "undefined") != 0)
+        LOG(LEVEL_PLAIN, "Effect '%s' doesn't exist for scene '%s'!", effectName, name);
+
+    if (scene != nullptr) {
+        scene->startTime = start;
+        scene->endTime = end;
+        dropChildren(scene);
+        if (player.state == PLAYER_STATE_RUNNING && scene->effect != nullptr) {
+            LOG(LEVEL_PLAIN, "Refreshing effect '%s'", scene->effect->name);
+            deinitEffect(scene->effect, scene);
+            initEffect(scene->effect, scene);
+        }
+        scene->effect = effect;
+        // A scene switched to another effect while running must not run an instance that was never made.
+        if (player.state == PLAYER_STATE_RUNNING && effect != nullptr && !effect->initialized)
+            initEffect(effect, scene);
+        return scene;
+    }
+
+    scene = static_cast<PlayerScene *>(calloc(1, sizeof(PlayerScene)));
+    ASSERT(scene != NULL);
+    scene->name = copyText(name);
+    scene->startTime = start;
+    scene->endTime = end;
+    scene->effect = effect;
+
+    if (parent == nullptr) {
+        if (player.lastScene != nullptr)
+            player.lastScene->next = scene;
+        else
+            player.firstScene = scene;
+        player.lastScene = scene;
+        player.sceneCount++;
+    } else {
+        if (parent->lastChild != nullptr)
+            parent->lastChild->next = scene;
+        else
+            parent->firstChild = scene;
+        parent->lastChild = scene;
+    }
+    return scene;
+}
+
+// The three life-cycle texts are built at their full length, so no name is ever cut short
+// into a different text.
+static std::string initText(const char *name) {
+    std::string n(name);
+    return "var _playerEffect" + n + " = new " + n + "(); if (_playerEffect" + n +
+           ".init !== undefined) { _playerEffect" + n + ".init(); }";
+}
+
+static std::string runText(const char *name) { return "_playerEffect" + std::string(name) + ".run();"; }
+
+static std::string deinitText(const char *name) {
+    std::string n(name);
+    return "if (_playerEffect" + n + ".deinit !== undefined) { _playerEffect" + n +
+           ".deinit(); } delete _playerEffect" + n + ";";
+}
+
+std::string getEffectInitText(const char *name) { return initText(name); }
+std::string getEffectRunText(const char *name) { return runText(name); }
+std::string getEffectDeinitText(const char *name) { return deinitText(name); }
+
+void initEffect(PlayerEffect *effect, PlayerScene *scene) {
+    player.currentScene = scene;
+    if (effect == nullptr || effect->initialized)
+        return;
+    LOG(LEVEL_PLAIN, "Initializing effect '%s'", effect->name);
+    if (scene != nullptr)
+        refreshSceneTiming(scene);
+
+    if (effect->type == EFFECT_SCRIPT) {
+        jsEvalFile(effect->reference);
+        jsEvalString(initText(effect->name).c_str());
+    } else if (effect->type == EFFECT_NATIVE) {
+        if (effect->init != nullptr)
+            effect->init(nullptr);
+    }
+    effect->initialized = 1;
+    reportOpenGlProblem("OpenGL problems in initialization of effect '%s'", effect->name);
+}
+
+void runEffect(PlayerEffect *effect, PlayerScene *scene) {
+    player.currentScene = scene;
+    if (effect == nullptr)
+        return;
+    if (effect->type == EFFECT_SCRIPT) {
+        if (player.toolMode && isFileModified(effect->reference, &effect->modifiedTime) == 1) {
+            LOG(LEVEL_PLAIN, "File '%s' has been modified, effect will be refreshed",
+                effect->reference);
+            deinitEffect(effect, scene);
+            initEffect(effect, scene);
+            player.forcedDraw = 1;
+        }
+        if (!timerIsPaused() || player.forcedDraw)
+            jsEvalString(runText(effect->name).c_str());
+    } else if (effect->type == EFFECT_NATIVE) {
+        if (effect->run != nullptr && !timerIsPaused())
+            effect->run(scene);
+    }
+}
+
+void deinitEffect(PlayerEffect *effect, PlayerScene *scene) {
+    player.currentScene = scene;
+    if (effect == nullptr || !effect->initialized)
+        return;
+    LOG(LEVEL_PLAIN, "Deinitializing effect '%s'", effect->name);
+    if (effect->type == EFFECT_SCRIPT) {
+        jsEvalString(deinitText(effect->name).c_str());
+    } else if (effect->type == EFFECT_NATIVE) {
+        if (effect->deinit != nullptr)
+            effect->deinit(nullptr);
+    }
+    effect->initialized = 0;
+    reportOpenGlProblem("OpenGL deinitialization problems in effect '%s'", effect->name);
+}
+
+static int isSceneActive(const PlayerScene *scene, float t) {
+    return scene->startTime <= t && t < scene->endTime;
+}
+
+void playerRun() {
+    player.state = PLAYER_STATE_RUNNING;
+    float t = timerGetTime();
+    for (PlayerScene *scene = player.firstScene; scene != nullptr; scene = scene->next) {
+        if (!isSceneActive(scene, t))
+            continue;
+        glPushMatrix();
+        refreshSceneTiming(scene);
+        if (scene->effect != nullptr) {
+            runEffect(scene->effect, scene);
+        } else {
+            unsigned int resets = player.childListResets;
+            for (PlayerScene *child = scene->firstChild; child != nullptr; child = child->next) {
+                if (!isSceneActive(child, t))
+                    continue;
+                refreshSceneTiming(child);
+                if (child->effect != nullptr)
+                    runEffect(child->effect, child);
+                // A child's script re-registered scenes: this list is no longer the one we walk.
+                if (resets != player.childListResets)
+                    break;
+            }
+        }
+        glPopMatrix();
+        reportOpenGlProblem("OpenGL problems in scene '%s'", scene->name);
+    }
+}
+
+static void freeScene(PlayerScene *scene) {
+    free(scene->name);
+    free(scene);
+}
+
+static void freeSceneTree(PlayerScene *scene) {
+    PlayerScene *child = scene->firstChild;
+    while (child != nullptr) {
+        PlayerScene *next = child->next;
+        freeScene(child);  // children's children are never linked below a child
+        child = next;
+    }
+    freeScene(scene);
+}
+
+static PlayerScene *findChildWithEffect(const PlayerEffect *effect) {
+    for (PlayerScene *scene = player.firstScene; scene != nullptr; scene = scene->next) {
+        for (PlayerScene *child = scene->firstChild; child != nullptr; child = child->next) {
+            if (child->effect == effect)
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+void playerClear() {
+    for (PlayerScene *scene = player.firstScene; scene != nullptr; scene = scene->next) {
+        if (scene->effect != nullptr)
+            deinitEffect(scene->effect, scene);
+    }
+    // An effect that only child scenes use is initialised only by a tool-mode file change;
+    // it still gets its deinit before its record goes.
+    for (PlayerEffect *effect = player.firstEffect; effect != nullptr; effect = effect->next) {
+        if (effect->initialized)
+            deinitEffect(effect, findChildWithEffect(effect));
+    }
+
+    PlayerScene *scene = player.firstScene;
+    while (scene != nullptr) {
+        PlayerScene *next = scene->next;
+        freeSceneTree(scene);
+        scene = next;
+    }
+    for (PlayerScene *dropped : player.droppedScenes)
+        freeScene(dropped);
+    player.droppedScenes.clear();
+    player.firstScene = nullptr;
+    player.lastScene = nullptr;
+    player.sceneCount = 0;
+    player.currentScene = nullptr;
+    player.state = PLAYER_STATE_STOPPED;
+
+    PlayerEffect *effect = player.firstEffect;
+    while (effect != nullptr) {
+        PlayerEffect *next = effect->next;
+        free(effect->name);
+        free(effect->reference);
+        free(effect);
+        effect = next;
+    }
+    player.firstEffect = nullptr;
+    player.lastEffect = nullptr;
+    player.effectCount = 0;
+}
+
+PlayerScene *getCurrentScene() { return player.currentScene; }
+
+const char *getSceneName() {
+    return player.currentScene != nullptr ? player.currentScene->name : "";
+}
+
+float getSceneStartTime() {
+    return player.currentScene != nullptr ? player.currentScene->startTime : 0.0f;
+}
+
+float getSceneEndTime() {
+    return player.currentScene != nullptr ? player.currentScene->endTime : 0.0f;
+}
+
+float getSceneTimeFromStart() {
+    if (player.currentScene == nullptr)
+        return 0.0f;
+    return player.currentScene->currentTime - player.currentScene->startTime;
+}
+
+float getSceneProgressPercent() {
+    return player.currentScene != nullptr ? player.currentScene->progress : 0.0f;
+}
+
+static void swapBuffers() {
+    if (player.beforeSwap != nullptr)
+        player.beforeSwap();
+    SDL_GL_SwapBuffers();
+}
+
+static double clamp01(double value) {
+    if (value < 0.0)
+        return 0.0;
+    if (value > 1.0)
+        return 1.0;
+    return value;
+}
+
+static void registerGlobals() {
+    addPlayerEffect("GLOBALS", "scene_globals", globalsInit, globalsRun, globalsDeinit);
+    addPlayerScene(nullptr, "GLOBALS", "GLOBALS", "0:00", "#999:00");
+}
+
+void playerInit() {
+    setCameraDefaults();
+    registerGlobals();
+
+    jsEvalFile("data/js/engine.js");
+    jsEvalString("processDemoScript();");
+    jsEvalString("processPlayer();");
+
+    player.state = PLAYER_STATE_LOADING;
+    // lightingInit();
+
+    float clearColor[4];
+    getClearColor(clearColor);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.1f);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_LINE_SMOOTH);
+    glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_POINT_SMOOTH);
+    glClearDepth(1.0);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    windowSetViewport();
+    if (checkOpenGlErrors()) {
+        LOG(LEVEL_ERROR, "OpenGL initialization problems in initialization");
+        printOpenGlErrors();
+        windowSetTitle("OpenGL ERROR");
+    }
+
+    srand(1);
+
+    int sceneTotal = player.sceneCount > 0 ? player.sceneCount : 1;
+    int n = 0;
+    PlayerScene *scene = player.firstScene;
+    while (!isUserExit()) {
+        player.lowerBound = clamp01(static_cast<double>(n) / sceneTotal);
+        player.upperBound = clamp01(static_cast<double>(n + 1) / sceneTotal);
+        n++;
+        player.progress = player.lowerBound;
+        playerDrawLoadingBar();
+        if (scene == nullptr) {
+            // fontInit();
+            player.resourceTotal = -1;
+            return;
+        }
+        if (scene->effect != nullptr)
+            initEffect(scene->effect, scene);
+        scene = scene->next;
+    }
+    LOG(LEVEL_PLAIN, "Initialization exit.");
+}
+
+void playerResourceLoaded() {
+    if (player.resourceTotal <= 0)
+        return;
+    player.resourceCounter++;
+    double fraction = clamp01(static_cast<double>(player.resourceCounter) / player.resourceTotal);
+    player.progress = player.lowerBound + (player.upperBound - player.lowerBound) * fraction;
+    playerDrawLoadingBar();
+}
+
+void playerDrawLoadingBar() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    viewReset();
+    perspective2dBegin(800, 600);
+
+    double progress = player.progress;
+    int x = static_cast<int>(200.0 * progress + 300.0);
+    double alpha = 1.0;
+    if (progress > 0.95)
+        alpha = clamp01((progress - 0.95) / (0.95 - 1.0) + 1.0);
+    float a = static_cast<float>(alpha);
+
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+
+    glColor4f(0.6f, 0.6f, 0.6f, a);
+    glBegin(GL_LINE_STRIP);
+    glVertex3f(295, 293, 0);
+    glVertex3f(505, 293, 0);
+    glVertex3f(505, 307, 0);
+    glVertex3f(295, 307, 0);
+    glVertex3f(295, 293, 0);
+    glEnd();
+
+    glColor4f(0.3f, 0.3f, 0.3f, a);
+    glBegin(GL_QUADS);
+    glVertex3f(300, 298, 0);
+    glVertex3f(static_cast<float>(x), 298, 0);
+    glVertex3f(static_cast<float>(x), 302, 0);
+    glVertex3f(300, 302, 0);
+    glEnd();
+
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+    perspective2dEnd();
+    swapBuffers();
+}
+
+void playerRefresh() {
+    if (!timerIsPaused() || player.forcedDraw) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        viewReset();
+    }
+    playerRun();
+    if (!timerIsPaused() || player.forcedDraw)
+        swapBuffers();
+
+    if (player.toolMode && player.refreshRequest != REFRESH_NONE) {
+        int deep = player.refreshRequest == REFRESH_DEEP;
+        LOG(LEVEL_PLAIN, deep ? "Doing deep refresh" : "Doing shallow refresh");
+        int wasPaused = timerIsPaused();
+        if (!wasPaused)
+            timerPause();
+        playerClear();
+        // fontDeinit();
+        if (deep)
+            memoryDeinit();
+        else
+            memoryFreeGeneral();
+        player.refreshRequest = REFRESH_NONE;
+        player.resourceCounter = 0;
+        player.resourceTotal = 0;
+        player.progress = 0.0;
+        player.lowerBound = 0.0;
+        player.upperBound = 0.0;
+        playerInit();
+        if (wasPaused) {
+            player.forcedDraw = 1;
+            playerRefresh();
+        } else {
+            timerPause();
+        }
+    }
+    player.forcedDraw = 0;
+}
+
+void playerDeinit() {
+    playerClear();
+    // fontDeinit();
+}
+
+void setToolMode(int flag) {
+    player.toolMode = flag;
+    setVerbose(flag);
+}
+
+int isToolMode() { return player.toolMode; }
+
+void playerRequestRefresh(int kind) { player.refreshRequest = kind; }
+int getPlayerRefreshRequest() { return player.refreshRequest; }
+
+void playerAddResourceCount(int count) { player.resourceTotal += count; }
+
+double getPlayerLoadingProgress() { return player.progress; }
+int getPlayerResourceTotal() { return player.resourceTotal; }
+
+int isPlayerForcedDraw() { return player.forcedDraw; }
+
+void playerSetLoadingShare(double lowerBound, double upperBound) {
+    player.lowerBound = lowerBound;
+    player.upperBound = upperBound;
+    player.progress = lowerBound;
+}
+
+void setPlayerLoadingProgress(double progress) { player.progress = progress; }
+
+void setPlayerBeforeSwap(void (*callback)()) { player.beforeSwap = callback; }
+
+void playerReset() {
+    playerClear();
+    player.toolMode = 0;
+    player.refreshRequest = REFRESH_NONE;
+    player.forcedDraw = 0;
+    player.resourceTotal = 0;
+    player.resourceCounter = 0;
+    player.progress = 0.0;
+    player.lowerBound = 0.0;
+    player.upperBound = 0.0;
+    player.childListResets = 0;
+    player.beforeSwap = nullptr;
+}

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <SDL/SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/testSupport.h"
+#include "system/audio/sound.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/timer/timer.h"
+
+// Third-party music files of every kind SDL_mixer reads, played through the disk audio driver.
+
+namespace {
+
+struct MusicCase {
+    const char *name;
+    const char *file;
+    bool playable;
+    bool audible;   // sound within its first second
+};
+
+const MusicCase MUSIC_CASES[] = {
+    {"ogg", "music/target.ogg", true, true},
+    {"wav", "music/coin.wav", true, true},
+    {"mod", "music/openmpt_test.mod", true, true},
+    // OpenMPT's loader test plays at zero volume under MikMod.
+    {"xm", "music/openmpt_test.xm", true, false},
+    {"s3m", "music/openmpt_test.s3m", true, true},
+    {"it", "music/libxmp_it_sample_porta.it", true, true},
+    {"brokenIt", "music/broken/libxmp_load_it_truncated_header.it", false, false},
+};
+
+class TestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
+  protected:
+    std::string dir;
+    std::string output;
+
+    void SetUp() override {
+        SKIP_WITHOUT_TESTDATA();
+        dir = makeTempDir();
+        ASSERT_FALSE(dir.empty());
+        output = dir + "/out.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "92", 1);
+        soundReset();
+        timerReset();
+        setVerbose(1);
+    }
+
+    void TearDown() override {
+        soundReset();
+        setVerbose(0);
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+
+    long long outputSize() {
+        struct stat info;
+        return stat(output.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+    }
+
+    // The loudest absolute sample of the first channel in the output's first bytes.
+    int peakOfOutput(long long bytes) {
+        for (int i = 0; i < 1000 && outputSize() < bytes; i++) {
+            SDL_Delay(10);
+        }
+        std::ifstream in(output, std::ios::binary);
+        std::vector<char> data(static_cast<size_t>(bytes));
+        in.read(data.data(), static_cast<std::streamsize>(data.size()));
+        int peak = 0;
+        for (std::streamsize i = 0; i + 1 < in.gcount(); i += 4) {
+            int16_t left = static_cast<int16_t>(static_cast<uint8_t>(data[i]) | (static_cast<uint8_t>(data[i + 1]) << 8));
+            peak = std::max(peak, std::abs(static_cast<int>(left)));
+        }
+        return peak;
+    }
+};
+
+TEST_P(TestdataMusicTest, LoadsAndPlaysOrFailsCleanly) {
+    const MusicCase &c = GetParam();
+    std::string path = testDataPath(c.file);
+    soundInit();
+    ASSERT_EQ(soundIsMixerOpen(), 1);
+    ASSERT_EQ(soundAddSongToPlaylist(path.c_str(), c.name, 0), 0);
+    testing::internal::CaptureStdout();
+    soundPlaySong(0);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Playing: 00: filename:'" + path + "'"), std::string::npos) << log;
+    EXPECT_EQ(soundIsPlaying(), 1);
+    EXPECT_EQ(soundGetLoadedMusicCount(), c.playable ? 1 : 0);
+    EXPECT_EQ(Mix_PlayingMusic(), c.playable ? 1 : 0);
+
+    // About a second of output: audible music, or silence for a file that did not load.
+    int peak = peakOfOutput(44100 * 4);
+    if (c.audible) {
+        EXPECT_GT(peak, 100) << c.file;
+    } else {
+        EXPECT_EQ(peak, 0) << c.file;
+    }
+
+    // Every operation stays harmless on each kind of file.
+    soundSetPosition(1.0f);
+    soundPause();
+    soundPause();
+    soundStop();
+    soundPause();
+    soundPlaySong(0);
+    EXPECT_EQ(soundGetLoadedMusicCount(), c.playable ? 1 : 0);
+    soundDeinit();
+    EXPECT_EQ(soundGetLoadedMusicCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TestdataMusicTest, ::testing::ValuesIn(MUSIC_CASES),
+                         [](const testing::TestParamInfo<MusicCase> &info) { return std::string(info.param.name); });
+
+TEST(TestdataMusicPlaylist, PlaylistOfTheTestFilesPlaysEachInTurn) {
+    SKIP_WITHOUT_TESTDATA();
+    std::string dir = makeTempDir();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    soundReset();
+    // The playlist names the files relative to its own folder, which links to the test data.
+    ASSERT_EQ(symlink(testDataPath("music").c_str(), (dir + "/music").c_str()), 0);
+    std::string list = dir + "/list.pls";
+    std::string text = "[playlist]\n";
+    int n = 0;
+    for (const MusicCase &c : MUSIC_CASES) {
+        n++;
+        std::string number = std::to_string(n);
+        text += "File" + number + "=" + c.file + "\nTitle" + number + "=" + c.name + "\nLength" + number + "=1\n";
+    }
+    writeFile(list, text);
+    soundLoadPlaylist(list.c_str());
+    ASSERT_EQ(soundGetPlaylistSize(), 7);
+    EXPECT_EQ(std::string(soundGetSongFilename(2)), dir + "/music/openmpt_test.mod");
+    for (int i = 0; i < 7; i++) {
+        soundPlaySong(i);
+        EXPECT_EQ(soundGetCurrentSong(), i);
+        EXPECT_LE(soundGetLoadedMusicCount(), 1);
+        soundNextTrack();
+    }
+    soundDeinit();
+    EXPECT_EQ(soundGetLoadedMusicCount(), 0);
+    soundReset();
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <string>
+#include <vector>
+
+#include "support/demoRun.h"
+#include "support/testSupport.h"
+
+// The real program playing small demos made in temporary folders.
+
+static const std::vector<std::string> baseArguments = {"--noMenu", "--verbose", "--muteSound",
+                                                       "--resolution", "640x360"};
+
+static std::vector<std::string> withArguments(std::vector<std::string> extra) {
+    std::vector<std::string> arguments = baseArguments;
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
+// A demo folder: engine.js with the given length and processPlayer body, plus effect files.
+struct DemoFolder {
+    std::string path;
+
+    DemoFolder(const std::string &length, const std::string &player) {
+        path = makeTempDir();
+        writeFile(path + "/data/js/engine.js",
+                  "function processDemoScript() { setPlaylistLength('" + length + "'); }\n"
+                  "function processPlayer() {\n" + player + "\n}\n");
+    }
+    // An effect file data/js/<name>.js whose constructor has the given body.
+    std::string effect(const std::string &name, const std::string &body) {
+        std::string relative = "data/js/" + name + ".js";
+        writeFile(path + "/" + relative, "function " + name + "() {\n" + body + "\n}\n");
+        return relative;
+    }
+};
+
+#define REQUIRE_DISPLAY()                                                                        \
+    do {                                                                                         \
+        if (getenv("DISPLAY") == NULL)                                                           \
+            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
+    } while (0)
+
+TEST(PlayerEndToEnd, ScenesRunFromTheirStartAndNeverAtTheirEnd) {
+    REQUIRE_DISPLAY();
+    DemoFolder demo("0:02",
+                    "addPlayerEffect('Logger', 'data/js/Logger.js');"
+                    "addPlayerScene(undefined, 'endsAtSeek', 'Logger', '0:00', '#0:01');"
+                    "addPlayerScene(undefined, 'startsAtSeek', 'Logger', '0:01', '0:00.5');"
+                    "addPlayerScene(undefined, 'relativeEnd', 'Logger', '0:00.5', '0:00.5');"
+                    "addPlayerScene(undefined, 'afterTheEnd', 'Logger', '0:02', '0:10');"
+                    "addPlayerScene(undefined, 'secondHalf', 'Logger', '0:01.5', '#0:30');");
+    // The scenes share one effect instance, so each logs on its own first frame.
+    demo.effect("Logger",
+                "this.seen = {}; this.run = function() { var n = getSceneName(); if (!this.seen[n]) {"
+                " this.seen[n] = true; debugPrint('first run ' + n + ' at ' + getSceneTimeFromStart().toFixed(3)); } };");
+    DemoResult result = runDemo(demo.path, withArguments({"--changePosition", "0:01"}));
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(result.output.find("first run endsAtSeek"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("first run relativeEnd"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("first run afterTheEnd"), std::string::npos) << result.output;
+    // The first frame after the seek to 1 s is in the scene's first moments.
+    const std::string startLine = "first run startsAtSeek at ";
+    size_t starts = result.output.find(startLine);
+    ASSERT_NE(starts, std::string::npos) << result.output;
+    double fromStart = std::stod(result.output.substr(starts + startLine.size(), 5));
+    EXPECT_GE(fromStart, 0.0) << result.output;
+    EXPECT_LT(fromStart, 0.3) << result.output;
+    EXPECT_NE(result.output.find("first run secondHalf at 0."), std::string::npos) << result.output;
+}
+
+TEST(PlayerEndToEnd, OverlappingScenesDrawInRegistrationOrder) {
+    REQUIRE_DISPLAY();
+    DemoFolder demo("0:01",
+                    "addPlayerEffect('Zeta', 'data/js/Zeta.js');"
+                    "addPlayerEffect('Alpha', 'data/js/Alpha.js');"
+                    "addPlayerEffect('Mid', 'data/js/Mid.js');"
+                    "addPlayerScene(undefined, 'z', 'Zeta', '0:00', '0:10');"
+                    "addPlayerScene(undefined, 'a', 'Alpha', '0:00', '0:10');"
+                    "addPlayerScene(undefined, 'm', 'Mid', '0:00', '0:10');");
+    demo.effect("Zeta", "this.run = function() { order.push('Z'); };");
+    demo.effect("Alpha", "this.run = function() { order.push('A'); };");
+    demo.effect("Mid",
+                "this.run = function() { order.push('M'); if (order.length == 9)"
+                " debugPrint('order ' + order.join('')); };");
+    // The shared list is made before any effect is initialised.
+    std::string engine = readWholeFile(demo.path + "/data/js/engine.js");
+    writeFile(demo.path + "/data/js/engine.js", "var order = [];\n" + engine);
+    DemoResult result = runDemo(demo.path, baseArguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("order ZAMZAMZAM"), std::string::npos) << result.output;
+}
+
+TEST(PlayerEndToEnd, EffectsAreInitialisedBeforeTheDemoAndDeinitialisedAfterIt) {
+    REQUIRE_DISPLAY();
+    DemoFolder demo("0:00.5",
+                    "addPlayerEffect('Life', 'data/js/Life.js');"
+                    "addPlayerScene(undefined, 'life', 'Life', '0:00', '0:10');");
+    demo.effect("Life",
+                "this.init = function() { debugPrint('init in ' + getSceneName()); };"
+                "this.run = function() {};"
+                "this.deinit = function() { debugPrint('deinit in ' + getSceneName()); };");
+    DemoResult result = runDemo(demo.path, baseArguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    const std::string &log = result.output;
+    size_t globalsInit = log.find("Initializing effect 'GLOBALS'");
+    size_t init = log.find("Initializing effect 'Life'");
+    size_t scriptInit = log.find("init in life");
+    size_t started = log.find("Demo started.");
+    size_t ended = log.find("Demo ended, deinitialization started.");
+    size_t globalsDeinit = log.find("Deinitializing effect 'GLOBALS'");
+    size_t deinit = log.find("Deinitializing effect 'Life'");
+    size_t scriptDeinit = log.find("deinit in life");
+    ASSERT_NE(globalsInit, std::string::npos) << log;
+    ASSERT_NE(deinit, std::string::npos) << log;
+    EXPECT_LT(globalsInit, init);
+    EXPECT_LT(init, scriptInit);
+    EXPECT_LT(scriptInit, started);
+    EXPECT_LT(started, ended);
+    EXPECT_LT(ended, globalsDeinit);
+    EXPECT_LT(globalsDeinit, deinit);
+    EXPECT_LT(deinit, scriptDeinit);
+    EXPECT_EQ(countOccurrences(log, "Initializing effect 'Life'"), 1);
+    EXPECT_EQ(countOccurrences(log, "Deinitializing effect 'Life'"), 1);
+}
+
+TEST(PlayerEndToEnd, ScriptErrorInRunIsReportedEveryFrameAndTheDemoGoesOn) {
+    REQUIRE_DISPLAY();
+    DemoFolder demo("0:01",
+                    "addPlayerEffect('Broken', 'data/js/Broken.js');"
+                    "addPlayerEffect('Later', 'data/js/Later.js');"
+                    "addPlayerScene(undefined, 'broken', 'Broken', '0:00', '0:10');"
+                    "addPlayerScene(undefined, 'later', 'Later', '0:00.5', '0:10');");
+    demo.effect("Broken", "this.run = function() { noSuchFunction(); };");
+    demo.effect("Later", "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('later runs'); } };");
+    DemoResult result = runDemo(demo.path, baseArguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_GE(countOccurrences(result.output, "eval failed for '_playerEffectBroken.run();'"), 5) << result.output;
+    EXPECT_NE(result.output.find("later runs"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("System deinitialized successfully"), std::string::npos);
+}
+
+TEST(PlayerEndToEnd, OpenGlErrorInASceneIsReported) {
+    REQUIRE_DISPLAY();
+    DemoFolder demo("0:00.5",
+                    "addPlayerEffect('BadUnit', 'data/js/BadUnit.js');"
+                    "addPlayerScene(undefined, 'badScene', 'BadUnit', '0:00', '0:10');");
+    demo.effect("BadUnit", "this.run = function() { glActiveTexture(0); };");
+    DemoResult result = runDemo(demo.path, baseArguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("OpenGL problems in scene 'badScene'"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("OpenGL problems in scene 'GLOBALS'"), std::string::npos) << result.output;
+}
+
+static DemoFolder endlessDemo() {
+    DemoFolder demo("N/A",
+                    "addPlayerEffect('Live', 'data/js/Live.js');"
+                    "addPlayerScene(undefined, 'live', 'Live', '0:00', '#99:00');");
+    demo.effect("Live",
+                "this.init = function() { debugPrint('live init version 1'); };"
+                "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('live run version 1'); } };");
+    return demo;
+}
+
+TEST(PlayerEndToEnd, EscapeEndsTheRunWithStatusZero) {
+    REQUIRE_DISPLAY();
+    DemoFolder demo = endlessDemo();
+    DemoProcess process(demo.path, baseArguments);
+    ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_NE(result.output.find("User requested exit."), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Deinitializing effect 'Live'"), std::string::npos) << result.output;
+}
+
+TEST(PlayerEndToEnd, ClosingTheWindowEndsTheRunWithStatusZero) {
+    REQUIRE_DISPLAY();
+    DemoFolder demo = endlessDemo();
+    DemoProcess process(demo.path, baseArguments);
+    ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
+    ASSERT_TRUE(process.closeWindow());
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_NE(result.output.find("User requested exit."), std::string::npos) << result.output;
+}
+
+static void makeNewer(const std::string &path, int seconds) {
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    struct timeval times[2];
+    times[0].tv_sec = info.st_mtime + seconds;
+    times[0].tv_usec = 0;
+    times[1] = times[0];
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+TEST(PlayerEndToEnd, ToolModeRebuildsAnEffectWhoseFileIsSaved) {
+    REQUIRE_DISPLAY();
+    DemoFolder demo = endlessDemo();
+    DemoProcess process(demo.path, withArguments({"--tool"}));
+    ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
+    demo.effect("Live",
+                "this.init = function() { debugPrint('live init version 2'); };"
+                "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('live run version 2'); } };");
+    makeNewer(demo.path + "/data/js/Live.js", 5);
+    EXPECT_TRUE(process.waitForOutput("File 'data/js/Live.js' has been modified, effect will be refreshed"))
+        << process.output();
+    EXPECT_TRUE(process.waitForOutput("live run version 2")) << process.output();
+    std::string log = process.output();
+    size_t modified = log.find("has been modified");
+    EXPECT_LT(modified, log.find("Deinitializing effect 'Live'"));
+    EXPECT_LT(log.find("Deinitializing effect 'Live'"), log.find("live init version 2"));
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    EXPECT_EQ(process.finish().exitStatus, 0);
+}
+
+TEST(PlayerEndToEnd, ToolModeKeysRefreshThePlayer) {
+    REQUIRE_DISPLAY();
+    DemoFolder demo = endlessDemo();
+    DemoProcess process(demo.path, withArguments({"--tool"}));
+    ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
+    ASSERT_TRUE(process.sendKeys("ctrl+5"));
+    ASSERT_TRUE(process.waitForOutput("Doing shallow refresh")) << process.output();
+    ASSERT_TRUE(process.sendKeys("shift+ctrl+5"));
+    ASSERT_TRUE(process.waitForOutput("Doing deep refresh")) << process.output();
+    // Each refresh tears the effect down and loads it again.
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "live init version 1"), 3) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Deinitializing effect 'Live'"), 3) << result.output;
+    EXPECT_LT(result.output.find("Doing shallow refresh"), result.output.find("Doing deep refresh"));
+}
+
+TEST(PlayerEndToEnd, RefreshKeysDoNothingOutsideToolMode) {
+    REQUIRE_DISPLAY();
+    DemoFolder demo = endlessDemo();
+    DemoProcess process(demo.path, baseArguments);
+    ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
+    ASSERT_TRUE(process.sendKeys("ctrl+5 shift+ctrl+5"));
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output.find("refresh"), std::string::npos) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "live init version 1"), 1) << result.output;
+}
+
+// The bundled demo at several moments: every effect runs without a script or OpenGL error.
+TEST(PlayerEndToEnd, BundledDemoPlaysWithoutErrors) {
+    REQUIRE_DISPLAY();
+    const char *positions[] = {"0:00", "0:03", "0:10", "0:17", "0:25", "0:37"};
+    for (const char *position : positions) {
+        DemoProcess process(VELMORA_SOURCE_DIR, withArguments({"--changePosition", position}));
+        ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+        process.waitForOutput("never printed", 1.5);
+        ASSERT_TRUE(process.sendKeys("Escape"));
+        DemoResult result = process.finish();
+        EXPECT_EQ(result.exitStatus, 0) << position;
+        EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << position << "\n" << result.output;
+        EXPECT_EQ(result.output.find("doesn't exist"), std::string::npos) << position << "\n" << result.output;
+    }
+}

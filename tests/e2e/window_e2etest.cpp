@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/demoRun.h"
+#include "support/testSupport.h"
+
+static std::string makeEmptyDemo() {
+    std::string dir = makeTempDir();
+    writeFile(dir + "/data/js/engine.js", "function processDemoScript() {}\nfunction processPlayer() {}\n");
+    return dir;
+}
+
+struct BadDimensionCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    const char *message;
+};
+
+class WindowDimensionE2eTest : public ::testing::TestWithParam<BadDimensionCase> {};
+
+TEST_P(WindowDimensionE2eTest, StopsNamingTheConditionWithAStatusNotASignal) {
+    const BadDimensionCase &c = GetParam();
+    DemoResult result = runDemo(makeEmptyDemo(), c.arguments, 30, {"SDL_AUDIODRIVER=dummy"});
+    EXPECT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Screen area:"), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, WindowDimensionE2eTest,
+    ::testing::Values(
+        BadDimensionCase{"ZeroWidth", {"--resolution", "0x600", "--noMenu"}, "Assertion failed: windowWidth > 0"},
+        BadDimensionCase{"ZeroHeight", {"--resolution", "800x0", "--noMenu"}, "Assertion failed: windowHeight > 0"},
+        BadDimensionCase{"ZeroWidthVerbose",
+                         {"--resolution", "0x600", "--noMenu", "--verbose"},
+                         "Assertion failed: windowWidth > 0"}),
+    [](const ::testing::TestParamInfo<BadDimensionCase> &info) { return info.param.name; });
+
+TEST(WindowE2e, ScriptScreenDimensionOfZeroStopsNamingIt) {
+    std::string dir = makeTempDir();
+    writeFile(dir + "/data/js/engine.js",
+              "function processDemoScript() { setScreenDimensions(640, 0); }\nfunction processPlayer() {}\n");
+    DemoResult result = runDemo(dir, {"--resolution", "640x480", "--noMenu"}, 30, {"SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    EXPECT_NE(result.output.find("Assertion failed: screenHeight > 0"), std::string::npos) << result.output;
+}
+
+TEST(WindowE2e, OpensTheLetterboxedWindowAndEscapeQuits) {
+    DemoProcess demo(makeEmptyDemo(), {"--resolution", "800x600", "--noMenu", "--verbose"},
+                     {"SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(demo.waitForOutput("Screen area: x:0, y:75, w:800, h:450")) << demo.output();
+    ASSERT_TRUE(demo.waitForOutput("Checking for required OpenGL extensions")) << demo.output();
+    EXPECT_TRUE(demo.sendKeys("Escape"));
+    DemoResult result = demo.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "User requested exit."), 1) << result.output;
+    for (const char *line : {"Window dimensions: 800x600", "Screen dimensions: 1280x720", "Screen aspect: 1.78",
+                             "Deinitializing window"}) {
+        EXPECT_NE(result.output.find(std::string("\n") + line + "\n"), std::string::npos) << line;
+    }
+}

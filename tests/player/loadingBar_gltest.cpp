@@ -1,0 +1,306 @@
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/glWindow.h"
+#include "support/testSupport.h"
+#include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/graphics/graphics.h"
+#include "system/io/io.h"
+#include "system/javascript/javascript.h"
+#include "system/player/player.h"
+#include "system/timer/timer.h"
+#include "system/ui/input/inputSdl.h"
+#include "system/ui/window/window.h"
+#include "system/ui/window/windowSdl.h"
+
+// The loading bar and the per-frame draw in a real window. The bar's 800 x 600 space maps
+// one to one onto an 800 x 600 window, so its coordinates are pixel positions.
+
+// The player swaps the buffers itself: each frame is copied from the back buffer just before
+// its swap, and pixels are read from the last copy.
+static const int WIDTH = 800;
+static const int HEIGHT = 600;
+static std::vector<unsigned char> lastFrame;
+
+static void copyFrameBeforeSwap() {
+    lastFrame.assign(WIDTH * HEIGHT * 4, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, lastFrame.data());
+}
+
+static Pixel readFrontPixel(int x, int y) {
+    if (lastFrame.empty() || x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT)
+        return Pixel{-1, -1, -1, -1};
+    const unsigned char *p = &lastFrame[(static_cast<size_t>(y) * WIDTH + x) * 4];
+    return Pixel{p[0], p[1], p[2], p[3]};
+}
+
+// A horizontal line on a pixel boundary may light the row on either side of it.
+static Pixel brighterOfRows(int x, int y0, int y1) {
+    Pixel a = readFrontPixel(x, y0);
+    Pixel b = readFrontPixel(x, y1);
+    return a.r >= b.r ? a : b;
+}
+
+static Pixel brighterOfColumns(int x0, int x1, int y) {
+    Pixel a = readFrontPixel(x0, y);
+    Pixel b = readFrontPixel(x1, y);
+    return a.r >= b.r ? a : b;
+}
+
+class LoadingBarTest : public GlWindowTest {
+  protected:
+    int windowWidth() const override { return WIDTH; }
+    int windowHeight() const override { return HEIGHT; }
+    void SetUp() override {
+        GlWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        windowResetSettings();
+        setWindowDimensions(800, 600);
+        setWindowScreenAreaAspectRatio(4, 3);
+        setScreenAreaPosition(0, 0);
+        setClearColor(0, 0, 0, 1);
+        setCameraDefaults();
+        playerReset();
+        inputReset();
+        lastFrame.clear();
+        setPlayerBeforeSwap(copyFrameBeforeSwap);
+    }
+    void TearDown() override {
+        setVerbose(0);
+        playerReset();
+        inputReset();
+    }
+    void drawAt(double progress) {
+        setPlayerLoadingProgress(progress);
+        playerDrawLoadingBar();
+    }
+};
+
+TEST_F(LoadingBarTest, FrameAndFillAtHalfProgress) {
+    drawAt(0.5);
+    // Fill: 0.3 grey from x 300 up to x = 200 * 0.5 + 300 = 400, rows 298..301.
+    EXPECT_TRUE(pixelNear(readFrontPixel(301, 299), 77, 77, 77)) << readFrontPixel(301, 299);
+    EXPECT_TRUE(pixelNear(readFrontPixel(350, 300), 77, 77, 77)) << readFrontPixel(350, 300);
+    EXPECT_TRUE(pixelNear(readFrontPixel(399, 301), 77, 77, 77)) << readFrontPixel(399, 301);
+    EXPECT_TRUE(pixelNear(readFrontPixel(400, 300), 0, 0, 0)) << readFrontPixel(400, 300);
+    EXPECT_TRUE(pixelNear(readFrontPixel(450, 300), 0, 0, 0)) << readFrontPixel(450, 300);
+    EXPECT_TRUE(pixelNear(readFrontPixel(350, 303), 0, 0, 0)) << readFrontPixel(350, 303);
+    EXPECT_TRUE(pixelNear(readFrontPixel(350, 296), 0, 0, 0)) << readFrontPixel(350, 296);
+    // Frame: 0.6 grey, 210 x 14 around the track.
+    EXPECT_TRUE(pixelNear(brighterOfRows(400, 292, 293), 153, 153, 153)) << brighterOfRows(400, 292, 293);
+    EXPECT_TRUE(pixelNear(brighterOfRows(450, 306, 307), 153, 153, 153)) << brighterOfRows(450, 306, 307);
+    EXPECT_TRUE(pixelNear(brighterOfColumns(294, 295, 300), 153, 153, 153)) << brighterOfColumns(294, 295, 300);
+    EXPECT_TRUE(pixelNear(brighterOfColumns(504, 505, 300), 153, 153, 153)) << brighterOfColumns(504, 505, 300);
+    // Outside the frame the screen is cleared.
+    EXPECT_TRUE(pixelNear(readFrontPixel(290, 300), 0, 0, 0));
+    EXPECT_TRUE(pixelNear(readFrontPixel(400, 320), 0, 0, 0));
+    EXPECT_TRUE(pixelNear(readFrontPixel(10, 10), 0, 0, 0));
+    EXPECT_EQ(getPerspective2dCount(), 0);
+}
+
+struct FadeCase {
+    double progress;
+    int fillEnd;      // first column that is not filled
+    int fillGrey;     // 0.3 * alpha * 255
+    int frameGrey;    // 0.6 * alpha * 255
+};
+
+TEST_F(LoadingBarTest, BarFadesOutOverTheLastFiveHundredths) {
+    const FadeCase cases[] = {
+        {0.0, 300, 0, 153},
+        {0.25, 350, 77, 153},
+        {0.95, 490, 77, 153},
+        {0.975, 495, 38, 77},
+        {1.0, 500, 0, 0},
+    };
+    for (const FadeCase &c : cases) {
+        drawAt(c.progress);
+        if (c.fillEnd > 300) {
+            Pixel inside = readFrontPixel(c.fillEnd - 1, 300);
+            EXPECT_TRUE(pixelNear(inside, c.fillGrey, c.fillGrey, c.fillGrey)) << c.progress << " " << inside;
+        }
+        Pixel after = readFrontPixel(c.fillEnd, 300);
+        EXPECT_TRUE(pixelNear(after, 0, 0, 0)) << c.progress << " " << after;
+        Pixel frame = brighterOfRows(400, 292, 293);
+        EXPECT_TRUE(pixelNear(frame, c.frameGrey, c.frameGrey, c.frameGrey)) << c.progress << " " << frame;
+    }
+}
+
+struct LoaderRecord {
+    std::vector<double> progress;
+    std::vector<Pixel> filled;
+    std::vector<Pixel> empty;
+};
+static LoaderRecord loader;
+
+// A native effect that loads two resources during its initialisation, as a texture would.
+static void loaderInit(void *) {
+    for (int i = 0; i < 2; i++) {
+        playerResourceLoaded();
+        loader.progress.push_back(getPlayerLoadingProgress());
+        loader.filled.push_back(readFrontPixel(390, 300));
+        loader.empty.push_back(readFrontPixel(410, 300));
+    }
+}
+
+class PlayerStartTest : public LoadingBarTest {
+  protected:
+    void SetUp() override {
+        LoadingBarTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (jsGetContext() == NULL) {
+            ASSERT_EQ(jsInit(), 0);
+        }
+        directory = makeTempDir();
+        // Data names resolve against the working directory first, as when the program runs.
+        ASSERT_NE(getcwd(previousDirectory, sizeof(previousDirectory)), nullptr);
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+        setStartPath((directory + "/velmora").c_str());
+        memoryInit();
+        timerSetTickSource(NULL);
+        timerReset();
+        timerStart(-1);
+        timerUpdate();
+        loader = LoaderRecord();
+    }
+    void TearDown() override {
+        LoadingBarTest::TearDown();
+        timerReset();
+        if (previousDirectory[0] != '\0') {
+            EXPECT_EQ(chdir(previousDirectory), 0);
+        }
+    }
+    void writeEngine(const std::string &demoScript, const std::string &player) {
+        writeFile(directory + "/data/js/engine.js",
+                  "function processDemoScript() {" + demoScript + "}\nfunction processPlayer() {" + player + "}\n");
+    }
+    std::string directory;
+    char previousDirectory[4096] = "";
+};
+
+TEST_F(PlayerStartTest, ResourceLoadedDuringTheFirstDemoSceneMovesTheBarWithinItsShare) {
+    writeEngine("setResourceCount(4);",
+                "addPlayerScene(undefined, 'first', 'Loader', '0:00', '0:10');"
+                "addPlayerScene(undefined, 'second', 'Missing', '0:00', '0:10');");
+    addPlayerEffect("Loader", "native_loader", loaderInit, NULL, NULL);
+    playerInit();
+    ASSERT_EQ(loader.progress.size(), 2u);
+    // GLOBALS, first and second: three shares; the second resource of four lands at 1/3 + 1/3 * 2/4.
+    EXPECT_DOUBLE_EQ(loader.progress[0], 1.0 / 3.0 + 1.0 / 3.0 * 1.0 / 4.0);
+    EXPECT_DOUBLE_EQ(loader.progress[1], 0.5);
+    EXPECT_TRUE(pixelNear(loader.filled[1], 77, 77, 77)) << loader.filled[1];
+    EXPECT_TRUE(pixelNear(loader.empty[1], 0, 0, 0)) << loader.empty[1];
+    // x = 200 * 0.41666 + 300 = 383: column 390 was still empty after the first resource.
+    EXPECT_TRUE(pixelNear(loader.filled[0], 0, 0, 0)) << loader.filled[0];
+    // Loading is over: later resources no longer draw the bar, and the last draw was invisible.
+    EXPECT_EQ(getPlayerResourceTotal(), -1);
+    EXPECT_DOUBLE_EQ(getPlayerLoadingProgress(), 1.0);
+    EXPECT_TRUE(pixelNear(readFrontPixel(350, 300), 0, 0, 0));
+    EXPECT_EQ(getPlayerState(), 1);
+    EXPECT_EQ(getSceneCount(), 3);
+    EXPECT_STREQ(getFirstScene()->name, "GLOBALS");
+}
+
+TEST_F(PlayerStartTest, ExitRequestDuringLoadingStopsIt) {
+    writeEngine("", "addPlayerScene(undefined, 'first', 'Loader', '0:00', '0:10');");
+    addPlayerEffect("Loader", "native_loader", loaderInit, NULL, NULL);
+    SDL_Event quit;
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    playerInit();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Initialization exit."), std::string::npos) << log;
+    EXPECT_TRUE(loader.progress.empty());
+    EXPECT_EQ(getPlayerEffect("GLOBALS")->initialized, 0);
+}
+
+TEST_F(PlayerStartTest, OpenGlErrorInASceneIsReportedWithItsName) {
+    writeEngine("", "addPlayerEffect('Bad', 'data/bad.js');"
+                    "addPlayerScene(undefined, 'broken', 'Bad', '0:00', '1:00');");
+    writeFile(directory + "/data/bad.js", "function Bad() { this.run = function() { glActiveTexture(0); }; }");
+    playerInit();
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    playerRefresh();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("OpenGL problems in scene 'broken'"), std::string::npos) << log;
+    EXPECT_STREQ(getWindowTitle(), "OpenGL ERROR");
+    EXPECT_EQ(getPlayerState(), 2);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+TEST_F(PlayerStartTest, PlayerSetsUpOpenGlAndDrawsScenesOverTheClearColour) {
+    writeEngine("setClearColor(0, 0, 1, 1);",
+                "addPlayerEffect('Square', 'data/square.js');"
+                "addPlayerScene(undefined, 'square', 'Square', '0:00', '1:00');");
+    writeFile(directory + "/data/square.js",
+              "function Square() { this.run = function() {"
+              " perspective2dBegin(800, 600); glColor4f(1, 0, 0, 1);"
+              " glBegin(GL_QUADS); glVertex3f(100, 100, 0); glVertex3f(200, 100, 0);"
+              " glVertex3f(200, 200, 0); glVertex3f(100, 200, 0); glEnd(); perspective2dEnd(); }; }");
+    playerInit();
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_LINE_SMOOTH));
+    playerRefresh();
+    EXPECT_TRUE(pixelNear(readFrontPixel(150, 150), 255, 0, 0)) << readFrontPixel(150, 150);
+    EXPECT_TRUE(pixelNear(readFrontPixel(400, 400), 0, 0, 255)) << readFrontPixel(400, 400);
+}
+
+TEST_F(PlayerStartTest, RefreshRebuildsThePlayerOnlyInToolMode) {
+    writeEngine("", "addPlayerEffect('Live', 'data/live.js');"
+                    "addPlayerScene(undefined, 'live', 'Live', '0:00', '1:00');");
+    writeFile(directory + "/data/live.js",
+              "var liveInits = (typeof liveInits === 'undefined') ? 0 : liveInits;"
+              "function Live() { this.init = function() { liveInits++; }; this.run = function() {}; }");
+    playerInit();
+    playerRefresh();
+    duk_context *ctx = jsGetContext();
+    auto inits = [ctx]() {
+        duk_peval_string(ctx, "liveInits");
+        int value = duk_to_int(ctx, -1);
+        duk_pop(ctx);
+        return value;
+    };
+    EXPECT_EQ(inits(), 1);
+
+    playerRequestRefresh(0);
+    playerRefresh();
+    EXPECT_EQ(inits(), 1);
+    EXPECT_EQ(getPlayerRefreshRequest(), 0);
+
+    setToolMode(1);
+    testing::internal::CaptureStdout();
+    playerRefresh();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Doing shallow refresh"), std::string::npos) << log;
+    EXPECT_NE(log.find("Deinitializing effect 'Live'"), std::string::npos) << log;
+    EXPECT_EQ(inits(), 2);
+    EXPECT_EQ(getPlayerRefreshRequest(), -1);
+    EXPECT_EQ(timerIsPaused(), 0);
+    EXPECT_EQ(getPlayerResourceTotal(), -1);
+
+    // Paused: the refreshed frame is drawn once and the clock stays paused.
+    timerPause();
+    playerRequestRefresh(1);
+    testing::internal::CaptureStdout();
+    playerRefresh();
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Doing deep refresh"), std::string::npos) << log;
+    EXPECT_EQ(inits(), 3);
+    EXPECT_EQ(timerIsPaused(), 1);
+    EXPECT_EQ(isPlayerForcedDraw(), 0);
+    timerPause();
+}

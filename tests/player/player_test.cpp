@@ -1,0 +1,624 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/testSupport.h"
+#include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/io/io.h"
+#include "system/javascript/javascript.h"
+#include "system/player/player.h"
+#include "system/timer/timer.h"
+
+// The player without a window: a fake tick source drives demo time, a real script context
+// runs script effects, and native effects record what the player did with them.
+
+static unsigned int fakeTicks = 0;
+static unsigned int readFakeTicks() { return fakeTicks; }
+
+struct NativeTrace {
+    std::vector<std::string> events;
+};
+static NativeTrace trace;
+
+static void nativeInitA(void *) { trace.events.push_back("init A"); }
+static void nativeRunA(void *scene) {
+    trace.events.push_back(std::string("run A ") + static_cast<PlayerScene *>(scene)->name);
+}
+static void nativeDeinitA(void *) { trace.events.push_back("deinit A"); }
+static void nativeInitB(void *) { trace.events.push_back("init B"); }
+static void nativeRunB(void *scene) {
+    trace.events.push_back(std::string("run B ") + static_cast<PlayerScene *>(scene)->name);
+}
+static void nativeDeinitB(void *) { trace.events.push_back("deinit B"); }
+
+class PlayerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (jsGetContext() == NULL) {
+            ASSERT_EQ(jsInit(), 0);
+        }
+    }
+    static void TearDownTestSuite() {
+        playerReset();
+        jsDeinit();
+    }
+    void SetUp() override {
+        directory = makeTempDir();
+        setStartPath((directory + "/velmora").c_str());
+        memoryInit();
+        playerReset();
+        timerSetTickSource(readFakeTicks);
+        timerReset();
+        fakeTicks = 0;
+        timerStart(-1);
+        timerUpdate();
+        trace.events.clear();
+        setVerbose(0);
+        evalToString("var trace = [];");
+    }
+    void TearDown() override {
+        playerReset();
+        timerSetTickSource(NULL);
+        timerReset();
+        setVerbose(0);
+    }
+    void setTime(float seconds) {
+        fakeTicks = static_cast<unsigned int>(lroundf(seconds * 1000.0f));
+        timerUpdate();
+    }
+    std::string evalToString(const std::string &text) {
+        duk_context *ctx = jsGetContext();
+        duk_push_string(ctx, text.c_str());
+        duk_peval(ctx);
+        std::string value = duk_safe_to_string(ctx, -1);
+        duk_pop(ctx);
+        return value;
+    }
+    // The log of what follows, verbose whatever the tool mode says.
+    void startLog() {
+        setVerbose(1);
+        testing::internal::CaptureStdout();
+    }
+    std::string endLog() {
+        std::string log = testing::internal::GetCapturedStdout();
+        setVerbose(isToolMode());
+        return log;
+    }
+    std::string scriptTrace() { return evalToString("trace.join(',')"); }
+    // An effect file whose constructor is name, with the given method bodies.
+    std::string writeEffect(const std::string &name, const std::string &body, const std::string &file = "") {
+        std::string path = directory + "/data/js/effects/" + (file.empty() ? name : file) + ".js";
+        writeFile(path, "function " + name + "() {\n" + body + "\n}\n");
+        return path;
+    }
+    PlayerEffect *addNativeA() { return addPlayerEffect("A", "native_a", nativeInitA, nativeRunA, nativeDeinitA); }
+    PlayerEffect *addNativeB() { return addPlayerEffect("B", "native_b", nativeInitB, nativeRunB, nativeDeinitB); }
+    std::string directory;
+};
+
+struct ActivityCase {
+    const char *start;
+    const char *end;
+    float time;
+    bool active;
+};
+
+TEST_F(PlayerTest, SceneIsActiveFromItsStartUntilJustBeforeItsEnd) {
+    const ActivityCase cases[] = {
+        {"1:00", "0:10", 59.999f, false}, {"1:00", "0:10", 60.0f, true},
+        {"1:00", "0:10", 69.99f, true},   {"1:00", "0:10", 70.0f, false},
+        {"1:00", "#1:30", 60.0f, true},   {"1:00", "#1:30", 89.99f, true},
+        {"1:00", "#1:30", 90.0f, false},  {"0:05", "0:00", 5.0f, false},
+        {"0:05", "#0:05", 5.0f, false},   {"0:00", "0:01.5", 1.499f, true},
+        {"0:00", "0:01.5", 1.5f, false},
+    };
+    for (const ActivityCase &c : cases) {
+        playerReset();
+        trace.events.clear();
+        addNativeA();
+        addPlayerScene(NULL, "scene", "A", c.start, c.end);
+        setTime(c.time);
+        playerRun();
+        bool ran = trace.events.size() == 1 && trace.events[0] == "run A scene";
+        EXPECT_EQ(ran, c.active) << c.start << " " << c.end << " at " << c.time;
+    }
+}
+
+TEST_F(PlayerTest, EndTextIsADurationUnlessItStartsWithHash) {
+    addNativeA();
+    PlayerScene *relative = addPlayerScene(NULL, "relative", "A", "1:00", "0:10");
+    PlayerScene *absolute = addPlayerScene(NULL, "absolute", "A", "1:00", "#1:30");
+    ASSERT_NE(relative, nullptr);
+    ASSERT_NE(absolute, nullptr);
+    EXPECT_FLOAT_EQ(relative->startTime, 60.0f);
+    EXPECT_FLOAT_EQ(relative->endTime, 70.0f);
+    EXPECT_FLOAT_EQ(absolute->startTime, 60.0f);
+    EXPECT_FLOAT_EQ(absolute->endTime, 90.0f);
+    EXPECT_EQ(getSceneCount(), 2);
+}
+
+TEST_F(PlayerTest, OverlappingScenesRunInRegistrationOrder) {
+    addNativeA();
+    addNativeB();
+    addPlayerScene(NULL, "first", "B", "0:00", "0:10");
+    addPlayerScene(NULL, "second", "A", "0:02", "0:10");
+    addPlayerScene(NULL, "third", "B", "0:03", "0:10");
+    setTime(5.0f);
+    playerRun();
+    std::vector<std::string> expected = {"run B first", "run A second", "run B third"};
+    EXPECT_EQ(trace.events, expected);
+    EXPECT_EQ(getPlayerState(), 2);
+}
+
+TEST_F(PlayerTest, ReRegisteredSceneIsUpdatedInPlaceAndOthersKeepRunning) {
+    addNativeA();
+    addNativeB();
+    addPlayerScene(NULL, "one", "A", "0:00", "0:10");
+    PlayerScene *two = addPlayerScene(NULL, "two", "A", "0:00", "0:10");
+    addPlayerScene(NULL, "three", "A", "0:00", "0:10");
+    PlayerScene *again = addPlayerScene(NULL, "two", "B", "0:01", "#0:20");
+    EXPECT_EQ(again, two);
+    EXPECT_EQ(getSceneCount(), 3);
+    EXPECT_FLOAT_EQ(two->startTime, 1.0f);
+    EXPECT_FLOAT_EQ(two->endTime, 20.0f);
+    EXPECT_EQ(two->effect, getPlayerEffect("B"));
+
+    setTime(5.0f);
+    playerRun();
+    std::vector<std::string> expected = {"run A one", "run B two", "run A three"};
+    EXPECT_EQ(trace.events, expected);
+}
+
+TEST_F(PlayerTest, ReRegistrationWhileRunningRefreshesTheEffect) {
+    addNativeA();
+    PlayerScene *scene = addPlayerScene(NULL, "scene", "A", "0:00", "0:10");
+    initEffect(scene->effect, scene);
+    setTime(1.0f);
+    playerRun();
+    trace.events.clear();
+
+    startLog();
+    addPlayerScene(NULL, "scene", "A", "0:00", "0:20");
+    std::string log = endLog();
+    EXPECT_NE(log.find("Refreshing effect 'A'"), std::string::npos) << log;
+    std::vector<std::string> expected = {"deinit A", "init A"};
+    EXPECT_EQ(trace.events, expected);
+    EXPECT_EQ(scene->effect->initialized, 1);
+}
+
+TEST_F(PlayerTest, SceneSwitchedToAnotherEffectWhileRunningInitialisesIt) {
+    addNativeA();
+    addNativeB();
+    PlayerScene *scene = addPlayerScene(NULL, "scene", "A", "0:00", "0:10");
+    initEffect(scene->effect, scene);
+    playerRun();
+    trace.events.clear();
+    addPlayerScene(NULL, "scene", "B", "0:00", "0:10");
+    std::vector<std::string> expected = {"deinit A", "init A", "init B"};
+    EXPECT_EQ(trace.events, expected);
+    EXPECT_EQ(getPlayerEffect("B")->initialized, 1);
+}
+
+TEST_F(PlayerTest, ParentWithoutEffectRunsItsActiveChildrenInOrder) {
+    addNativeA();
+    addNativeB();
+    PlayerScene *parent = addPlayerScene(NULL, "parent", "undefined", "0:00", "0:30");
+    addPlayerScene(parent, "childB", "B", "0:00", "0:10");
+    addPlayerScene(parent, "childA", "A", "0:05", "0:10");
+    addPlayerScene(parent, "later", "A", "0:20", "0:05");
+    EXPECT_EQ(getSceneCount(), 1);
+    setTime(6.0f);
+    playerRun();
+    std::vector<std::string> expected = {"run B childB", "run A childA"};
+    EXPECT_EQ(trace.events, expected);
+}
+
+TEST_F(PlayerTest, SceneWithEffectNeverRunsChildrenAndGrandchildrenNeverRun) {
+    addNativeA();
+    addNativeB();
+    PlayerScene *withEffect = addPlayerScene(NULL, "withEffect", "A", "0:00", "0:10");
+    addPlayerScene(withEffect, "ignored", "B", "0:00", "0:10");
+    PlayerScene *group = addPlayerScene(NULL, "group", "undefined", "0:00", "0:10");
+    PlayerScene *child = addPlayerScene(group, "child", "undefined", "0:00", "0:10");
+    addPlayerScene(child, "grandchild", "B", "0:00", "0:10");
+    setTime(1.0f);
+    playerRun();
+    std::vector<std::string> expected = {"run A withEffect"};
+    EXPECT_EQ(trace.events, expected);
+}
+
+TEST_F(PlayerTest, ReRegisteringAParentDropsItsChildren) {
+    addNativeA();
+    PlayerScene *parent = addPlayerScene(NULL, "parent", "undefined", "0:00", "0:10");
+    addPlayerScene(parent, "old", "A", "0:00", "0:10");
+    addPlayerScene(NULL, "parent", "undefined", "0:00", "0:10");
+    addPlayerScene(parent, "new", "A", "0:00", "0:10");
+    playerRun();
+    std::vector<std::string> expected = {"run A new"};
+    EXPECT_EQ(trace.events, expected);
+}
+
+TEST_F(PlayerTest, ChildScriptReRegisteringItsParentStopsTheOldChildList) {
+    std::string path = writeEffect("Regroup",
+                                   "this.run = function() { trace.push('run ' + getSceneName());"
+                                   " addPlayerScene(undefined, 'group', undefined, '0:00', '0:10'); };");
+    addPlayerEffect("Regroup", path.c_str(), NULL, NULL, NULL);
+    PlayerScene *group = addPlayerScene(NULL, "group", "undefined", "0:00", "0:10");
+    addPlayerScene(group, "c1", "Regroup", "0:00", "0:10");
+    addPlayerScene(group, "c2", "Regroup", "0:00", "0:10");
+    initEffect(getPlayerEffect("Regroup"), group->firstChild);
+    playerRun();
+    // The first child emptied the list it was in; the dropped second child is not run.
+    EXPECT_EQ(scriptTrace(), "run c1");
+    EXPECT_EQ(group->firstChild, nullptr);
+    // The scene that was current stays readable until the teardown.
+    EXPECT_STREQ(getSceneName(), "c1");
+    playerClear();
+    EXPECT_STREQ(getSceneName(), "");
+}
+
+TEST_F(PlayerTest, ChildUnderTheNameOfATopLevelSceneIsRefused) {
+    addNativeA();
+    PlayerScene *top = addPlayerScene(NULL, "shared", "A", "0:00", "0:10");
+    PlayerScene *parent = addPlayerScene(NULL, "parent", "undefined", "0:00", "0:10");
+    startLog();
+    PlayerScene *child = addPlayerScene(parent, "shared", "A", "0:02", "0:05");
+    std::string log = endLog();
+    EXPECT_EQ(child, nullptr);
+    EXPECT_NE(log.find("Scene 'shared' is already a top-level scene, it can't be a child of 'parent'!"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(parent->firstChild, nullptr);
+    EXPECT_EQ(top->next, parent);
+    EXPECT_EQ(parent->next, nullptr);
+    EXPECT_FLOAT_EQ(top->startTime, 0.0f);
+    EXPECT_EQ(getSceneCount(), 2);
+    // A scene given itself as parent is the same case.
+    EXPECT_EQ(addPlayerScene(parent, "parent", "A", "0:00", "0:10"), nullptr);
+    EXPECT_EQ(parent->firstChild, nullptr);
+}
+
+struct TypeCase {
+    const char *reference;
+    int type;
+};
+
+TEST_F(PlayerTest, EffectTypeFollowsTheFileExtension) {
+    const TypeCase cases[] = {
+        {"Fade.JS", EFFECT_SCRIPT}, {"fx.js", EFFECT_SCRIPT},   {"blur.fs", EFFECT_SHADER},
+        {"blur.VS", EFFECT_SHADER}, {"geo.gs", EFFECT_SHADER},  {"scene_native", EFFECT_NATIVE},
+        {"fx.jsx", EFFECT_NATIVE},  {"", EFFECT_NATIVE},
+    };
+    int n = 0;
+    for (const TypeCase &c : cases) {
+        std::string name = "effect" + std::to_string(n++);
+        PlayerEffect *effect = addPlayerEffect(name.c_str(), c.reference, NULL, NULL, NULL);
+        ASSERT_NE(effect, nullptr) << c.reference;
+        EXPECT_EQ(effect->type, c.type) << c.reference;
+        EXPECT_EQ(effect->initialized, 0);
+    }
+    EXPECT_STREQ(getPlayerEffect("effect5")->reference, "scene_native");
+    EXPECT_EQ(getEffectCount(), n);
+}
+
+TEST_F(PlayerTest, ShaderEffectIsInitialisedAndDeinitialisedWithoutDoingAnything) {
+    PlayerEffect *effect = addPlayerEffect("blur", "blur.fs", NULL, NULL, NULL);
+    PlayerScene *scene = addPlayerScene(NULL, "s", "blur", "0:00", "0:10");
+    startLog();
+    initEffect(effect, scene);
+    runEffect(effect, scene);
+    deinitEffect(effect, scene);
+    std::string log = endLog();
+    EXPECT_NE(log.find("Initializing effect 'blur'"), std::string::npos);
+    EXPECT_NE(log.find("Deinitializing effect 'blur'"), std::string::npos);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(effect->initialized, 0);
+}
+
+TEST_F(PlayerTest, DuplicateEffectKeepsTheFirstRegistration) {
+    PlayerEffect *first = addNativeA();
+    startLog();
+    PlayerEffect *second = addPlayerEffect("A", "other.js", NULL, NULL, NULL);
+    std::string log = endLog();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->type, EFFECT_NATIVE);
+    EXPECT_NE(log.find("effect exists! name:'A', reference:'other.js', type:'0', ptr:'"), std::string::npos)
+        << log;
+    EXPECT_EQ(getEffectCount(), 1);
+}
+
+TEST_F(PlayerTest, UnknownEffectIsReportedButUndefinedIsSilent) {
+    startLog();
+    PlayerScene *missing = addPlayerScene(NULL, "missing", "Nope", "0:00", "0:10");
+    PlayerScene *group = addPlayerScene(NULL, "group", "undefined", "0:00", "0:10");
+    std::string log = endLog();
+    EXPECT_NE(log.find("Effect 'Nope' doesn't exist for scene 'missing'!"), std::string::npos) << log;
+    EXPECT_EQ(countOccurrences(log, "doesn't exist"), 1);
+    ASSERT_NE(missing, nullptr);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(missing->effect, nullptr);
+    playerRun();
+}
+
+TEST_F(PlayerTest, ScriptEffectLifeCycleUsesItsGlobalInstance) {
+    std::string path = writeEffect("Fade",
+                                   "this.init = function() { trace.push('init ' + getSceneName()); };"
+                                   "this.run = function() { trace.push('run ' + getSceneProgressPercent()); };"
+                                   "this.deinit = function() { trace.push('deinit'); };");
+    PlayerEffect *effect = addPlayerEffect("Fade", path.c_str(), NULL, NULL, NULL);
+    ASSERT_NE(effect, nullptr);
+    PlayerScene *scene = addPlayerScene(NULL, "fading", "Fade", "0:10", "0:10");
+    startLog();
+    initEffect(effect, scene);
+    EXPECT_EQ(evalToString("typeof _playerEffectFade"), "object");
+    setTime(15.0f);
+    playerRun();
+    deinitEffect(effect, scene);
+    std::string log = endLog();
+    EXPECT_EQ(scriptTrace(), "init fading,run 0.5,deinit");
+    EXPECT_EQ(evalToString("typeof _playerEffectFade"), "undefined");
+    EXPECT_NE(log.find("Initializing effect 'Fade'"), std::string::npos);
+    EXPECT_NE(log.find("Deinitializing effect 'Fade'"), std::string::npos);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+TEST_F(PlayerTest, MethodsAreOptional) {
+    std::string path = writeEffect("Bare", "this.run = function() { trace.push('run'); };");
+    PlayerEffect *effect = addPlayerEffect("Bare", path.c_str(), NULL, NULL, NULL);
+    PlayerScene *scene = addPlayerScene(NULL, "s", "Bare", "0:00", "0:10");
+    startLog();
+    initEffect(effect, scene);
+    runEffect(effect, scene);
+    deinitEffect(effect, scene);
+    std::string log = endLog();
+    EXPECT_EQ(scriptTrace(), "run");
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+TEST_F(PlayerTest, LongEffectNameGivesWholeLifeCycleTexts) {
+    std::string name(300, 'L');
+    std::string init = getEffectInitText(name.c_str());
+    EXPECT_GT(init.size(), 1200u);
+    EXPECT_EQ(countOccurrences(init, name), 4);
+    EXPECT_EQ(init.substr(init.size() - 10), ".init(); }");
+    EXPECT_EQ(getEffectRunText(name.c_str()), "_playerEffect" + name + ".run();");
+    std::string deinit = getEffectDeinitText(name.c_str());
+    EXPECT_EQ(countOccurrences(deinit, name), 3);
+    EXPECT_EQ(deinit.substr(deinit.size() - name.size() - 1), name + ";");
+
+    std::string path = writeEffect(name,
+                                   "this.init = function() { trace.push('init'); };"
+                                   "this.run = function() { trace.push('run'); };"
+                                   "this.deinit = function() { trace.push('deinit'); };",
+                                   "long");
+    PlayerEffect *effect = addPlayerEffect(name.c_str(), path.c_str(), NULL, NULL, NULL);
+    ASSERT_NE(effect, nullptr);
+    PlayerScene *scene = addPlayerScene(NULL, "long", name.c_str(), "0:00", "0:10");
+    startLog();
+    initEffect(effect, scene);
+    playerRun();
+    playerClear();
+    std::string log = endLog();
+    EXPECT_EQ(scriptTrace(), "init,run,deinit");
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+TEST_F(PlayerTest, ScriptEffectNameThatIsNoIdentifierIsRefused) {
+    const char *names[] = {"bad name", "x;trace.push('injected')", "a-b", "1abc", "", "fx(){}//", "ä"};
+    for (const char *name : names) {
+        startLog();
+        PlayerEffect *effect = addPlayerEffect(name, "fx.js", NULL, NULL, NULL);
+        std::string log = endLog();
+        EXPECT_EQ(effect, nullptr) << name;
+        EXPECT_NE(log.find(std::string("Effect name '") + name + "' is not a script identifier"),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(getEffectCount(), 0);
+    EXPECT_EQ(scriptTrace(), "");
+    // Names of native effects never reach a script.
+    EXPECT_NE(addPlayerEffect("any name; really", "scene_native", NULL, NULL, NULL), nullptr);
+    EXPECT_NE(addPlayerEffect("$ok_1", "fx.js", NULL, NULL, NULL), nullptr);
+}
+
+TEST_F(PlayerTest, ScriptErrorInRunIsReportedEveryFrameAndTheOthersGoOn) {
+    std::string broken = writeEffect("Broken", "this.run = function() { undefinedFunction(); };");
+    std::string fine = writeEffect("Fine", "this.run = function() { trace.push('fine'); };");
+    addPlayerEffect("Broken", broken.c_str(), NULL, NULL, NULL);
+    addPlayerEffect("Fine", fine.c_str(), NULL, NULL, NULL);
+    PlayerScene *a = addPlayerScene(NULL, "a", "Broken", "0:00", "0:10");
+    PlayerScene *b = addPlayerScene(NULL, "b", "Fine", "0:00", "0:10");
+    initEffect(a->effect, a);
+    initEffect(b->effect, b);
+    startLog();
+    for (int frame = 0; frame < 3; frame++)
+        playerRun();
+    std::string log = endLog();
+    EXPECT_EQ(countOccurrences(log, "eval failed for '_playerEffectBroken.run();'"), 3) << log;
+    EXPECT_EQ(scriptTrace(), "fine,fine,fine");
+}
+
+TEST_F(PlayerTest, FailedConstructorStillCountsAsInitialised) {
+    std::string path = writeEffect("Throws", "throw new Error('constructor failed');");
+    PlayerEffect *effect = addPlayerEffect("Throws", path.c_str(), NULL, NULL, NULL);
+    PlayerScene *scene = addPlayerScene(NULL, "s", "Throws", "0:00", "0:10");
+    startLog();
+    initEffect(effect, scene);
+    playerRun();
+    std::string log = endLog();
+    EXPECT_EQ(effect->initialized, 1);
+    EXPECT_NE(log.find("constructor failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("eval failed for '_playerEffectThrows.run();'"), std::string::npos) << log;
+}
+
+TEST_F(PlayerTest, SceneGettersWithoutCurrentScene) {
+    EXPECT_EQ(getCurrentScene(), nullptr);
+    EXPECT_STREQ(getSceneName(), "");
+    EXPECT_EQ(getSceneStartTime(), 0.0f);
+    EXPECT_EQ(getSceneEndTime(), 0.0f);
+    EXPECT_EQ(getSceneTimeFromStart(), 0.0f);
+    EXPECT_EQ(getSceneProgressPercent(), 0.0f);
+    EXPECT_EQ(evalToString("getSceneName() + '|' + getSceneStartTime() + '|' + getSceneProgressPercent()"),
+              "|0|0");
+
+    addNativeA();
+    PlayerScene *scene = addPlayerScene(NULL, "timed", "A", "0:10", "0:20");
+    setTime(15.0f);
+    initEffect(scene->effect, scene);
+    EXPECT_STREQ(getSceneName(), "timed");
+    EXPECT_FLOAT_EQ(getSceneStartTime(), 10.0f);
+    EXPECT_FLOAT_EQ(getSceneEndTime(), 30.0f);
+    EXPECT_FLOAT_EQ(getSceneTimeFromStart(), 5.0f);
+    EXPECT_FLOAT_EQ(getSceneProgressPercent(), 0.25f);
+
+    // The teardown frees the scene; nothing may read it afterwards.
+    playerClear();
+    EXPECT_EQ(getCurrentScene(), nullptr);
+    EXPECT_STREQ(getSceneName(), "");
+    EXPECT_EQ(getSceneProgressPercent(), 0.0f);
+    EXPECT_EQ(evalToString("getSceneName() + '|' + getSceneEndTime()"), "|0");
+}
+
+TEST_F(PlayerTest, SceneOfNoLengthHasAFiniteProgress) {
+    addNativeA();
+    PlayerScene *scene = addPlayerScene(NULL, "empty", "A", "0:05", "0:00");
+    setTime(5.0f);
+    initEffect(scene->effect, scene);
+    EXPECT_TRUE(std::isfinite(scene->progress));
+    EXPECT_EQ(scene->progress, 0.0f);
+    playerRun();
+    EXPECT_EQ(trace.events, std::vector<std::string>{"init A"});
+}
+
+TEST_F(PlayerTest, PausedClockRunsNoEffects) {
+    addNativeA();
+    std::string path = writeEffect("Paused", "this.run = function() { trace.push('run'); };");
+    addPlayerEffect("Paused", path.c_str(), NULL, NULL, NULL);
+    addPlayerScene(NULL, "native", "A", "0:00", "0:10");
+    PlayerScene *script = addPlayerScene(NULL, "script", "Paused", "0:00", "0:10");
+    initEffect(script->effect, script);
+    timerPause();
+    playerRun();
+    timerPause();
+    EXPECT_TRUE(trace.events.empty());
+    EXPECT_EQ(scriptTrace(), "");
+    playerRun();
+    EXPECT_EQ(trace.events, std::vector<std::string>{"run A native"});
+    EXPECT_EQ(scriptTrace(), "run");
+}
+
+TEST_F(PlayerTest, ClearDeinitialisesSharedEffectOnceAndFreesEverything) {
+    addNativeA();
+    addNativeB();
+    PlayerScene *first = addPlayerScene(NULL, "first", "A", "0:00", "0:10");
+    PlayerScene *second = addPlayerScene(NULL, "second", "A", "0:00", "0:10");
+    PlayerScene *group = addPlayerScene(NULL, "group", "undefined", "0:00", "0:10");
+    PlayerScene *child = addPlayerScene(group, "child", "B", "0:00", "0:10");
+    initEffect(first->effect, first);
+    initEffect(second->effect, second);
+    // A child-only effect is initialised by a file change in tool mode; it still gets its deinit.
+    initEffect(child->effect, child);
+    trace.events.clear();
+    playerClear();
+    std::vector<std::string> expected = {"deinit A", "deinit B"};
+    EXPECT_EQ(trace.events, expected);
+    EXPECT_EQ(getSceneCount(), 0);
+    EXPECT_EQ(getEffectCount(), 0);
+    EXPECT_EQ(getFirstScene(), nullptr);
+    EXPECT_EQ(getPlayerEffect("A"), nullptr);
+    EXPECT_EQ(getPlayerState(), 0);
+}
+
+static void makeNewer(const std::string &path, int seconds) {
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    struct timeval times[2];
+    times[0].tv_sec = info.st_mtime + seconds;
+    times[0].tv_usec = 0;
+    times[1] = times[0];
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+TEST_F(PlayerTest, ToolModeRebuildsAModifiedEffectAndDrawsThePausedFrame) {
+    setToolMode(1);
+    EXPECT_EQ(isVerbose(), 1);
+    std::string path = writeEffect("Live",
+                                   "this.init = function() { trace.push('init 1'); };"
+                                   "this.run = function() { trace.push('run 1'); };"
+                                   "this.deinit = function() { trace.push('deinit 1'); };");
+    PlayerEffect *effect = addPlayerEffect("Live", path.c_str(), NULL, NULL, NULL);
+    PlayerScene *scene = addPlayerScene(NULL, "live", "Live", "0:00", "0:10");
+    initEffect(effect, scene);
+    playerRun();
+    EXPECT_EQ(isPlayerForcedDraw(), 0);
+
+    timerPause();
+    writeEffect("Live",
+                "this.init = function() { trace.push('init 2'); };"
+                "this.run = function() { trace.push('run 2'); };");
+    makeNewer(path, 10);
+    startLog();
+    playerRun();
+    std::string log = endLog();
+    EXPECT_NE(log.find("File '" + path + "' has been modified, effect will be refreshed"), std::string::npos)
+        << log;
+    EXPECT_EQ(scriptTrace(), "init 1,run 1,deinit 1,init 2,run 2");
+    EXPECT_EQ(isPlayerForcedDraw(), 1);
+}
+
+TEST_F(PlayerTest, FileChangesAreIgnoredOutsideToolMode) {
+    std::string path = writeEffect("Still", "this.run = function() { trace.push('run'); };");
+    PlayerEffect *effect = addPlayerEffect("Still", path.c_str(), NULL, NULL, NULL);
+    PlayerScene *scene = addPlayerScene(NULL, "still", "Still", "0:00", "0:10");
+    initEffect(effect, scene);
+    makeNewer(path, 10);
+    startLog();
+    playerRun();
+    std::string log = endLog();
+    EXPECT_EQ(log.find("has been modified"), std::string::npos);
+    EXPECT_EQ(scriptTrace(), "run");
+}
+
+TEST_F(PlayerTest, ToolModeFlagsRefreshRequestsAndResourceCounts) {
+    EXPECT_EQ(isToolMode(), 0);
+    EXPECT_EQ(getPlayerRefreshRequest(), -1);
+    playerRequestRefresh(0);
+    playerRequestRefresh(1);
+    EXPECT_EQ(getPlayerRefreshRequest(), 1);
+    setToolMode(1);
+    EXPECT_EQ(isToolMode(), 1);
+    EXPECT_EQ(isVerbose(), 1);
+    setToolMode(0);
+    EXPECT_EQ(isVerbose(), 0);
+
+    EXPECT_EQ(getPlayerResourceTotal(), 0);
+    evalToString("setResourceCount(3); setResourceCount(2);");
+    playerAddResourceCount(1);
+    EXPECT_EQ(getPlayerResourceTotal(), 6);
+    // Without a total nothing moves the bar.
+    playerReset();
+    playerResourceLoaded();
+    EXPECT_EQ(getPlayerLoadingProgress(), 0.0);
+}
+
+TEST_F(PlayerTest, TweakVariablesAreOnlyReportedInToolMode) {
+    const char *call = "addTwVariable('scene', 'speed', 'TW_TYPE_FLOAT', 'min=0')";
+    const char *line =
+        "Tweak variable adding not supported! scene:'scene', variable:'speed', type:'TW_TYPE_FLOAT', "
+        "definition:'min=0'";
+    startLog();
+    evalToString(call);
+    std::string quiet = endLog();
+    EXPECT_EQ(quiet.find("Tweak variable"), std::string::npos) << quiet;
+    setToolMode(1);
+    startLog();
+    EXPECT_EQ(evalToString(call), "undefined");
+    std::string log = endLog();
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+}

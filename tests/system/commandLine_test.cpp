@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/testSupport.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/main.h"
+#include "system/player/player.h"
+#include "system/ui/window/window.h"
+
+namespace {
+
+class CommandLineTest : public ::testing::Test {
+  protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    void reset() {
+        setToolMode(0);
+        setVerbose(0);
+        windowResetSettings();
+        resetStartupSettings();
+    }
+    // Parses "velmora" followed by the arguments; the output goes to output.
+    int parse(const std::vector<std::string> &arguments, std::string *output = nullptr) {
+        std::vector<std::string> words = {"velmora"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char *> argv;
+        for (std::string &word : words) {
+            argv.push_back(&word[0]);
+        }
+        argv.push_back(nullptr);
+        testing::internal::CaptureStdout();
+        int result = handleCommandLineArguments(static_cast<int>(words.size()), argv.data());
+        std::string printed = testing::internal::GetCapturedStdout();
+        if (output) {
+            *output = printed;
+        }
+        return result;
+    }
+};
+
+std::string usage(const std::string &argument) {
+    return "Unknown command line switch '" + argument +
+           "'\n"
+           "Available command line switches are:\n"
+           "--muteSound - Mutes audio playing\n"
+           "--changePosition <SECONDS> - Jumps to following position in the demo\n"
+           "--resolution <WIDTH>x<HEIGHT> - Sets width and height of the window\n"
+           "--fullscreen <0|1> - 1=fullscreen, 0=windowed\n";
+}
+
+TEST_F(CommandLineTest, NoArgumentsKeepEveryInitialValue) {
+    std::string output;
+    EXPECT_EQ(parse({}, &output), 1);
+    EXPECT_EQ(output, "");
+    const StartupSettings &s = getStartupSettings();
+    EXPECT_EQ(s.mute, 0);
+    EXPECT_EQ(s.fullscreen, 0);
+    EXPECT_EQ(s.windowWidth, getWindowWidth());
+    EXPECT_EQ(s.windowHeight, getWindowHeight());
+    EXPECT_EQ(s.noMenu, 0);
+    EXPECT_EQ(s.startPositionRequested, 0);
+    EXPECT_EQ(s.startPosition, 0.0f);
+    EXPECT_EQ(isVerbose(), 0);
+    EXPECT_EQ(isToolMode(), 0);
+}
+
+struct SwitchCase {
+    std::vector<std::string> arguments;
+    int mute, fullscreen, width, height, noMenu, positionRequested;
+    float position;
+    int verbose, tool;
+};
+
+// Widths and heights of -1 stand for the window's configured size.
+const SwitchCase switchCases[] = {
+    {{"--muteSound"}, 1, 0, -1, -1, 0, 0, 0, 0, 0},
+    {{"--changePosition", "1:30"}, 0, 0, -1, -1, 0, 1, 90, 0, 0},
+    {{"--changePosition", "2"}, 0, 0, -1, -1, 0, 1, 120, 0, 0},
+    {{"--changePosition", "1:3x"}, 0, 0, -1, -1, 0, 1, -2, 0, 0},
+    {{"--changePosition", "N/A"}, 0, 0, -1, -1, 0, 1, -1, 0, 0},
+    {{"--resolution", "800x600"}, 0, 0, 800, 600, 0, 0, 0, 0, 0},
+    {{"--resolution", "640"}, 0, 0, 640, -1, 0, 0, 0, 0, 0},
+    {{"--resolution", "x600"}, 0, 0, -1, -1, 0, 0, 0, 0, 0},
+    {{"--resolution", "12345x600"}, 0, 0, 1234, -1, 0, 0, 0, 0, 0},
+    {{"--fullscreen", "1"}, 0, 1, -1, -1, 0, 0, 0, 0, 0},
+    {{"--fullscreen", "0"}, 0, 0, -1, -1, 0, 0, 0, 0, 0},
+    {{"--fullscreen", "yes"}, 0, 0, -1, -1, 0, 0, 0, 0, 0},
+    {{"--noMenu"}, 0, 0, -1, -1, 1, 0, 0, 0, 0},
+    {{"--verbose"}, 0, 0, -1, -1, 0, 0, 0, 1, 0},
+    {{"--tool"}, 0, 0, -1, -1, 0, 0, 0, 1, 1},
+    // The argument of a switch is never read as a switch.
+    {{"--changePosition", "--verbose"}, 0, 0, -1, -1, 0, 1, 0, 0, 0},
+    {{"--resolution", "--noMenu"}, 0, 0, -1, -1, 0, 0, 0, 0, 0},
+    {{"--resolution", "800x600", "--noMenu", "--muteSound", "--fullscreen", "1", "--changePosition", "0:05"},
+     1, 1, 800, 600, 1, 1, 5, 0, 0},
+};
+
+TEST_F(CommandLineTest, Switches) {
+    for (const SwitchCase &c : switchCases) {
+        std::string trace;
+        for (const std::string &word : c.arguments) {
+            trace += word + " ";
+        }
+        SCOPED_TRACE(trace);
+        reset();
+        int configuredWidth = getWindowWidth(), configuredHeight = getWindowHeight();
+        EXPECT_EQ(parse(c.arguments), 1);
+        const StartupSettings &s = getStartupSettings();
+        EXPECT_EQ(s.mute, c.mute);
+        EXPECT_EQ(s.fullscreen, c.fullscreen);
+        int width = c.width == -1 ? configuredWidth : c.width;
+        int height = c.height == -1 ? configuredHeight : c.height;
+        EXPECT_EQ(s.windowWidth, width);
+        EXPECT_EQ(s.windowHeight, height);
+        EXPECT_EQ(s.noMenu, c.noMenu);
+        EXPECT_EQ(s.startPositionRequested, c.positionRequested);
+        EXPECT_FLOAT_EQ(s.startPosition, c.position);
+        EXPECT_EQ(isVerbose(), c.verbose);
+        EXPECT_EQ(isToolMode(), c.tool);
+        if (c.width != -1 || c.height != -1) {
+            EXPECT_EQ(getWindowWidth(), width);
+            EXPECT_EQ(getWindowHeight(), height);
+        }
+    }
+}
+
+TEST_F(CommandLineTest, UnknownSwitchPrintsTheUsageAndStops) {
+    for (const char *bogus : {"--bogus", "--mutesound", "-noMenu", "noMenu", ""}) {
+        SCOPED_TRACE(bogus);
+        reset();
+        std::string output;
+        EXPECT_EQ(parse({"--noMenu", bogus, "--muteSound"}, &output), 0);
+        EXPECT_EQ(output, usage(bogus));
+        EXPECT_EQ(getStartupSettings().noMenu, 1);
+        EXPECT_EQ(getStartupSettings().mute, 0);
+    }
+}
+
+TEST_F(CommandLineTest, UsageIsPrintedEvenWhenVerbose) {
+    std::string output;
+    EXPECT_EQ(parse({"--verbose", "--bogus"}, &output), 0);
+    EXPECT_EQ(output, usage("--bogus"));
+}
+
+TEST_F(CommandLineTest, SwitchMissingItsArgumentIsUnknown) {
+    for (const char *name : {"--changePosition", "--resolution", "--fullscreen"}) {
+        SCOPED_TRACE(name);
+        reset();
+        std::string output;
+        EXPECT_EQ(parse({"--noMenu", name}, &output), 0);
+        EXPECT_EQ(output, usage(name));
+        EXPECT_EQ(getStartupSettings().startPositionRequested, 0);
+        EXPECT_EQ(getStartupSettings().windowWidth, getWindowWidth());
+    }
+}
+
+TEST_F(CommandLineTest, LogLinesOfTheSwitches) {
+    std::string output;
+    EXPECT_EQ(parse({"--verbose", "--muteSound", "--resolution", "800x600", "--fullscreen", "1"}, &output), 1);
+    size_t mute = output.find("\nUser requested sound muting.\n");
+    size_t resolution = output.find("\nUser requested resolution: 800x600\n");
+    size_t fullscreen = output.find("\nFullscreen option: 1\n");
+    EXPECT_NE(mute, std::string::npos) << output;
+    EXPECT_NE(resolution, std::string::npos) << output;
+    EXPECT_NE(fullscreen, std::string::npos) << output;
+    EXPECT_LT(mute, resolution);
+    EXPECT_LT(resolution, fullscreen);
+}
+
+TEST_F(CommandLineTest, SwitchesBeforeVerboseAreLoggedOnlyInTheSecondPass) {
+    std::vector<std::string> arguments = {"--resolution", "800x600", "--noMenu", "--verbose", "--muteSound"};
+    std::string first, second;
+    EXPECT_EQ(parse(arguments, &first), 1);
+    EXPECT_EQ(countOccurrences(first, "User requested resolution: 800x600"), 0);
+    EXPECT_EQ(countOccurrences(first, "User requested sound muting."), 1);
+    parse(arguments, &second);
+    EXPECT_EQ(countOccurrences(first + second, "User requested resolution: 800x600"), 1);
+    EXPECT_EQ(countOccurrences(first + second, "User requested sound muting."), 2);
+}
+
+TEST_F(CommandLineTest, ResolutionIsLoggedTwiceOverTwoVerbosePasses) {
+    std::vector<std::string> arguments = {"--verbose", "--resolution", "800x600", "--noMenu"};
+    std::string first, second;
+    parse(arguments, &first);
+    parse(arguments, &second);
+    EXPECT_EQ(countOccurrences(first + second, "\nUser requested resolution: 800x600\n"), 2);
+}
+
+TEST_F(CommandLineTest, WithoutVerboseSwitchesLogNothing) {
+    std::string output;
+    EXPECT_EQ(parse({"--muteSound", "--resolution", "800x600", "--fullscreen", "1", "--noMenu"}, &output), 1);
+    EXPECT_EQ(output, "");
+}
+
+TEST_F(CommandLineTest, ToolAloneTurnsOnVerboseLogging) {
+    std::string output;
+    EXPECT_EQ(parse({"--tool", "--muteSound"}, &output), 1);
+    EXPECT_EQ(isToolMode(), 1);
+    EXPECT_EQ(isVerbose(), 1);
+    EXPECT_NE(output.find("User requested sound muting."), std::string::npos);
+}
+
+TEST_F(CommandLineTest, PlaylistMusicIsABoundedCopy) {
+    EXPECT_STREQ(getPlaylistMusic(), "");
+    setPlaylistMusic("data/music/song.ogg");
+    EXPECT_STREQ(getPlaylistMusic(), "data/music/song.ogg");
+    std::string longName(300, 'm');
+    setPlaylistMusic(longName.c_str());
+    EXPECT_EQ(std::string(getPlaylistMusic()), longName.substr(0, 255));
+    setPlaylistMusic(NULL);
+    EXPECT_STREQ(getPlaylistMusic(), "");
+}
+
+TEST_F(CommandLineTest, PlaylistLength) {
+    EXPECT_EQ(getPlaylistLength(), 0.0f);
+    struct {
+        const char *text;
+        float seconds;
+    } cases[] = {{"0:01", 1}, {"3:20", 200}, {"N/A", -1}, {NULL, -1}, {"2", 120}, {"1:3x", -2}};
+    for (const auto &c : cases) {
+        testing::internal::CaptureStdout();
+        setPlaylistLength(c.text);
+        testing::internal::GetCapturedStdout();
+        EXPECT_FLOAT_EQ(getPlaylistLength(), c.seconds);
+    }
+    resetStartupSettings();
+    EXPECT_EQ(getPlaylistLength(), 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+
+#include "support/testSupport.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/timer/timer.h"
+
+namespace {
+
+unsigned int logTicks = 0;
+unsigned int logTickSource() { return logTicks; }
+
+class LogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        logTicks = 0;
+        timerSetTickSource(logTickSource);
+        timerReset();
+        setVerbose(0);
+    }
+    void TearDown() override {
+        setVerbose(0);
+        timerReset();
+        timerSetTickSource(NULL);
+    }
+    // Puts the clock at the demo time, in whole milliseconds.
+    void setDemoTime(unsigned int milliseconds) {
+        timerReset();
+        logTicks = 0;
+        timerStart(-1);
+        logTicks = milliseconds;
+        timerUpdate();
+    }
+};
+
+std::string logAt(int level, const char *message) {
+    testing::internal::CaptureStdout();
+    LOG(level, "%s", message);
+    return testing::internal::GetCapturedStdout();
+}
+
+std::string printAt(int level, const char *message) {
+    testing::internal::CaptureStdout();
+    logPrint(level, "%s", message);
+    return testing::internal::GetCapturedStdout();
+}
+
+// The location line: demo time, source path, function and line, ending in ": ".
+const std::regex locationLine(R"(\[\d+:\d\d\.\d\d\d\] [^\n]*log_test\.cpp:\w+\(\):\d+: \n)");
+
+struct LevelCase {
+    int level;
+    const char *messageLine;   // with verbose on
+    bool shownWithoutVerbose;
+};
+
+const LevelCase levelCases[] = {
+    {LEVEL_PLAIN, "hello 1\n", false},
+    {LEVEL_INFO, "INFO: hello 1\n", false},
+    {LEVEL_WARNING, "WARNING: hello 1\n", false},
+    {LEVEL_ERROR, "ERROR: hello 1\n", true},
+};
+
+TEST_F(LogTest, VerboseStatementIsLocationLineThenMessageLine) {
+    setVerbose(1);
+    for (const LevelCase &c : levelCases) {
+        SCOPED_TRACE(c.level);
+        testing::internal::CaptureStdout();
+        LOG(c.level, "hello %d", 1);
+        std::string output = testing::internal::GetCapturedStdout();
+        size_t firstLineEnd = output.find('\n');
+        ASSERT_NE(firstLineEnd, std::string::npos);
+        std::string location = output.substr(0, firstLineEnd + 1);
+        EXPECT_TRUE(std::regex_match(location, locationLine)) << location;
+        EXPECT_EQ(output.substr(firstLineEnd + 1), c.messageLine);
+    }
+}
+
+TEST_F(LogTest, WithoutVerboseOnlyErrorsAppearWithoutLocation) {
+    for (const LevelCase &c : levelCases) {
+        SCOPED_TRACE(c.level);
+        testing::internal::CaptureStdout();
+        LOG(c.level, "hello %d", 1);
+        std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output, c.shownWithoutVerbose ? c.messageLine : "");
+    }
+}
+
+TEST_F(LogTest, LocationLineShowsDemoTime) {
+    struct {
+        unsigned int milliseconds;
+        const char *text;
+    } cases[] = {
+        {0, "[0:00.000] "},
+        {83500, "[1:23.500] "},
+        {59999, "[0:59.999] "},
+        {3600250, "[60:00.250] "},
+    };
+    setVerbose(1);
+    for (const auto &c : cases) {
+        setDemoTime(c.milliseconds);
+        std::string output = logAt(LEVEL_PLAIN, "tick");
+        EXPECT_EQ(output.rfind(c.text, 0), 0u) << output;
+    }
+}
+
+TEST_F(LogTest, LocationLineNamesTheSourceLine) {
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    int line = __LINE__ + 1;
+    LOG(LEVEL_WARNING, "where");
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("log_test.cpp:TestBody():" + std::to_string(line) + ": \n"), std::string::npos) << output;
+}
+
+TEST_F(LogTest, LongMessagesArePrintedWhole) {
+    setVerbose(1);
+    for (size_t length : {126u, 127u, 128u, 129u, 300u, 10000u}) {
+        SCOPED_TRACE(length);
+        std::string message(length, 'a');
+        message[length - 1] = 'z';
+        EXPECT_EQ(printAt(LEVEL_PLAIN, message.c_str()), message + "\n");
+        EXPECT_EQ(printAt(LEVEL_ERROR, message.c_str()), "ERROR: " + message + "\n");
+    }
+    setVerbose(0);
+    std::string longError(500, 'e');
+    EXPECT_EQ(logAt(LEVEL_ERROR, longError.c_str()), "ERROR: " + longError + "\n");
+}
+
+TEST_F(LogTest, LevelsOutsideTheTablePrintNothing) {
+    for (int verbose : {0, 1}) {
+        setVerbose(verbose);
+        for (int level : {-1, 4, 5, 100}) {
+            SCOPED_TRACE(level);
+            EXPECT_EQ(printAt(level, "nothing"), "");
+            // A statement still prints its location line (at level 0), but no message.
+            std::string output = logAt(level, "nothing");
+            if (verbose) {
+                EXPECT_TRUE(std::regex_match(output, locationLine)) << output;
+            } else {
+                EXPECT_EQ(output, "");
+            }
+        }
+    }
+}
+
+TEST_F(LogTest, FormatsLikePrintf) {
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    logPrint(LEVEL_WARNING, "%s=%d %.2f %%", "x", 42, 1.5);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: x=42 1.50 %\n");
+}
+
+TEST_F(LogTest, VerboseFlagIsReadBack) {
+    EXPECT_EQ(isVerbose(), 0);
+    setVerbose(1);
+    EXPECT_EQ(isVerbose(), 1);
+}
+
+TEST(LogDeathTest, AssertionNamesTheConditionAndExitsWithOne) {
+    EXPECT_EXIT(
+        {
+            // The log is on standard output; the death test reads standard error.
+            dup2(2, 1);
+            int *record = NULL;
+            ASSERT(record != NULL);
+        },
+        ::testing::ExitedWithCode(1), "ERROR: Assertion failed: record != NULL");
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+
+#include "system/debug/debugOpenGl.h"
+#include "system/timer/timer.h"
+
+namespace {
+
+unsigned int ticks = 0;
+unsigned int tickSource() { return ticks; }
+
+// The clock on a tick counter the test moves; the demo starts 100 s after the counter.
+class TimerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ticks = 100000;
+        timerSetTickSource(tickSource);
+        timerReset();
+        setVerbose(0);
+    }
+    void TearDown() override {
+        setVerbose(0);
+        timerReset();
+        timerSetTickSource(NULL);
+    }
+    void startAt(float length) {
+        ticks = 100000;
+        timerStart(length);
+        timerUpdate();
+    }
+    // Moves the counter to the demo time (in milliseconds since the start) and updates.
+    void updateAt(unsigned int demoMilliseconds) {
+        ticks = 100000 + demoMilliseconds;
+        timerUpdate();
+    }
+};
+
+struct TimeTextCase {
+    const char *text;
+    float seconds;
+    bool logsFailure;
+};
+
+const TimeTextCase timeTextCases[] = {
+    {"N/A", -1.0f, false},
+    {NULL, -1.0f, false},
+    {"1:30", 90.0f, false},
+    {"1:30.25", 90.25f, false},
+    {"2", 120.0f, false},
+    {"#0:05", 5.0f, false},
+    {"", 0.0f, false},
+    {"0:75", 75.0f, false},
+    {"-1:30", -30.0f, false},
+    {"0:01", 1.0f, false},
+    {"3:20.5", 200.5f, false},
+    {"1:3x", -2.0f, true},
+    {"#1:3x", -2.0f, true},
+    {"1:305", -2.0f, true},
+    {"999999999", 999999999.0f * 60.0f, false},
+};
+
+TEST_F(TimerTest, ConvertTimeToSeconds) {
+    setVerbose(1);
+    for (const TimeTextCase &c : timeTextCases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        testing::internal::CaptureStdout();
+        float seconds = convertTimeToSeconds(c.text);
+        std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_FLOAT_EQ(seconds, c.seconds);
+        if (c.logsFailure) {
+            std::string expected = std::string("\nFunction convertTimeToSeconds(%s) failed: time \"") + c.text +
+                                   "\" is not in format %d:%d.%d\n";
+            EXPECT_NE(output.find(expected), std::string::npos) << output;
+        } else {
+            EXPECT_EQ(output, "");
+        }
+    }
+}
+
+TEST_F(TimerTest, ConversionFailureIsPlainLevel) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(convertTimeToSeconds("1:3x"), -2.0f);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(TimerTest, BeforeStartTheClockReadsZeroAndHasEnded) {
+    EXPECT_EQ(timerGetTime(), 0.0f);
+    EXPECT_EQ(timerIsEnd(), 1);
+    EXPECT_EQ(timerIsPaused(), 0);
+}
+
+TEST_F(TimerTest, StartMakesTheCurrentTickDemoTimeZero) {
+    startAt(10);
+    EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
+    updateAt(2500);
+    EXPECT_FLOAT_EQ(timerGetTime(), 2.5f);
+}
+
+TEST_F(TimerTest, GetTimeDoesNotUpdate) {
+    startAt(10);
+    ticks += 3000;
+    EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
+}
+
+TEST_F(TimerTest, EndTimes) {
+    startAt(0);
+    EXPECT_EQ(timerIsEnd(), 1);
+
+    timerReset();
+    startAt(-1);
+    updateAt(1000u * 3600u * 24u);
+    EXPECT_EQ(timerIsEnd(), 0);
+
+    timerReset();
+    startAt(10);
+    updateAt(9990);
+    EXPECT_EQ(timerIsEnd(), 0);
+    updateAt(10000);
+    EXPECT_EQ(timerIsEnd(), 1);
+}
+
+TEST_F(TimerTest, SeekBackwardsStopsAtZero) {
+    startAt(-1);
+    updateAt(4000);
+    timerSeek(-10);
+    EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
+    updateAt(5000);
+    EXPECT_FLOAT_EQ(timerGetTime(), 1.0f);
+}
+
+TEST_F(TimerTest, SeekForwardsAndByAMalformedTime) {
+    startAt(-1);
+    updateAt(1000);
+    timerSeek(90);
+    EXPECT_FLOAT_EQ(timerGetTime(), 91.0f);
+    // A malformed start position converts to -2, which lands on the start.
+    timerSeek(convertTimeToSeconds("1:3x") - 91.0f);
+    EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
+}
+
+TEST_F(TimerTest, PauseFreezesAndResumesFromThePauseTime) {
+    startAt(-1);
+    updateAt(12000);
+    std::string output;
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    timerPause();
+    output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("\nDemo paused.\n"), std::string::npos) << output;
+    EXPECT_EQ(timerIsPaused(), 1);
+
+    updateAt(17000);
+    EXPECT_FLOAT_EQ(timerGetTime(), 12.0f);
+
+    testing::internal::CaptureStdout();
+    timerPause();
+    output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("\nDemo unpaused.\n"), std::string::npos) << output;
+    EXPECT_EQ(timerIsPaused(), 0);
+    EXPECT_FLOAT_EQ(timerGetTime(), 12.0f);
+
+    updateAt(18000);
+    EXPECT_FLOAT_EQ(timerGetTime(), 13.0f);
+}
+
+TEST_F(TimerTest, PausedClockNeverReachesItsEnd) {
+    startAt(5);
+    updateAt(4000);
+    testing::internal::CaptureStdout();
+    timerPause();
+    updateAt(60000);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(timerIsEnd(), 0);
+    EXPECT_FLOAT_EQ(timerGetTime(), 4.0f);
+}
+
+TEST_F(TimerTest, SeekWhilePausedMovesTheFrozenTime) {
+    startAt(-1);
+    updateAt(10000);
+    testing::internal::CaptureStdout();
+    timerPause();
+    timerSeek(5);
+    EXPECT_FLOAT_EQ(timerGetTime(), 15.0f);
+    updateAt(20000);
+    EXPECT_FLOAT_EQ(timerGetTime(), 15.0f);
+    timerSeek(-100);
+    EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
+    timerSeek(3);
+    timerPause();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FLOAT_EQ(timerGetTime(), 3.0f);
+    updateAt(22500);
+    EXPECT_FLOAT_EQ(timerGetTime(), 5.5f);
+}
+
+TEST_F(TimerTest, FormatTime) {
+    struct {
+        unsigned int milliseconds;
+        const char *text;
+    } cases[] = {
+        {0, "0:00.000"}, {83500, "1:23.500"}, {59500, "0:59.500"}, {60000, "1:00.000"}, {3600250, "60:00.250"},
+    };
+    startAt(-1);
+    for (const auto &c : cases) {
+        updateAt(c.milliseconds);
+        char text[32];
+        timerFormatTime(text, sizeof(text));
+        EXPECT_STREQ(text, c.text);
+    }
+    // A small buffer is cut, never overrun.
+    updateAt(83500);
+    char small[4] = {'x', 'x', 'x', 'x'};
+    timerFormatTime(small, 3);
+    EXPECT_STREQ(small, "1:");
+    EXPECT_EQ(small[3], 'x');
+}
+
+TEST_F(TimerTest, HugeSeekFormatsWithoutOverflow) {
+    startAt(-1);
+    timerSeek(convertTimeToSeconds("999999999"));
+    char text[64];
+    timerFormatTime(text, sizeof(text));
+    // Float seconds of that size are coarse; the text only has to stay well-formed.
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{9,10}:\d\d\.000)"))) << text;
+}
+
+// 65 s into a 3:20 demo at 60 frames per second.
+TEST_F(TimerTest, CaptionSuffixShowsTimeLengthAndFrameRateInVerboseMode) {
+    setVerbose(1);
+    startAt(convertTimeToSeconds("3:20"));
+    updateAt(64000);
+    for (int frame = 1; frame <= 60; frame++) {
+        updateAt(64000 + frame * 1000 / 60);
+    }
+    EXPECT_STREQ(timerGetCaptionSuffix(), "- Time: 1:05/3:20 FPS: 60");
+}
+
+TEST_F(TimerTest, CaptionIsNeverChangedWithoutVerbose) {
+    startAt(200);
+    for (int frame = 0; frame <= 120; frame++) {
+        updateAt(64000 + frame * 1000 / 60);
+    }
+    EXPECT_STREQ(timerGetCaptionSuffix(), "");
+}
+
+TEST_F(TimerTest, PausedCaptionKeepsItsLastValues) {
+    setVerbose(1);
+    startAt(200);
+    for (int frame = 0; frame <= 60; frame++) {
+        updateAt(10000 + frame * 1000 / 30);
+    }
+    std::string before = timerGetCaptionSuffix();
+    EXPECT_EQ(before, "- Time: 0:12/3:20 FPS: 30");
+    testing::internal::CaptureStdout();
+    timerPause();
+    testing::internal::GetCapturedStdout();
+    for (int frame = 0; frame <= 600; frame++) {
+        updateAt(12000 + frame * 100);
+    }
+    EXPECT_EQ(timerGetCaptionSuffix(), before);
+}
+
+TEST_F(TimerTest, BackwardSeekShowsNoNegativeFrameRate) {
+    setVerbose(1);
+    startAt(200);
+    for (int frame = 0; frame <= 60; frame++) {
+        updateAt(30000 + frame * 1000 / 60);
+    }
+    timerSeek(-20);
+    for (int frame = 1; frame <= 60; frame++) {
+        updateAt(31000 + frame * 1000 / 60);
+    }
+    std::string suffix = timerGetCaptionSuffix();
+    EXPECT_EQ(suffix.find('-', 1), std::string::npos) << suffix;
+    EXPECT_EQ(suffix, "- Time: 0:12/3:20 FPS: 60");
+}
+
+TEST_F(TimerTest, WaitFrameBringsTheTimeUpToDate) {
+    startAt(-1);
+    ticks = 100000 + 7000;
+    timerWaitFrame();
+    EXPECT_FLOAT_EQ(timerGetTime(), 7.0f);
+}
+
+TEST_F(TimerTest, RealTicksAdvance) {
+    timerSetTickSource(NULL);
+    timerReset();
+    timerStart(-1);
+    timerUpdate();
+    float first = timerGetTime();
+    for (int i = 0; i < 10; i++) {
+        timerWaitFrame();
+    }
+    timerUpdate();
+    EXPECT_GE(first, 0.0f);
+    EXPECT_GT(timerGetTime(), first);
+    EXPECT_LT(timerGetTime(), first + 5.0f);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Writes src/system/javascript/openGlTables.inc from the system's GL/gl.h.
+
+The output is committed; the build never runs this tool. Run it again only when the
+table of script functions changes:
+
+    python3 tools/generate_gl_bindings.py [path/to/gl.h] [output]
+
+Functions: the OpenGL 1.1 entry points whose parameters and result are all scalars,
+exactly the names below, each with its parameter count and its signature class (the
+conversion of each parameter and of the result). Constants: the OpenGL 1.1 enumerants
+of gl.h plus the three version markers, in alphabetical order, as unsigned 32-bit values.
+"""
+
+import os
+import re
+import sys
+
+# The script functions, in registration order (byte order of the names).
+FUNCTIONS = """
+glAccum glAlphaFunc glArrayElement glBegin glBindTexture glBlendFunc glCallList glClear
+glClearAccum glClearColor glClearDepth glClearIndex glClearStencil glColor3b glColor3d
+glColor3f glColor3i glColor3s glColor3ub glColor3ui glColor3us glColor4b glColor4d glColor4f
+glColor4i glColor4s glColor4ub glColor4ui glColor4us glColorMask glColorMaterial glCopyPixels
+glCopyTexImage1D glCopyTexImage2D glCopyTexSubImage1D glCopyTexSubImage2D glCullFace
+glDeleteLists glDepthFunc glDepthMask glDepthRange glDisable glDisableClientState glDrawArrays
+glDrawBuffer glEdgeFlag glEnable glEnableClientState glEnd glEndList glEvalCoord1d
+glEvalCoord1f glEvalCoord2d glEvalCoord2f glEvalMesh1 glEvalMesh2 glEvalPoint1 glEvalPoint2
+glFinish glFlush glFogf glFogi glFrontFace glFrustum glGenLists glGetError glHint glIndexMask
+glIndexd glIndexf glIndexi glIndexs glIndexub glInitNames glIsEnabled glIsList glIsTexture
+glLightModelf glLightModeli glLightf glLighti glLineStipple glLineWidth glListBase
+glLoadIdentity glLoadName glLogicOp glMapGrid1d glMapGrid1f glMapGrid2d glMapGrid2f
+glMaterialf glMateriali glMatrixMode glNewList glNormal3b glNormal3d glNormal3f glNormal3i
+glNormal3s glOrtho glPassThrough glPixelStoref glPixelStorei glPixelTransferf glPixelTransferi
+glPixelZoom glPointSize glPolygonMode glPolygonOffset glPopAttrib glPopClientAttrib
+glPopMatrix glPopName glPushAttrib glPushClientAttrib glPushMatrix glPushName glRasterPos2d
+glRasterPos2f glRasterPos2i glRasterPos2s glRasterPos3d glRasterPos3f glRasterPos3i
+glRasterPos3s glRasterPos4d glRasterPos4f glRasterPos4i glRasterPos4s glReadBuffer glRectd
+glRectf glRecti glRects glRenderMode glRotated glRotatef glScaled glScalef glScissor
+glShadeModel glStencilFunc glStencilMask glStencilOp glTexCoord1d glTexCoord1f glTexCoord1i
+glTexCoord1s glTexCoord2d glTexCoord2f glTexCoord2i glTexCoord2s glTexCoord3d glTexCoord3f
+glTexCoord3i glTexCoord3s glTexCoord4d glTexCoord4f glTexCoord4i glTexCoord4s glTexEnvf
+glTexEnvi glTexGend glTexGenf glTexGeni glTexParameterf glTexParameteri glTranslated
+glTranslatef glVertex2d glVertex2f glVertex2i glVertex2s glVertex3d glVertex3f glVertex3i
+glVertex3s glVertex4d glVertex4f glVertex4i glVertex4s glViewport
+""".split()
+
+FUNCTION_COUNT = 183
+ENUMERANT_COUNT = 529
+VERSION_MARKERS = ("GL_VERSION_1_1", "GL_VERSION_1_2", "GL_VERSION_1_3")
+
+# gl.h gives all 32 bits; OpenGL 1.1 defines the twenty attribute groups, 0x000FFFFF.
+VALUE_OVERRIDES = {"GL_ALL_ATTRIB_BITS": 0x000FFFFF}
+
+# Macros of the 1.1 section that are not OpenGL 1.1 enumerants. GL_ARB_imaging sits next
+# to the version markers but names an extension, not a version.
+NOT_ENUMERANTS = {"GL_ARB_imaging"}
+
+# Parameter conversion code per OpenGL type (see the wrapper tags in openGl.cpp):
+# u uint, B ubyte, S ushort, i int, b byte, s short, f float, d double, z boolean.
+PARAMETER_CODES = {
+    "GLenum": "u", "GLbitfield": "u", "GLuint": "u",
+    "GLubyte": "B", "GLushort": "S",
+    "GLint": "i", "GLsizei": "i",
+    "GLbyte": "b", "GLshort": "s",
+    "GLfloat": "f", "GLclampf": "f",
+    "GLdouble": "d", "GLclampd": "d",
+    "GLboolean": "z",
+}
+PARAMETER_TAGS = {
+    "u": "ToUint", "B": "ToUbyte", "S": "ToUshort", "i": "ToInt", "b": "ToByte",
+    "s": "ToShort", "f": "ToFloat", "d": "ToDouble", "z": "ToBoolean",
+}
+# Result code per OpenGL result type: v nothing, u uint, z boolean, i int.
+RESULT_CODES = {"void": "v", "GLuint": "u", "GLenum": "u", "GLboolean": "z", "GLint": "i"}
+RESULT_TAGS = {"v": "NoResult", "u": "PushUint", "z": "PushBoolean", "i": "PushInt"}
+
+
+def fail(message):
+    sys.stderr.write("generate_gl_bindings: %s\n" % message)
+    sys.exit(1)
+
+
+def section(text, start_marker, end_marker):
+    start = text.find(start_marker)
+    end = text.find(end_marker, start)
+    if start < 0 or end < 0:
+        fail("cannot find the section between %r and %r" % (start_marker, end_marker))
+    return text[start:end]
+
+
+def strip_comments(text):
+    return re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+
+
+def read_constants(header):
+    markers = {}
+    for name in VERSION_MARKERS:
+        match = re.search(r"^#define\s+%s\s+(\S+)" % name, header, re.M)
+        if not match or int(match.group(1), 0) != 1:
+            fail("%s is not defined as 1" % name)
+        markers[name] = 1
+    # The 1.1 enumerants run from the "Constants" heading to the first prototypes.
+    block = strip_comments(section(header, " * Constants", " * Miscellaneous"))
+    constants = {}
+    for name, value in re.findall(r"^#define\s+(GL_\w+)\s+(\S+)", block, re.M):
+        if name in NOT_ENUMERANTS:
+            continue
+        if name in constants:
+            fail("%s defined twice" % name)
+        constants[name] = int(value, 0) & 0xFFFFFFFF
+    if len(constants) != ENUMERANT_COUNT:
+        fail("found %d OpenGL 1.1 enumerants, expected %d" % (len(constants), ENUMERANT_COUNT))
+    names = sorted(constants)
+    if names[0] != "GL_2D" or names[-1] != "GL_ZOOM_Y":
+        fail("enumerants run from %s to %s" % (names[0], names[-1]))
+    for name, value in VALUE_OVERRIDES.items():
+        constants[name] = value
+    constants.update(markers)
+    return constants
+
+
+def read_prototypes(header):
+    block = strip_comments(section(header, " * Miscellaneous", " * OpenGL 1.2"))
+    prototypes = {}
+    pattern = r"GLAPI\s+(.+?)\s+GLAPIENTRY\s+(gl\w+)\s*\((.*?)\)\s*;"
+    for result, name, parameters in re.findall(pattern, block, re.S):
+        parameters = " ".join(parameters.split())
+        types = []
+        if parameters != "void":
+            for parameter in parameters.split(","):
+                words = parameter.replace("*", " * ").split()
+                if "*" in words or "const" in words:
+                    types = None
+                    break
+                types.append(words[0])
+        prototypes[name] = (" ".join(result.split()), types)
+    return prototypes
+
+
+def signature_class(name, result, types):
+    if result not in RESULT_CODES:
+        fail("%s returns %s" % (name, result))
+    for type_name in types:
+        if type_name not in PARAMETER_CODES:
+            fail("%s takes %s" % (name, type_name))
+    codes = "".join(PARAMETER_CODES[t] for t in types)
+    return RESULT_CODES[result] + ("_" + codes if codes else "")
+
+
+def class_tags(class_name):
+    result, _, codes = class_name.partition("_")
+    return [RESULT_TAGS[result]] + [PARAMETER_TAGS[c] for c in codes]
+
+
+def read_functions(header):
+    if len(FUNCTIONS) != FUNCTION_COUNT or len(set(FUNCTIONS)) != FUNCTION_COUNT:
+        fail("the function list has %d names" % len(FUNCTIONS))
+    if FUNCTIONS != sorted(FUNCTIONS):
+        fail("the function list is not in alphabetical order")
+    prototypes = read_prototypes(header)
+    functions = []
+    for name in FUNCTIONS:
+        if name not in prototypes:
+            fail("%s is not an OpenGL 1.1 function of gl.h" % name)
+        result, types = prototypes[name]
+        if types is None:
+            fail("%s takes a pointer" % name)
+        functions.append((name, len(types), signature_class(name, result, types)))
+    # The list is meant to be every 1.1 function that takes and gives only scalars.
+    scalar = set(name for name, (result, types) in prototypes.items()
+                 if types is not None and result in RESULT_CODES)
+    if scalar != set(FUNCTIONS):
+        fail("scalar 1.1 functions of gl.h differ from the list: %s"
+             % sorted(scalar.symmetric_difference(FUNCTIONS)))
+    return functions
+
+
+def wrap_macro(head, items):
+    lines = [head + " \\"]
+    for index, item in enumerate(items):
+        lines.append("    " + item + (" \\" if index + 1 < len(items) else ""))
+    return "\n".join(lines) + "\n"
+
+
+def render(functions, constants, source):
+    classes = []
+    members = {}
+    places = {}
+    for name, _, class_name in functions:
+        if class_name not in members:
+            classes.append(class_name)
+            members[class_name] = []
+        places[name] = len(members[class_name])
+        members[class_name].append(name)
+    classes.sort()
+
+    out = []
+    out.append("// Generated by tools/generate_gl_bindings.py from %s; do not edit.\n" % source)
+    out.append("// %d functions in %d signature classes, %d constants.\n\n"
+               % (len(functions), len(classes), len(constants)))
+    out.append("// Signature classes: S(class, result tag, one conversion tag per parameter).\n")
+    out.append(wrap_macro("#define VELMORA_GL_SIGNATURES(S)",
+                          ["S(%s, %s)" % (c, ", ".join(class_tags(c))) for c in classes]))
+    out.append("\n// The entry points of each class; a function's magic value is its place here.\n")
+    for class_name in classes:
+        out.append("#define VELMORA_GL_ENTRIES_%s %s\n" % (class_name, ", ".join(members[class_name])))
+    out.append("\n// Registration order: F(name, parameter count, class, place in class).\n")
+    out.append(wrap_macro("#define VELMORA_GL_FUNCTIONS(F)",
+                          ["F(%s, %d, %s, %d)" % (name, count, class_name, places[name])
+                           for name, count, class_name in functions]))
+    out.append("\n// Registration order: C(name, value).\n")
+    out.append(wrap_macro("#define VELMORA_GL_CONSTANTS(C)",
+                          ["C(%s, 0x%08Xu)" % (name, constants[name]) for name in sorted(constants)]))
+    out.append("\n#define VELMORA_GL_FUNCTION_COUNT %d\n" % len(functions))
+    out.append("#define VELMORA_GL_CONSTANT_COUNT %d\n" % len(constants))
+    return "".join(out)
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    header_path = sys.argv[1] if len(sys.argv) > 1 else "/usr/include/GL/gl.h"
+    output_path = (sys.argv[2] if len(sys.argv) > 2
+                   else os.path.join(root, "src", "system", "javascript", "openGlTables.inc"))
+    with open(header_path) as header_file:
+        header = header_file.read()
+    functions = read_functions(header)
+    constants = read_constants(header)
+    text = render(functions, constants, "GL/gl.h")
+    with open(output_path, "w") as output:
+        output.write(text)
+    print("wrote %s: %d functions, %d constants" % (output_path, len(functions), len(constants)))
+
+
+if __name__ == "__main__":
+    main()

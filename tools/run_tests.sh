@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test under a virtual X display.
+# --sanitize builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/.
+set -eu
+cd "$(dirname "$0")/.."
+build=build
+options=()
+if [ "${1:-}" = "--sanitize" ]; then
+    build=build-sanitize
+    options+=(-DVELMORA_SANITIZE=ON)
+fi
+bash tools/setup.sh
+cmake -S . -B "$build" "${options[@]}" >/dev/null
+cmake --build "$build" -j2
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" --output-on-failure -j2
