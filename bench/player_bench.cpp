@@ -148,5 +148,8 @@ int main(int argc, char **argv) {
     playerReset();
     jsDeinit();
     SDL_Quit();
+    for (int i = 0; i < EFFECTS; i++)
+        remove((directory + "/BenchEffect" + std::to_string(i) + ".js").c_str());
+    remove(directory.c_str());
     return 0;
 }

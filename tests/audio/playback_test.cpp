@@ -27,6 +27,25 @@ const int FRAME_BYTES = 4;
 const int TONE_PITCHES[] = {440, 660, 880, 1100, 1320, 1540, 1760, 1980};
 const int TONE_SECONDS = sizeof(TONE_PITCHES) / sizeof(TONE_PITCHES[0]);
 
+// Puts an environment variable back as it was before the test.
+struct SavedEnvironment {
+    std::string name;
+    bool present;
+    std::string value;
+    explicit SavedEnvironment(const char *variable) : name(variable) {
+        const char *now = getenv(variable);
+        present = now != NULL;
+        value = now ? now : "";
+    }
+    ~SavedEnvironment() {
+        if (present) {
+            setenv(name.c_str(), value.c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+};
+
 bool haveSox() { return system("command -v sox >/dev/null 2>&1") == 0; }
 
 long long secondsToBytes(double seconds) { return static_cast<long long>(seconds * RATE) * FRAME_BYTES; }
@@ -41,6 +60,9 @@ class PlaybackTest : public ::testing::Test {
     std::string dir;
     std::string output;
     std::string tone;
+    SavedEnvironment driver{"SDL_AUDIODRIVER"};
+    SavedEnvironment file{"SDL_DISKAUDIOFILE"};
+    SavedEnvironment delay{"SDL_DISKAUDIODELAY"};
 
     void SetUp() override {
         if (!haveSox()) {
@@ -73,8 +95,6 @@ class PlaybackTest : public ::testing::Test {
         soundReset();
         timerReset();
         setVerbose(0);
-        unsetenv("SDL_DISKAUDIOFILE");
-        unsetenv("SDL_DISKAUDIODELAY");
     }
 
     long long outputSize() {

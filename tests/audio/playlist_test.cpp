@@ -12,6 +12,25 @@
 
 namespace {
 
+// Puts an environment variable back as it was before the test.
+struct SavedEnvironment {
+    std::string name;
+    bool present;
+    std::string value;
+    explicit SavedEnvironment(const char *variable) : name(variable) {
+        const char *now = getenv(variable);
+        present = now != NULL;
+        value = now ? now : "";
+    }
+    ~SavedEnvironment() {
+        if (present) {
+            setenv(name.c_str(), value.c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+};
+
 struct ExpectedSong {
     std::string file;   // relative to the playlist's folder
     std::string title;
@@ -27,6 +46,7 @@ struct PlaylistCase {
 class PlaylistTest : public ::testing::Test {
   protected:
     std::string dir;
+    SavedEnvironment driver{"SDL_AUDIODRIVER"};
 
     void SetUp() override {
         // Plays in these tests open a real mixer that writes nowhere.

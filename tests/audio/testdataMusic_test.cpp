@@ -20,6 +20,25 @@
 
 namespace {
 
+// Puts an environment variable back as it was before the test.
+struct SavedEnvironment {
+    std::string name;
+    bool present;
+    std::string value;
+    explicit SavedEnvironment(const char *variable) : name(variable) {
+        const char *now = getenv(variable);
+        present = now != NULL;
+        value = now ? now : "";
+    }
+    ~SavedEnvironment() {
+        if (present) {
+            setenv(name.c_str(), value.c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+};
+
 struct MusicCase {
     const char *name;
     const char *file;
@@ -42,6 +61,9 @@ class TestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
   protected:
     std::string dir;
     std::string output;
+    SavedEnvironment driver{"SDL_AUDIODRIVER"};
+    SavedEnvironment file{"SDL_DISKAUDIOFILE"};
+    SavedEnvironment delay{"SDL_DISKAUDIODELAY"};
 
     void SetUp() override {
         SKIP_WITHOUT_TESTDATA();
@@ -59,8 +81,6 @@ class TestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
     void TearDown() override {
         soundReset();
         setVerbose(0);
-        unsetenv("SDL_DISKAUDIOFILE");
-        unsetenv("SDL_DISKAUDIODELAY");
     }
 
     long long outputSize() {
@@ -125,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TestdataMusicTest, ::testing::ValuesIn(MUSIC_CAS
 TEST(TestdataMusicPlaylist, PlaylistOfTheTestFilesPlaysEachInTurn) {
     SKIP_WITHOUT_TESTDATA();
     std::string dir = makeTempDir();
+    SavedEnvironment driver("SDL_AUDIODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     soundReset();
     // The playlist names the files relative to its own folder, which links to the test data.
