@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -93,6 +94,9 @@ class PlaybackTest : public ::testing::Test {
 
     void TearDown() override {
         soundReset();
+        if (!output.empty()) {
+            remove(output.c_str());
+        }
         timerReset();
         setVerbose(0);
     }

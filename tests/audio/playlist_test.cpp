@@ -7,6 +7,7 @@
 
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
+#include "system/javascript/jsSound.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/timer/timer.h"
 
@@ -450,6 +451,131 @@ TEST_F(PlaylistTest, LoadSongDoesNothing) {
     EXPECT_EQ(soundGetCurrentSong(), 0);
     EXPECT_EQ(soundIsPlaying(), 0);
     EXPECT_EQ(soundIsOpened(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+const char *const SCRIPT_NAMES[] = {
+    "soundLoadPlaylist",    "soundAddSongToPlaylist", "soundLoadSong",        "soundGetSongCurrentPlayTime",
+    "soundPlaySong",        "soundPause",             "soundStop",            "soundMute",
+    "soundIsMute",          "soundPreviousTrack",     "soundNextTrack",       "soundGetPlaylistSize",
+    "soundGetCurrentSong",  "soundGetSongLength",     "soundGetSongFilename", "soundGetSongName",
+    "soundGetTrackNumber",  "soundIsPlaying",         "soundClearPlaylist",   "soundSetPosition",
+};
+const int SCRIPT_ARITIES[] = {1, DUK_VARARGS, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1};
+
+TEST(SoundScriptFunctions, TableHasTheTwentyFunctionsInOrder) {
+    ASSERT_EQ(soundScriptFunctions.count, 20);
+    for (int i = 0; i < 20; i++) {
+        EXPECT_STREQ(soundScriptFunctions.functions[i].name, SCRIPT_NAMES[i]);
+        EXPECT_EQ(soundScriptFunctions.functions[i].arity, SCRIPT_ARITIES[i]) << SCRIPT_NAMES[i];
+    }
+}
+
+class SoundScriptTest : public PlaylistTest {
+  protected:
+    duk_context *ctx = NULL;
+
+    void SetUp() override {
+        PlaylistTest::SetUp();
+        ctx = duk_create_heap_default();
+        ASSERT_NE(ctx, nullptr);
+        duk_push_global_object(ctx);
+        for (int i = 0; i < soundScriptFunctions.count; i++) {
+            const JsFunction &function = soundScriptFunctions.functions[i];
+            duk_push_c_function(ctx, function.function, function.arity);
+            duk_put_prop_string(ctx, -2, function.name);
+        }
+        duk_pop(ctx);
+    }
+
+    void TearDown() override {
+        duk_destroy_heap(ctx);
+        PlaylistTest::TearDown();
+    }
+
+    std::string eval(const std::string &code) {
+        testing::internal::CaptureStdout();
+        if (duk_peval_string(ctx, code.c_str()) != 0) {
+            ADD_FAILURE() << code << ": " << duk_safe_to_string(ctx, -1);
+        }
+        std::string result = duk_safe_to_string(ctx, -1);
+        duk_pop(ctx);
+        testing::internal::GetCapturedStdout();
+        return result;
+    }
+};
+
+TEST_F(SoundScriptTest, AddSongTakesOptionalTitleAndLength) {
+    touch(dir + "/a.ogg");
+    touch(dir + "/b.ogg");
+    EXPECT_EQ(eval("soundAddSongToPlaylist('" + dir + "/a.ogg')"), "0");
+    EXPECT_EQ(eval("soundAddSongToPlaylist('" + dir + "/b.ogg', 'Bee', 42.9)"), "1");
+    EXPECT_EQ(eval("soundGetSongName(0) + '|' + soundGetSongLength(0)"), "|0");
+    EXPECT_EQ(eval("soundGetSongName(1) + '|' + soundGetSongLength(1)"), "Bee|42");
+    EXPECT_EQ(eval("soundGetSongFilename(1)"), dir + "/b.ogg");
+    EXPECT_EQ(eval("soundGetPlaylistSize()"), "2");
+    // A missing index reads as 0.
+    EXPECT_EQ(eval("soundGetSongName(-1) + '|' + soundGetSongLength(5) + '|' + soundGetSongFilename()"),
+              "|0|" + dir + "/a.ogg");
+    EXPECT_EQ(eval("soundGetTrackNumber(7)"), "8");
+}
+
+TEST_F(SoundScriptTest, PlaybackFunctionsReachTheEngine) {
+    addSongs(3);
+    EXPECT_EQ(eval("soundIsPlaying()"), "0");
+    eval("soundPlaySong(5)");
+    EXPECT_EQ(eval("soundGetCurrentSong()"), "2");
+    EXPECT_EQ(eval("soundIsPlaying()"), "1");
+    eval("soundNextTrack()");
+    EXPECT_EQ(eval("soundGetCurrentSong()"), "0");
+    eval("soundPreviousTrack()");
+    EXPECT_EQ(eval("soundGetCurrentSong()"), "2");
+    eval("soundPause()");
+    EXPECT_EQ(eval("soundIsPlaying()"), "0");
+    eval("soundPause(); soundStop()");
+    EXPECT_EQ(soundIsPaused(), 1);
+    eval("soundSetPosition(12.9); soundSetPosition(); soundLoadSong(1)");
+    EXPECT_EQ(eval("soundGetSongCurrentPlayTime()"), "0");
+    eval("soundMute(1)");
+    EXPECT_EQ(eval("soundIsMute()"), "1");
+    eval("soundClearPlaylist()");
+    EXPECT_EQ(eval("soundGetPlaylistSize()"), "0");
+    // Too few arguments read as undefined and play nothing harmful.
+    eval("soundPlaySong(); soundAddSongToPlaylist()");
+    EXPECT_EQ(eval("soundGetPlaylistSize()"), "1");
+}
+
+TEST_F(SoundScriptTest, LoadPlaylistReadsTheFile) {
+    touch(dir + "/intro.ogg");
+    touch(dir + "/theme.ogg");
+    std::string path = dir + "/list.pls";
+    writeFile(path, EXAMPLE);
+    eval("soundLoadPlaylist('" + path + "')");
+    EXPECT_EQ(eval("soundGetPlaylistSize()"), "2");
+    EXPECT_EQ(eval("soundGetSongName(1)"), "Main theme");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, BundledPlaylistNamesTheBundledSoundtrack) {
+    std::string list = std::string(VELMORA_SOURCE_DIR) + "/data/music/velmora.pls";
+    std::string log = load(readWholeFile(list));
+    ASSERT_EQ(soundGetPlaylistSize(), 1) << log;
+    EXPECT_STREQ(soundGetSongName(0), "Velmora");
+    EXPECT_EQ(soundGetSongLength(0), 48);
+    // Our copy of the list sits in the temp folder; the real one next to the song.
+    testing::internal::CaptureStdout();
+    soundLoadPlaylist(list.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(soundGetPlaylistSize(), 1);
+    EXPECT_EQ(std::string(soundGetSongFilename(0)), std::string(VELMORA_SOURCE_DIR) + "/data/music/velmora.ogg");
+    soundPlaySong(0);
+    EXPECT_EQ(soundGetLoadedMusicCount(), 1) << "the bundled soundtrack did not load";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -80,6 +81,9 @@ class TestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
 
     void TearDown() override {
         soundReset();
+        if (!output.empty()) {
+            remove(output.c_str());
+        }
         setVerbose(0);
     }
 

@@ -51,7 +51,7 @@ TEST(PlayerEndToEnd, ScenesRunFromTheirStartAndNeverAtTheirEnd) {
                     "addPlayerScene(undefined, 'endsAtSeek', 'Logger', '0:00', '#0:01');"
                     "addPlayerScene(undefined, 'startsAtSeek', 'Logger', '0:01', '0:00.5');"
                     "addPlayerScene(undefined, 'relativeEnd', 'Logger', '0:00.5', '0:00.5');"
-                    "addPlayerScene(undefined, 'afterTheEnd', 'Logger', '0:02', '0:10');"
+                    "addPlayerScene(undefined, 'afterTheEnd', 'Logger', '0:05', '0:10');"
                     "addPlayerScene(undefined, 'secondHalf', 'Logger', '0:01.5', '#0:30');");
     // The scenes share one effect instance, so each logs on its own first frame.
     demo.effect("Logger",

@@ -64,6 +64,7 @@ class PlayerTest : public ::testing::Test {
     }
     void TearDown() override {
         playerReset();
+        memoryDeinit();
         timerSetTickSource(NULL);
         timerReset();
         setVerbose(0);

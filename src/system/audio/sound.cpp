@@ -2,9 +2,7 @@
 
 #include <SDL/SDL.h>
 
-#include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,7 +173,6 @@ static void appendCut(std::string &text, const char *more) {
 
 // Decimal as atoi reads it, but clamped instead of overflowing.
 static int parseLength(const std::string &value) {
-    errno = 0;
     long number = strtol(value.c_str(), NULL, 10);
     if (number > INT_MAX) {
         return INT_MAX;

@@ -56,15 +56,11 @@ static PlayerState player;
 
 // The "GLOBALS" effect's routines. Its init and deinit are where every shader is compiled and
 // thrown away, so they run before any demo effect initialises and first at every teardown.
-static void globalsInit(void *) {
-    // initShaders();
-}
+static void globalsInit(void *) {}
 
 static void globalsRun(void *) {}
 
-static void globalsDeinit(void *) {
-    // deinitShaders();
-}
+static void globalsDeinit(void *) {}
 
 static char *copyText(const char *text) {
     if (text == nullptr)
@@ -186,8 +182,6 @@ PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRou
     effect->next = nullptr;
     effect->modifiedTime = 0;
     isFileModified(effect->reference, &effect->modifiedTime);
-    if (effect->modifiedTime < 0)
-        effect->modifiedTime = 0;
 
     if (player.lastEffect != nullptr)
         player.lastEffect->next = effect;
@@ -385,11 +379,12 @@ static void freeScene(PlayerScene *scene) {
     free(scene);
 }
 
+// Children's children never run, but a script can still register them, so they are freed too.
 static void freeSceneTree(PlayerScene *scene) {
     PlayerScene *child = scene->firstChild;
     while (child != nullptr) {
         PlayerScene *next = child->next;
-        freeScene(child);  // children's children are never linked below a child
+        freeSceneTree(child);
         child = next;
     }
     freeScene(scene);
@@ -424,7 +419,7 @@ void playerClear() {
         scene = next;
     }
     for (PlayerScene *dropped : player.droppedScenes)
-        freeScene(dropped);
+        freeSceneTree(dropped);
     player.droppedScenes.clear();
     player.firstScene = nullptr;
     player.lastScene = nullptr;
@@ -497,7 +492,6 @@ void playerInit() {
     jsEvalString("processPlayer();");
 
     player.state = PLAYER_STATE_LOADING;
-    // lightingInit();
 
     float clearColor[4];
     getClearColor(clearColor);
@@ -530,7 +524,6 @@ void playerInit() {
         player.progress = player.lowerBound;
         playerDrawLoadingBar();
         if (scene == nullptr) {
-            // fontInit();
             player.resourceTotal = -1;
             return;
         }
@@ -604,7 +597,6 @@ void playerRefresh() {
         if (!wasPaused)
             timerPause();
         playerClear();
-        // fontDeinit();
         if (deep)
             memoryDeinit();
         else
@@ -628,7 +620,6 @@ void playerRefresh() {
 
 void playerDeinit() {
     playerClear();
-    // fontDeinit();
 }
 
 void setToolMode(int flag) {
@@ -647,12 +638,6 @@ double getPlayerLoadingProgress() { return player.progress; }
 int getPlayerResourceTotal() { return player.resourceTotal; }
 
 int isPlayerForcedDraw() { return player.forcedDraw; }
-
-void playerSetLoadingShare(double lowerBound, double upperBound) {
-    player.lowerBound = lowerBound;
-    player.upperBound = upperBound;
-    player.progress = lowerBound;
-}
 
 void setPlayerLoadingProgress(double progress) { player.progress = progress; }
 

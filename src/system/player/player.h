@@ -81,8 +81,7 @@ std::string getEffectRunText(const char *name);
 std::string getEffectDeinitText(const char *name);
 // Whether this pass draws although the clock is paused.
 int isPlayerForcedDraw();
-// Places the loading bar inside a scene's share of the track, at its lower bound. For tests.
-void playerSetLoadingShare(double lowerBound, double upperBound);
+// Sets the loading bar's fill (0 to 1) for the next draw. For tests.
 void setPlayerLoadingProgress(double progress);
 // Called just before each buffer swap of the player, while the frame is still in the back
 // buffer; NULL for none. For tests.
