@@ -28,25 +28,6 @@ const int FRAME_BYTES = 4;
 const int TONE_PITCHES[] = {440, 660, 880, 1100, 1320, 1540, 1760, 1980};
 const int TONE_SECONDS = sizeof(TONE_PITCHES) / sizeof(TONE_PITCHES[0]);
 
-// Puts an environment variable back as it was before the test.
-struct SavedEnvironment {
-    std::string name;
-    bool present;
-    std::string value;
-    explicit SavedEnvironment(const char *variable) : name(variable) {
-        const char *now = getenv(variable);
-        present = now != NULL;
-        value = now ? now : "";
-    }
-    ~SavedEnvironment() {
-        if (present) {
-            setenv(name.c_str(), value.c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-};
-
 bool haveSox() { return system("command -v sox >/dev/null 2>&1") == 0; }
 
 long long secondsToBytes(double seconds) { return static_cast<long long>(seconds * RATE) * FRAME_BYTES; }

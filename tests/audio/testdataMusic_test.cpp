@@ -21,25 +21,6 @@
 
 namespace {
 
-// Puts an environment variable back as it was before the test.
-struct SavedEnvironment {
-    std::string name;
-    bool present;
-    std::string value;
-    explicit SavedEnvironment(const char *variable) : name(variable) {
-        const char *now = getenv(variable);
-        present = now != NULL;
-        value = now ? now : "";
-    }
-    ~SavedEnvironment() {
-        if (present) {
-            setenv(name.c_str(), value.c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-};
-
 struct MusicCase {
     const char *name;
     const char *file;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
@@ -20,29 +21,20 @@ class ScriptHostTest : public ::testing::Test {
         jsDeinit();
         setVerbose(0);
     }
-    // The value of a global after evaluating text, as a string.
-    std::string evalToString(const std::string &text) {
-        duk_context *ctx = jsGetContext();
-        duk_push_string(ctx, text.c_str());
-        duk_peval(ctx);
-        std::string value = duk_safe_to_string(ctx, -1);
-        duk_pop(ctx);
-        return value;
-    }
     std::string directory;
 };
 
 TEST_F(ScriptHostTest, TextureUnitConstantsAreUnsignedNumbers) {
-    EXPECT_EQ(evalToString("GL_TEXTURE0"), "33984");
-    EXPECT_EQ(evalToString("GL_TEXTURE5 === 0x84C5"), "true");
-    EXPECT_EQ(evalToString("GL_TEXTURE31"), "34015");
-    EXPECT_EQ(evalToString("typeof GL_TEXTURE32"), "undefined");
+    EXPECT_EQ(scriptValue("GL_TEXTURE0"), "33984");
+    EXPECT_EQ(scriptValue("GL_TEXTURE5 === 0x84C5"), "true");
+    EXPECT_EQ(scriptValue("GL_TEXTURE31"), "34015");
+    EXPECT_EQ(scriptValue("typeof GL_TEXTURE32"), "undefined");
 }
 
 TEST_F(ScriptHostTest, EngineFunctionsAreRegisteredInOrderBeforeOpenGl) {
     // The global object keeps insertion order: the engine's first and last functions frame the
     // texture units, which come before the OpenGL bindings.
-    std::string keys = evalToString("Object.keys(this).join(',')");
+    std::string keys = scriptValue("Object.keys(this).join(',')");
     size_t first = keys.find("soundLoadPlaylist");
     size_t scenes = keys.find("getSceneName");
     size_t player = keys.find("addPlayerEffect");
@@ -66,7 +58,7 @@ TEST_F(ScriptHostTest, EvalStringErrorIsLoggedWithTheTextAndSwallowed) {
                        "'processDemoScript' undefined\n\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(evalToString("afterError"), "7");
+    EXPECT_EQ(scriptValue("afterError"), "7");
 }
 
 TEST_F(ScriptHostTest, EvalFileErrorNamesTheResolvedPath) {
@@ -97,11 +89,11 @@ TEST_F(ScriptHostTest, EmptyFileEvaluatesAsAnEmptyProgram) {
 TEST_F(ScriptHostTest, EvaluationsNestThroughEvalFile) {
     writeFile(directory + "/data/inner.js", "var inner = outerBefore + 1;");
     jsEvalString("var outerBefore = 1; evalFile('inner.js'); var outerAfter = inner + 1;");
-    EXPECT_EQ(evalToString("outerAfter"), "3");
+    EXPECT_EQ(scriptValue("outerAfter"), "3");
 }
 
 TEST_F(ScriptHostTest, VarDeclarationsOfEvaluatedTextAreDeletableGlobals) {
     jsEvalString("var scratch = 1;");
-    EXPECT_EQ(evalToString("delete scratch"), "true");
-    EXPECT_EQ(evalToString("typeof scratch"), "undefined");
+    EXPECT_EQ(scriptValue("delete scratch"), "true");
+    EXPECT_EQ(scriptValue("typeof scratch"), "undefined");
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -29,14 +30,6 @@ class ScriptApiTest : public ::testing::Test {
         memoryDeinit();
         setVerbose(0);
     }
-    std::string eval(const std::string &text) {
-        duk_context *ctx = jsGetContext();
-        duk_push_string(ctx, text.c_str());
-        duk_peval(ctx);
-        std::string value = duk_safe_to_string(ctx, -1);
-        duk_pop(ctx);
-        return value;
-    }
     std::string directory;
 };
 
@@ -47,19 +40,19 @@ TEST_F(ScriptApiTest, InterpolateLinearClampsT) {
     for (const Case &c : cases) {
         EXPECT_DOUBLE_EQ(interpolateLinear(c.t, c.from, c.to), c.expected) << c.t;
     }
-    EXPECT_EQ(eval("interpolateLinear(0.25, 10, 20)"), "12.5");
+    EXPECT_EQ(scriptValue("interpolateLinear(0.25, 10, 20)"), "12.5");
 }
 
 TEST_F(ScriptApiTest, RandomIsReproducibleFromItsSeed) {
-    EXPECT_EQ(eval("random(42) === random(42)"), "true");
-    EXPECT_EQ(eval("var a = random(7); var b = random(); var c = random(7); var d = random(); "
+    EXPECT_EQ(scriptValue("random(42) === random(42)"), "true");
+    EXPECT_EQ(scriptValue("var a = random(7); var b = random(); var c = random(7); var d = random(); "
                    "a === c && b === d && a !== b"),
               "true");
-    EXPECT_EQ(eval("var r = random(); r >= 0 && r <= 0.9999 && Math.round(r * 10000) === r * 10000"), "true");
+    EXPECT_EQ(scriptValue("var r = random(); r >= 0 && r <= 0.9999 && Math.round(r * 10000) === r * 10000"), "true");
 }
 
 TEST_F(ScriptApiTest, OnlyTheRegisteredArgumentsReachTheFunction) {
-    eval("setPlaylistMusic('first.ogg', 'second.ogg'); setPlaylistLength('1:30', '9:00');");
+    scriptValue("setPlaylistMusic('first.ogg', 'second.ogg'); setPlaylistLength('1:30', '9:00');");
     EXPECT_STREQ(getPlaylistMusic(), "first.ogg");
     EXPECT_FLOAT_EQ(getPlaylistLength(), 90.0f);
 }
@@ -67,7 +60,7 @@ TEST_F(ScriptApiTest, OnlyTheRegisteredArgumentsReachTheFunction) {
 TEST_F(ScriptApiTest, DebugPrintLogsEachArgument) {
     setVerbose(1);
     testing::internal::CaptureStdout();
-    eval("debugPrint('one', 2, undefined)");
+    scriptValue("debugPrint('one', 2, undefined)");
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("\none\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\n2\n"), std::string::npos) << log;
@@ -76,47 +69,47 @@ TEST_F(ScriptApiTest, DebugPrintLogsEachArgument) {
 
     setVerbose(0);
     testing::internal::CaptureStdout();
-    eval("debugPrint('quiet')");
+    scriptValue("debugPrint('quiet')");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(ScriptApiTest, ReadFileGivesTheTextOrNothing) {
     writeFile(directory + "/data/notes.txt", "line one\nline two");
     writeFile(directory + "/data/empty.txt", "");
-    EXPECT_EQ(eval("readFile('notes.txt')"), "line one\nline two");
-    EXPECT_EQ(eval("readFile('empty.txt') === undefined"), "true");
-    EXPECT_EQ(eval("readFile('absent.txt') === undefined"), "true");
+    EXPECT_EQ(scriptValue("readFile('notes.txt')"), "line one\nline two");
+    EXPECT_EQ(scriptValue("readFile('empty.txt') === undefined"), "true");
+    EXPECT_EQ(scriptValue("readFile('absent.txt') === undefined"), "true");
 }
 
 TEST_F(ScriptApiTest, ConvertTimeToSecondsForScripts) {
-    EXPECT_EQ(eval("convertTimeToSeconds('1:30.25')"), "90.25");
-    EXPECT_EQ(eval("convertTimeToSeconds('N/A')"), "-1");
-    EXPECT_EQ(eval("convertTimeToSeconds('1:3x')"), "-2");
+    EXPECT_EQ(scriptValue("convertTimeToSeconds('1:30.25')"), "90.25");
+    EXPECT_EQ(scriptValue("convertTimeToSeconds('N/A')"), "-1");
+    EXPECT_EQ(scriptValue("convertTimeToSeconds('1:3x')"), "-2");
 }
 
 TEST_F(ScriptApiTest, SceneGettersAreNeutralWithoutACurrentScene) {
-    EXPECT_EQ(eval("getSceneName()"), "");
-    EXPECT_EQ(eval("[getSceneStartTime(), getSceneEndTime(), getSceneTimeFromStart(), "
+    EXPECT_EQ(scriptValue("getSceneName()"), "");
+    EXPECT_EQ(scriptValue("[getSceneStartTime(), getSceneEndTime(), getSceneTimeFromStart(), "
                    "getSceneProgressPercent()].join(',')"),
               "0,0,0,0");
 }
 
 TEST_F(ScriptApiTest, SceneWithUndefinedParentIsTopLevel) {
-    eval("addPlayerScene(undefined, 'solo', undefined, '0:01', '0:02')");
+    scriptValue("addPlayerScene(undefined, 'solo', undefined, '0:01', '0:02')");
     PlayerScene *scene = getTopLevelScene("solo");
     ASSERT_NE(scene, nullptr);
     EXPECT_FLOAT_EQ(scene->startTime, 1.0f);
     EXPECT_FLOAT_EQ(scene->endTime, 3.0f);
-    eval("addPlayerScene('solo', 'child', undefined, '0:01', '#0:02')");
+    scriptValue("addPlayerScene('solo', 'child', undefined, '0:01', '#0:02')");
     ASSERT_NE(scene->firstChild, nullptr);
     EXPECT_STREQ(scene->firstChild->name, "child");
     EXPECT_EQ(getTopLevelScene("child"), nullptr);
 }
 
 TEST_F(ScriptApiTest, WindowSettingsFromScripts) {
-    eval("setWindowScreenAreaAspectRatio(16, 9); setScreenDimensions(800, 600);");
-    EXPECT_EQ(eval("getWindowScreenAreaAspectRatio()"), "1.7777777777777777");
-    EXPECT_EQ(eval("getScreenWidth() + 'x' + getScreenHeight()"), "800x600");
+    scriptValue("setWindowScreenAreaAspectRatio(16, 9); setScreenDimensions(800, 600);");
+    EXPECT_EQ(scriptValue("getWindowScreenAreaAspectRatio()"), "1.7777777777777777");
+    EXPECT_EQ(scriptValue("getScreenWidth() + 'x' + getScreenHeight()"), "800x600");
 }
 
 // Handles: only pointers to live records of the expected kind are ever used.
@@ -178,7 +171,7 @@ TEST_F(ScriptHandleTest, TextureObjectCarriesASnapshot) {
     jsPushTextureObject(ctx, texture);
     duk_put_prop_string(ctx, -2, "picture");
     duk_pop(ctx);
-    EXPECT_EQ(eval("[picture.name, picture.w, picture.h, picture.x, picture.y, picture.id].join(',')"),
+    EXPECT_EQ(scriptValue("[picture.name, picture.w, picture.h, picture.x, picture.y, picture.id].join(',')"),
               "data/pic.png,64,32,4294967293,12,5");
-    EXPECT_EQ(eval("Object.keys(picture).join(',')"), "ptr,name,w,h,x,y,id");
+    EXPECT_EQ(scriptValue("Object.keys(picture).join(',')"), "ptr,name,w,h,x,y,id");
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -60,7 +61,7 @@ class PlayerTest : public ::testing::Test {
         timerUpdate();
         trace.events.clear();
         setVerbose(0);
-        evalToString("var trace = [];");
+        scriptValue("var trace = [];");
     }
     void TearDown() override {
         playerReset();
@@ -73,14 +74,6 @@ class PlayerTest : public ::testing::Test {
         fakeTicks = static_cast<unsigned int>(lroundf(seconds * 1000.0f));
         timerUpdate();
     }
-    std::string evalToString(const std::string &text) {
-        duk_context *ctx = jsGetContext();
-        duk_push_string(ctx, text.c_str());
-        duk_peval(ctx);
-        std::string value = duk_safe_to_string(ctx, -1);
-        duk_pop(ctx);
-        return value;
-    }
     // The log of what follows, verbose whatever the tool mode says.
     void startLog() {
         setVerbose(1);
@@ -91,7 +84,7 @@ class PlayerTest : public ::testing::Test {
         setVerbose(isToolMode());
         return log;
     }
-    std::string scriptTrace() { return evalToString("trace.join(',')"); }
+    std::string scriptTrace() { return scriptValue("trace.join(',')"); }
     // An effect file whose constructor is name, with the given method bodies.
     std::string writeEffect(const std::string &name, const std::string &body, const std::string &file = "") {
         std::string path = directory + "/data/js/effects/" + (file.empty() ? name : file) + ".js";
@@ -357,13 +350,13 @@ TEST_F(PlayerTest, ScriptEffectLifeCycleUsesItsGlobalInstance) {
     PlayerScene *scene = addPlayerScene(NULL, "fading", "Fade", "0:10", "0:10");
     startLog();
     initEffect(effect, scene);
-    EXPECT_EQ(evalToString("typeof _playerEffectFade"), "object");
+    EXPECT_EQ(scriptValue("typeof _playerEffectFade"), "object");
     setTime(15.0f);
     playerRun();
     deinitEffect(effect, scene);
     std::string log = endLog();
     EXPECT_EQ(scriptTrace(), "init fading,run 0.5,deinit");
-    EXPECT_EQ(evalToString("typeof _playerEffectFade"), "undefined");
+    EXPECT_EQ(scriptValue("typeof _playerEffectFade"), "undefined");
     EXPECT_NE(log.find("Initializing effect 'Fade'"), std::string::npos);
     EXPECT_NE(log.find("Deinitializing effect 'Fade'"), std::string::npos);
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
@@ -465,7 +458,7 @@ TEST_F(PlayerTest, SceneGettersWithoutCurrentScene) {
     EXPECT_EQ(getSceneEndTime(), 0.0f);
     EXPECT_EQ(getSceneTimeFromStart(), 0.0f);
     EXPECT_EQ(getSceneProgressPercent(), 0.0f);
-    EXPECT_EQ(evalToString("getSceneName() + '|' + getSceneStartTime() + '|' + getSceneProgressPercent()"),
+    EXPECT_EQ(scriptValue("getSceneName() + '|' + getSceneStartTime() + '|' + getSceneProgressPercent()"),
               "|0|0");
 
     addNativeA();
@@ -483,7 +476,7 @@ TEST_F(PlayerTest, SceneGettersWithoutCurrentScene) {
     EXPECT_EQ(getCurrentScene(), nullptr);
     EXPECT_STREQ(getSceneName(), "");
     EXPECT_EQ(getSceneProgressPercent(), 0.0f);
-    EXPECT_EQ(evalToString("getSceneName() + '|' + getSceneEndTime()"), "|0");
+    EXPECT_EQ(scriptValue("getSceneName() + '|' + getSceneEndTime()"), "|0");
 }
 
 TEST_F(PlayerTest, SceneOfNoLengthHasAFiniteProgress) {
@@ -599,7 +592,7 @@ TEST_F(PlayerTest, ToolModeFlagsRefreshRequestsAndResourceCounts) {
     EXPECT_EQ(isVerbose(), 0);
 
     EXPECT_EQ(getPlayerResourceTotal(), 0);
-    evalToString("setResourceCount(3); setResourceCount(2);");
+    scriptValue("setResourceCount(3); setResourceCount(2);");
     playerAddResourceCount(1);
     EXPECT_EQ(getPlayerResourceTotal(), 6);
     // Without a total nothing moves the bar.
@@ -614,12 +607,12 @@ TEST_F(PlayerTest, TweakVariablesAreOnlyReportedInToolMode) {
         "Tweak variable adding not supported! scene:'scene', variable:'speed', type:'TW_TYPE_FLOAT', "
         "definition:'min=0'";
     startLog();
-    evalToString(call);
+    scriptValue(call);
     std::string quiet = endLog();
     EXPECT_EQ(quiet.find("Tweak variable"), std::string::npos) << quiet;
     setToolMode(1);
     startLog();
-    EXPECT_EQ(evalToString(call), "undefined");
+    EXPECT_EQ(scriptValue(call), "undefined");
     std::string log = endLog();
     EXPECT_NE(log.find(line), std::string::npos) << log;
 }

@@ -54,3 +54,17 @@ int countOccurrences(const std::string &haystack, const std::string &needle) {
     }
     return count;
 }
+
+SavedEnvironment::SavedEnvironment(const char *variable) : name(variable) {
+    const char *now = getenv(variable);
+    present = now != NULL;
+    value = now ? now : "";
+}
+
+SavedEnvironment::~SavedEnvironment() {
+    if (present) {
+        setenv(name.c_str(), value.c_str(), 1);
+    } else {
+        unsetenv(name.c_str());
+    }
+}

@@ -14,6 +14,15 @@ bool testDataAvailable();
 // Number of times needle occurs in haystack.
 int countOccurrences(const std::string &haystack, const std::string &needle);
 
+// Puts an environment variable back as it was before the test.
+struct SavedEnvironment {
+    std::string name;
+    bool present;
+    std::string value;
+    explicit SavedEnvironment(const char *variable);
+    ~SavedEnvironment();
+};
+
 #define SKIP_WITHOUT_TESTDATA()                                                                  \
     do {                                                                                         \
         if (!testDataAvailable())                                                                \

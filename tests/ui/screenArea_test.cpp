@@ -170,6 +170,11 @@ struct DimensionCase {
     const char *message;
 };
 
+// Names the case by its sizes, so test names stay the same from build to build.
+void PrintTo(const DimensionCase &c, std::ostream *out) {
+    *out << c.windowWidth << "x" << c.windowHeight << "_screen_" << c.screenWidth << "x" << c.screenHeight;
+}
+
 class WindowDimensionCheckTest : public ::testing::TestWithParam<DimensionCase> {};
 
 // The checks run before SDL is touched, so no display is needed.
