@@ -159,6 +159,8 @@ static void systemRun() {
     LOG(LEVEL_PLAIN, "Demo started.");
     while (!timerIsEnd() && !isUserExit()) {
         timerUpdate();
+        // Moves a playlist on to its next song once the current one has run its length.
+        soundUpdate();
         playerRefresh();
         timerWaitFrame();
     }
