@@ -8,7 +8,20 @@ function Frame() {
         glEnd();
     };
 
+    // Names the soundtrack once, from the playlist the engine started it from.
+    this.announceMusic = function() {
+        var song = soundGetCurrentSong();
+        if (soundGetPlaylistSize() > 0 && soundIsPlaying()) {
+            debugPrint("Now playing track " + soundGetTrackNumber(song) + " of " + soundGetPlaylistSize() +
+                       ": " + soundGetSongFilename(song));
+        }
+        this.announced = true;
+    };
+
     this.run = function() {
+        if (!this.announced) {
+            this.announceMusic();
+        }
         var p = getSceneProgressPercent();
         var t = getSceneTimeFromStart();
         var pulse = 0.35 + 0.15 * Math.sin(t * Math.PI);
