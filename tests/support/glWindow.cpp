@@ -20,8 +20,15 @@ bool openGlTestWindow(int width, int height) {
         SDL_GetVideoSurface() == testWindow.surface) {
         return true;
     }
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return false;
+    // A virtual display that was started a moment ago may refuse the first connection.
+    for (int attempt = 0; !SDL_WasInit(SDL_INIT_VIDEO); attempt++) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            break;
+        }
+        if (attempt == 4) {
+            return false;
+        }
+        SDL_Delay(250);
     }
     testWindow.surface = SDL_SetVideoMode(width, height, 0, SDL_OPENGL);
     if (testWindow.surface == NULL) {
