@@ -13,6 +13,7 @@
 
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
+#include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/timer/timer.h"
 
@@ -75,6 +76,8 @@ class PlaybackTest : public ::testing::Test {
 
     void TearDown() override {
         soundReset();
+        // Resolved song paths live in the registry.
+        memoryDeinit();
         if (!output.empty()) {
             remove(output.c_str());
         }

@@ -7,6 +7,7 @@
 
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
+#include "system/datatypes/memory.h"
 #include "system/javascript/jsSound.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/timer/timer.h"
@@ -42,6 +43,8 @@ class PlaylistTest : public ::testing::Test {
 
     void TearDown() override {
         soundReset();
+        // Resolved song paths live in the registry.
+        memoryDeinit();
         setVerbose(0);
     }
 

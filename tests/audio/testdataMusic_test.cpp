@@ -14,6 +14,7 @@
 
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
+#include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/timer/timer.h"
 
@@ -62,6 +63,8 @@ class TestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
 
     void TearDown() override {
         soundReset();
+        // Resolved song paths live in the registry.
+        memoryDeinit();
         if (!output.empty()) {
             remove(output.c_str());
         }

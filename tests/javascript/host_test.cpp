@@ -4,6 +4,7 @@
 
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
+#include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
@@ -19,6 +20,7 @@ class ScriptHostTest : public ::testing::Test {
     }
     void TearDown() override {
         jsDeinit();
+        memoryDeinit();
         setVerbose(0);
     }
     std::string directory;
