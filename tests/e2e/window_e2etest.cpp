@@ -18,6 +18,9 @@ struct BadDimensionCase {
     const char *message;
 };
 
+// Keeps test listings free of the case's bytes, which change from build to build.
+void PrintTo(const BadDimensionCase &c, std::ostream *out) { *out << c.name; }
+
 class WindowDimensionE2eTest : public ::testing::TestWithParam<BadDimensionCase> {};
 
 TEST_P(WindowDimensionE2eTest, StopsNamingTheConditionWithAStatusNotASignal) {
