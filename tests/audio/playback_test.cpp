@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/diskAudio.h"
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
 #include "system/datatypes/memory.h"
@@ -43,9 +44,7 @@ class PlaybackTest : public ::testing::Test {
     std::string dir;
     std::string output;
     std::string tone;
-    SavedEnvironment driver{"SDL_AUDIODRIVER"};
-    SavedEnvironment file{"SDL_DISKAUDIOFILE"};
-    SavedEnvironment delay{"SDL_DISKAUDIODELAY"};
+    DiskAudio audio;
 
     void SetUp() override {
         if (!haveSox()) {
@@ -66,23 +65,12 @@ class PlaybackTest : public ::testing::Test {
         command += " " + tone + " 2>/dev/null";
         ASSERT_EQ(system(command.c_str()), 0) << command;
 
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "92", 1);
-        soundReset();
-        timerReset();
-        setVerbose(1);
+        audio.route(output);
     }
 
     void TearDown() override {
-        soundReset();
-        // Resolved song paths live in the registry.
-        memoryDeinit();
-        if (!output.empty()) {
-            remove(output.c_str());
-        }
+        audio.release();
         timerReset();
-        setVerbose(0);
     }
 
     long long outputSize() {

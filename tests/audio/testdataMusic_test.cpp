@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/diskAudio.h"
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
 #include "system/datatypes/memory.h"
@@ -44,32 +45,17 @@ class TestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
   protected:
     std::string dir;
     std::string output;
-    SavedEnvironment driver{"SDL_AUDIODRIVER"};
-    SavedEnvironment file{"SDL_DISKAUDIOFILE"};
-    SavedEnvironment delay{"SDL_DISKAUDIODELAY"};
+    DiskAudio audio;
 
     void SetUp() override {
         SKIP_WITHOUT_TESTDATA();
         dir = makeTempDir();
         ASSERT_FALSE(dir.empty());
         output = dir + "/out.raw";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "92", 1);
-        soundReset();
-        timerReset();
-        setVerbose(1);
+        audio.route(output);
     }
 
-    void TearDown() override {
-        soundReset();
-        // Resolved song paths live in the registry.
-        memoryDeinit();
-        if (!output.empty()) {
-            remove(output.c_str());
-        }
-        setVerbose(0);
-    }
+    void TearDown() override { audio.release(); }
 
     long long outputSize() {
         struct stat info;

@@ -190,16 +190,6 @@ TEST(PlayerEndToEnd, ClosingTheWindowEndsTheRunWithStatusZero) {
     EXPECT_NE(result.output.find("User requested exit."), std::string::npos) << result.output;
 }
 
-static void makeNewer(const std::string &path, int seconds) {
-    struct stat info;
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    struct timeval times[2];
-    times[0].tv_sec = info.st_mtime + seconds;
-    times[0].tv_usec = 0;
-    times[1] = times[0];
-    ASSERT_EQ(utimes(path.c_str(), times), 0);
-}
-
 TEST(PlayerEndToEnd, ToolModeRebuildsAnEffectWhoseFileIsSaved) {
     REQUIRE_DISPLAY();
     DemoFolder demo = endlessDemo();
@@ -208,7 +198,7 @@ TEST(PlayerEndToEnd, ToolModeRebuildsAnEffectWhoseFileIsSaved) {
     demo.effect("Live",
                 "this.init = function() { debugPrint('live init version 2'); };"
                 "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('live run version 2'); } };");
-    makeNewer(demo.path + "/data/js/Live.js", 5);
+    ASSERT_TRUE(makeFileNewer(demo.path + "/data/js/Live.js", 5));
     EXPECT_TRUE(process.waitForOutput("File 'data/js/Live.js' has been modified, effect will be refreshed"))
         << process.output();
     EXPECT_TRUE(process.waitForOutput("live run version 2")) << process.output();

@@ -529,16 +529,6 @@ TEST_F(PlayerTest, ClearDeinitialisesSharedEffectOnceAndFreesEverything) {
     EXPECT_EQ(getPlayerState(), 0);
 }
 
-static void makeNewer(const std::string &path, int seconds) {
-    struct stat info;
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    struct timeval times[2];
-    times[0].tv_sec = info.st_mtime + seconds;
-    times[0].tv_usec = 0;
-    times[1] = times[0];
-    ASSERT_EQ(utimes(path.c_str(), times), 0);
-}
-
 TEST_F(PlayerTest, ToolModeRebuildsAModifiedEffectAndDrawsThePausedFrame) {
     setToolMode(1);
     EXPECT_EQ(isVerbose(), 1);
@@ -556,7 +546,7 @@ TEST_F(PlayerTest, ToolModeRebuildsAModifiedEffectAndDrawsThePausedFrame) {
     writeEffect("Live",
                 "this.init = function() { trace.push('init 2'); };"
                 "this.run = function() { trace.push('run 2'); };");
-    makeNewer(path, 10);
+    ASSERT_TRUE(makeFileNewer(path, 10));
     startLog();
     playerRun();
     std::string log = endLog();
@@ -571,7 +561,7 @@ TEST_F(PlayerTest, FileChangesAreIgnoredOutsideToolMode) {
     PlayerEffect *effect = addPlayerEffect("Still", path.c_str(), NULL, NULL, NULL);
     PlayerScene *scene = addPlayerScene(NULL, "still", "Still", "0:00", "0:10");
     initEffect(effect, scene);
-    makeNewer(path, 10);
+    ASSERT_TRUE(makeFileNewer(path, 10));
     startLog();
     playerRun();
     std::string log = endLog();

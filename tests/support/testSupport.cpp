@@ -1,6 +1,7 @@
 #include "support/testSupport.h"
 
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -67,4 +68,16 @@ SavedEnvironment::~SavedEnvironment() {
     } else {
         unsetenv(name.c_str());
     }
+}
+
+bool makeFileNewer(const std::string &path, int seconds) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    struct timeval times[2];
+    times[0].tv_sec = info.st_mtime + seconds;
+    times[0].tv_usec = 0;
+    times[1] = times[0];
+    return utimes(path.c_str(), times) == 0;
 }

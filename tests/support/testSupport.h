@@ -11,6 +11,8 @@ std::string readWholeFile(const std::string &path);
 // The third-party test data folder, and whether it is there (tests skip without it).
 std::string testDataPath(const std::string &relative);
 bool testDataAvailable();
+// Moves the file's modification time the seconds forward, as a later save would; false on failure.
+bool makeFileNewer(const std::string &path, int seconds);
 // Number of times needle occurs in haystack.
 int countOccurrences(const std::string &haystack, const std::string &needle);
 
