@@ -186,6 +186,26 @@ TEST_F(PlayerTest, ReRegistrationWhileRunningRefreshesTheEffect) {
     EXPECT_EQ(scene->effect->initialized, 1);
 }
 
+TEST_F(PlayerTest, RefreshedEffectStillSeesTheSceneAsItWas) {
+    std::string path = writeEffect("Timed", "this.init = function() { seenEnd = getSceneEndTime(); };");
+    addPlayerEffect("Timed", path.c_str(), NULL, NULL, NULL);
+    PlayerScene *scene = addPlayerScene(NULL, "scene", "Timed", "0:00", "0:10");
+    initEffect(scene->effect, scene);
+    setTime(1.0f);
+    playerRun();
+
+    startLog();
+    addPlayerScene(NULL, "scene", "Missing", "0:00", "0:20");
+    std::string log = endLog();
+    EXPECT_EQ(scriptValue("seenEnd"), "10");
+    EXPECT_FLOAT_EQ(scene->endTime, 20.0f);
+    size_t refreshed = log.find("Refreshing effect 'Timed'");
+    size_t missing = log.find("Effect 'Missing' doesn't exist for scene 'scene'!");
+    ASSERT_NE(refreshed, std::string::npos) << log;
+    ASSERT_NE(missing, std::string::npos) << log;
+    EXPECT_LT(refreshed, missing) << log;
+}
+
 TEST_F(PlayerTest, SceneSwitchedToAnotherEffectWhileRunningInitialisesIt) {
     addNativeA();
     addNativeB();

@@ -219,52 +219,48 @@ PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *e
         return nullptr;
     }
 
-    float start = convertTimeToSeconds(startText);
-    float end = convertTimeToSeconds(endText);
-    if (endText[0] != '#')
-        end = start + end;
-
-    PlayerEffect *effect = getPlayerEffect(effectName);
-    if (effect == nullptr && strcmp(effectName, "undefined") != 0)
-        LOG(LEVEL_PLAIN, "Effect '%s' doesn't exist for scene '%s'!", effectName, name);
-
-    if (scene != nullptr) {
-        scene->startTime = start;
-        scene->endTime = end;
-        dropChildren(scene);
+    int reregistered = scene != nullptr;
+    if (reregistered) {
+        // Updated in place: it keeps its place in the list, and its effect is rebuilt while
+        // the demo runs, still seeing the scene's old times.
         if (player.state == PLAYER_STATE_RUNNING && scene->effect != nullptr) {
             LOG(LEVEL_PLAIN, "Refreshing effect '%s'", scene->effect->name);
             deinitEffect(scene->effect, scene);
             initEffect(scene->effect, scene);
         }
-        scene->effect = effect;
-        // A scene switched to another effect while running must not run an instance that was never made.
-        if (player.state == PLAYER_STATE_RUNNING && effect != nullptr && !effect->initialized)
-            initEffect(effect, scene);
-        return scene;
-    }
-
-    scene = static_cast<PlayerScene *>(calloc(1, sizeof(PlayerScene)));
-    ASSERT(scene != NULL);
-    scene->name = copyText(name);
-    scene->startTime = start;
-    scene->endTime = end;
-    scene->effect = effect;
-
-    if (parent == nullptr) {
-        if (player.lastScene != nullptr)
-            player.lastScene->next = scene;
-        else
-            player.firstScene = scene;
-        player.lastScene = scene;
-        player.sceneCount++;
+        dropChildren(scene);
     } else {
-        if (parent->lastChild != nullptr)
-            parent->lastChild->next = scene;
-        else
-            parent->firstChild = scene;
-        parent->lastChild = scene;
+        scene = static_cast<PlayerScene *>(calloc(1, sizeof(PlayerScene)));
+        ASSERT(scene != NULL);
+        scene->name = copyText(name);
+        if (parent == nullptr) {
+            if (player.lastScene != nullptr)
+                player.lastScene->next = scene;
+            else
+                player.firstScene = scene;
+            player.lastScene = scene;
+            player.sceneCount++;
+        } else {
+            if (parent->lastChild != nullptr)
+                parent->lastChild->next = scene;
+            else
+                parent->firstChild = scene;
+            parent->lastChild = scene;
+        }
     }
+
+    float start = convertTimeToSeconds(startText);
+    float end = convertTimeToSeconds(endText);
+    PlayerEffect *effect = getPlayerEffect(effectName);
+    if (effect == nullptr && strcmp(effectName, "undefined") != 0)
+        LOG(LEVEL_PLAIN, "Effect '%s' doesn't exist for scene '%s'!", effectName, name);
+
+    scene->startTime = start;
+    scene->endTime = endText[0] == '#' ? end : start + end;
+    scene->effect = effect;
+    // A scene switched to another effect while running must not run an instance that was never made.
+    if (reregistered && player.state == PLAYER_STATE_RUNNING && effect != nullptr && !effect->initialized)
+        initEffect(effect, scene);
     return scene;
 }
 
