@@ -99,3 +99,14 @@ TEST_F(ScriptHostTest, VarDeclarationsOfEvaluatedTextAreDeletableGlobals) {
     EXPECT_EQ(scriptValue("delete scratch"), "true");
     EXPECT_EQ(scriptValue("typeof scratch"), "undefined");
 }
+
+TEST_F(ScriptHostTest, ErrorsNameWhereTheCodeCameFrom) {
+    writeFile(directory + "/data/thrower.js", "function thrower() { throw new Error('boom'); }");
+    jsEvalFile("thrower.js");
+    testing::internal::CaptureStdout();
+    jsEvalString("try { thrower(); } catch (e) { var thrownIn = e.fileName; }");
+    jsEvalString("try { null.x; } catch (e) { var evaluatedIn = e.fileName; }");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scriptValue("thrownIn"), directory + "/data/thrower.js");
+    EXPECT_EQ(scriptValue("evaluatedIn"), "system/javascript/javascript.cpp");
+}

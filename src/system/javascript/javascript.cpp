@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "system/debug/debugOpenGl.h"
@@ -72,13 +73,24 @@ int jsInit() {
     return 0;
 }
 
+// Compiles the source as eval code under the file name and runs it with the global object as
+// this; leaves the result or the error on the stack and returns 0 on success.
+static duk_int_t evaluate(duk_context *ctx, const char *source, size_t length, const char *fileName) {
+    duk_push_string(ctx, fileName);
+    duk_int_t result = duk_pcompile_lstring_filename(ctx, DUK_COMPILE_EVAL, source, length);
+    if (result == 0) {
+        duk_push_global_object(ctx);
+        result = duk_pcall_method(ctx, 0);
+    }
+    return result;
+}
+
 void jsEvalString(const char *text) {
     duk_context *ctx = host.ctx;
     if (ctx == NULL || text == NULL) {
         return;
     }
-    duk_push_string(ctx, text);
-    if (duk_peval(ctx) != 0) {
+    if (evaluate(ctx, text, strlen(text), __FILE__) != 0) {
         LOG(LEVEL_ERROR, "eval failed for '%s': %s\n", text, duk_safe_to_string(ctx, -1));
         windowSetTitle("JS ERROR");
     }
@@ -110,12 +122,7 @@ void jsEvalFile(const char *name) {
     std::string source;
     duk_int_t result;
     if (readScriptFile(path, source)) {
-        duk_push_string(ctx, path);
-        result = duk_pcompile_lstring_filename(ctx, DUK_COMPILE_EVAL, source.data(), source.size());
-        if (result == 0) {
-            duk_push_global_object(ctx);
-            result = duk_pcall_method(ctx, 0);
-        }
+        result = evaluate(ctx, source.data(), source.size(), path);
     } else {
         duk_push_error_object(ctx, DUK_ERR_ERROR, "cannot read file");
         result = DUK_EXEC_ERROR;
