@@ -12,16 +12,6 @@ namespace {
 
 const std::vector<std::string> quietRun = {"--noMenu", "--verbose", "--muteSound"};
 
-std::string usage(const std::string &argument) {
-    return "Unknown command line switch '" + argument +
-           "'\n"
-           "Available command line switches are:\n"
-           "--muteSound - Mutes audio playing\n"
-           "--changePosition <SECONDS> - Jumps to following position in the demo\n"
-           "--resolution <WIDTH>x<HEIGHT> - Sets width and height of the window\n"
-           "--fullscreen <0|1> - 1=fullscreen, 0=windowed\n";
-}
-
 // A demo folder whose engine.js has the given body.
 std::string makeDemo(const std::string &engineScript) {
     std::string dir = makeTempDir();
@@ -73,7 +63,7 @@ TEST(StartupE2eTest, UnknownSwitchPrintsOnlyTheUsageAndExitsWithOne) {
         DemoResult result = runDemo(demo, arguments);
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.output, usage("--bogus"));
+        EXPECT_EQ(result.output, expectedUsage("--bogus"));
     }
 }
 
@@ -83,7 +73,7 @@ TEST(StartupE2eTest, SwitchMissingItsArgumentIsUnknown) {
         SCOPED_TRACE(name);
         DemoResult result = runDemo(demo, {"--noMenu", "--verbose", name});
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.output, usage(name));
+        EXPECT_EQ(result.output, expectedUsage(name));
     }
 }
 

@@ -81,3 +81,13 @@ bool makeFileNewer(const std::string &path, int seconds) {
     times[1] = times[0];
     return utimes(path.c_str(), times) == 0;
 }
+
+std::string expectedUsage(const std::string &argument) {
+    return "Unknown command line switch '" + argument +
+           "'\n"
+           "Available command line switches are:\n"
+           "--muteSound - Mutes audio playing\n"
+           "--changePosition <SECONDS> - Jumps to following position in the demo\n"
+           "--resolution <WIDTH>x<HEIGHT> - Sets width and height of the window\n"
+           "--fullscreen <0|1> - 1=fullscreen, 0=windowed\n";
+}

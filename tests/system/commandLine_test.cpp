@@ -40,16 +40,6 @@ class CommandLineTest : public ::testing::Test {
     }
 };
 
-std::string usage(const std::string &argument) {
-    return "Unknown command line switch '" + argument +
-           "'\n"
-           "Available command line switches are:\n"
-           "--muteSound - Mutes audio playing\n"
-           "--changePosition <SECONDS> - Jumps to following position in the demo\n"
-           "--resolution <WIDTH>x<HEIGHT> - Sets width and height of the window\n"
-           "--fullscreen <0|1> - 1=fullscreen, 0=windowed\n";
-}
-
 TEST_F(CommandLineTest, NoArgumentsKeepEveryInitialValue) {
     std::string output;
     EXPECT_EQ(parse({}, &output), 1);
@@ -132,7 +122,7 @@ TEST_F(CommandLineTest, UnknownSwitchPrintsTheUsageAndStops) {
         reset();
         std::string output;
         EXPECT_EQ(parse({"--noMenu", bogus, "--muteSound"}, &output), 0);
-        EXPECT_EQ(output, usage(bogus));
+        EXPECT_EQ(output, expectedUsage(bogus));
         EXPECT_EQ(getStartupSettings().noMenu, 1);
         EXPECT_EQ(getStartupSettings().mute, 0);
     }
@@ -141,7 +131,7 @@ TEST_F(CommandLineTest, UnknownSwitchPrintsTheUsageAndStops) {
 TEST_F(CommandLineTest, UsageIsPrintedEvenWhenVerbose) {
     std::string output;
     EXPECT_EQ(parse({"--verbose", "--bogus"}, &output), 0);
-    EXPECT_EQ(output, usage("--bogus"));
+    EXPECT_EQ(output, expectedUsage("--bogus"));
 }
 
 TEST_F(CommandLineTest, SwitchMissingItsArgumentIsUnknown) {
@@ -150,7 +140,7 @@ TEST_F(CommandLineTest, SwitchMissingItsArgumentIsUnknown) {
         reset();
         std::string output;
         EXPECT_EQ(parse({"--noMenu", name}, &output), 0);
-        EXPECT_EQ(output, usage(name));
+        EXPECT_EQ(output, expectedUsage(name));
         EXPECT_EQ(getStartupSettings().startPositionRequested, 0);
         EXPECT_EQ(getStartupSettings().windowWidth, getWindowWidth());
     }
