@@ -320,37 +320,37 @@ TEST_F(IoTest, IsFileModifiedSequence) {
     writeFile(path, "void main() {}");
     setModificationTime(path, 1000000);
 
-    int stamp = 0;
+    FileStamp stamp = {};
     EXPECT_EQ(isFileModified(path.c_str(), &stamp), 1);
-    EXPECT_EQ(stamp, 1000000);
+    EXPECT_EQ(stamp.seconds, 1000000);
     EXPECT_EQ(isFileModified(path.c_str(), &stamp), 0);
     EXPECT_EQ(isFileModified(path.c_str(), &stamp), 0);
 
     setModificationTime(path, 1000005);
     EXPECT_EQ(isFileModified(path.c_str(), &stamp), 1);
-    EXPECT_EQ(stamp, 1000005);
+    EXPECT_EQ(stamp.seconds, 1000005);
     EXPECT_EQ(isFileModified(path.c_str(), &stamp), 0);
 
-    // An older file is not "modified".
+    // A file restored from a backup is older, and still a change.
     setModificationTime(path, 999999);
-    EXPECT_EQ(isFileModified(path.c_str(), &stamp), 0);
-    EXPECT_EQ(stamp, 999999);
+    EXPECT_EQ(isFileModified(path.c_str(), &stamp), 1);
+    EXPECT_EQ(stamp.seconds, 999999);
 
     unlink(path.c_str());
     EXPECT_EQ(isFileModified(path.c_str(), &stamp), -1);
-    EXPECT_EQ(stamp, 0);
+    EXPECT_EQ(stamp.exists, 0);
     EXPECT_EQ(isFileModified(path.c_str(), &stamp), -1);
 
     writeFile(path, "void main() { }");
     EXPECT_EQ(isFileModified(path.c_str(), &stamp), 1);
-    EXPECT_GT(stamp, 0);
+    EXPECT_GT(stamp.seconds, 0);
     EXPECT_EQ(isFileModified(path.c_str(), &stamp), 0);
 }
 
 TEST_F(IoTest, IsFileModifiedWithoutPathOrStamp) {
-    int stamp = 77;
+    FileStamp stamp = {77, 1, 2, 1};
     EXPECT_EQ(isFileModified(NULL, &stamp), -1);
-    EXPECT_EQ(stamp, 0);
+    EXPECT_EQ(stamp.exists, 0);
     writeFile(work + "/a.js", "x");
     EXPECT_EQ(isFileModified((work + "/a.js").c_str(), NULL), 0);
     EXPECT_EQ(isFileModified("no-such-file", NULL), -1);

@@ -149,20 +149,22 @@ char *readTextFile(const char *name) {
     return text;
 }
 
-int isFileModified(const char *path, int *stamp) {
+int isFileModified(const char *path, FileStamp *stamp) {
     struct stat info;
     if (path == NULL || stat(path, &info) != 0) {
         if (stamp != NULL) {
-            *stamp = 0;
+            *stamp = FileStamp{};
         }
         return -1;
     }
-    int32_t modified = static_cast<int32_t>(info.st_mtime);
     if (stamp == NULL) {
         return 0;
     }
-    int result = *stamp < modified ? 1 : 0;
-    *stamp = modified;
+    FileStamp seen = {static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
+                      static_cast<long long>(info.st_size), 1};
+    int result = seen.seconds != stamp->seconds || seen.nanoseconds != stamp->nanoseconds ||
+                 seen.size != stamp->size || !stamp->exists;
+    *stamp = seen;
     return result;
 }
 

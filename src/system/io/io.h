@@ -13,9 +13,18 @@ const char *getFilePath(const char *name);
 // The whole file as a new zero-terminated string that the caller frees; NULL when the name is
 // NULL or the file is missing, unreadable or empty.
 char *readTextFile(const char *name);
-// 1 when the file is newer than the stamp, 0 when not, -1 when it cannot be looked at
-// (stamp 0); the stamp takes the file's modification time.
-int isFileModified(const char *path, int *stamp);
+// What a watcher last saw of a file: its modification time to the nanosecond and its size.
+// A zero-filled stamp has seen nothing yet.
+struct FileStamp {
+    long long seconds;
+    long nanoseconds;
+    long long size;
+    int exists;
+};
+
+// 1 when the file differs from the stamp in time or size (an older time counts too), 0 when
+// not, -1 when it cannot be looked at (the stamp is then emptied); the stamp takes what it saw.
+int isFileModified(const char *path, FileStamp *stamp);
 // 1 when the name ends with the extension, letter case ignored.
 int hasFileExtension(const char *name, const char *extension);
 

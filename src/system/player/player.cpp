@@ -180,7 +180,7 @@ PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRou
     effect->run = run;
     effect->deinit = deinit;
     effect->next = nullptr;
-    effect->modifiedTime = 0;
+    effect->modifiedTime = FileStamp{};
     isFileModified(effect->reference, &effect->modifiedTime);
 
     if (player.lastEffect != nullptr)

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "system/io/io.h"
+
 // Effects and scenes on the demo's time line, loading with its loading bar, the per-frame
 // draw and the tool-mode refreshes.
 
@@ -15,7 +17,7 @@ enum EffectType { EFFECT_NATIVE = 0, EFFECT_SCRIPT = 1, EFFECT_SHADER = 2 };
 struct PlayerEffect {
     char *name;
     char *reference;        // resolved file path for script and shader effects
-    int modifiedTime;
+    FileStamp modifiedTime;
     EffectRoutine init;     // called with NULL
     EffectRoutine run;      // called with the scene
     EffectRoutine deinit;   // called with NULL
