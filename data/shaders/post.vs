@@ -1,0 +1,6 @@
+// Full-screen pass: hands the quad's texture coordinates on to the fragment stage.
+#version 120
+void main() {
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_Position = ftransform();
+}
