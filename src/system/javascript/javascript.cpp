@@ -9,6 +9,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/javascript/jsEngine.h"
+#include "system/javascript/jsFont.h"
 #include "system/javascript/jsGraphics.h"
 #include "system/javascript/jsPlayer.h"
 #include "system/javascript/jsSound.h"
@@ -33,6 +34,7 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &playerScriptFunctions,
     &viewScriptFunctions,
     &interpolateScriptFunctions,
+    &textScriptFunctions,
     &randomScriptFunctions,
     &tweakScriptFunctions,
     &activeTextureScriptFunctions,

@@ -1,0 +1,316 @@
+#include "system/graphics/font.h"
+
+#include <GL/gl.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/graphics/graphics.h"
+#include "system/io/io.h"
+#include "system/ui/window/window.h"
+
+static const unsigned char builtInGlyphs[FONT_GLYPH_COUNT][FONT_BUILT_IN_HEIGHT] = {
+#include "system/graphics/font.inc"
+};
+
+static const char *const FONT_PICTURE = "data/font.png";
+
+struct FontState {
+    TextState text = {NULL, NULL, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0}, 1.0, 1.0};
+    Texture *glyphs[FONT_GLYPH_COUNT] = {};    // registry records, not owned
+    int glyphWidth = 0;                        // shared cell size, 0 before the first fontInit
+    int glyphHeight = 0;
+};
+
+static FontState font;
+
+// Bytes outside the printable range (UTF-8 sequences arrive as negative chars) use the space.
+static int glyphIndex(char character) {
+    unsigned char code = static_cast<unsigned char>(character);
+    if (code < FONT_FIRST_CHARACTER || code > FONT_LAST_CHARACTER) {
+        return 0;
+    }
+    return code - FONT_FIRST_CHARACTER;
+}
+
+// Truncation toward zero held to the int range: sizes and positions come from scripts unchecked.
+static int truncateToInt(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (value <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+static void glyphName(char *buffer, size_t size, int index) {
+    snprintf(buffer, size, "Font character '%c'", FONT_FIRST_CHARACTER + index);
+}
+
+// A glyph record is used only while the registry still holds it under its glyph name: a deep
+// refresh frees every texture before the next fontInit makes the glyphs again.
+static const Texture *liveGlyph(int index) {
+    const Texture *glyph = font.glyphs[index];
+    if (glyph == NULL || !memoryIsTexture(glyph) || glyph->name == NULL) {
+        return NULL;
+    }
+    char name[32];
+    glyphName(name, sizeof(name), index);
+    return strcmp(glyph->name, name) == 0 ? glyph : NULL;
+}
+
+struct GlyphPicture {
+    unsigned int width, height, channels;
+    std::vector<uint32_t> pixels;       // bottom row first, bytes red, green, blue, alpha
+};
+
+static void fillBuiltInGlyph(GlyphPicture &glyph, int index) {
+    const uint32_t opaqueWhite = 0xffffffffu;
+    for (unsigned int row = 0; row < glyph.height; row++) {
+        unsigned char bits = builtInGlyphs[index][row];
+        for (unsigned int column = 0; column < glyph.width; column++) {
+            bool set = column < 8 && (bits & (0x80 >> column)) != 0;
+            glyph.pixels[row * glyph.width + column] = set ? opaqueWhite : 0;
+        }
+    }
+}
+
+// Uploads the glyph at its own size: building mipmaps through GLU would first resample a 9x13
+// cell to 8x16 and smear every glyph. Clamping keeps one edge of a scaled glyph from bleeding
+// into the opposite one.
+static void uploadGlyph(Texture *texture, const GlyphPicture &glyph) {
+    int components = (glyph.channels == 2 || glyph.channels == 4) ? 4 : 3;
+    glBindTexture(GL_TEXTURE_2D, texture->id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, components, glyph.width, glyph.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 glyph.pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    texture->alpha = components - 3;
+    texture->width = texture->customWidth = glyph.width;
+    texture->height = texture->customHeight = glyph.height;
+}
+
+// The registered texture of the name, made and registered when there is none yet.
+static Texture *glyphTexture(const char *name) {
+    Texture *texture = getTextureFromMemory(name);
+    if (texture != NULL) {
+        return texture;
+    }
+    texture = memoryAddTexture(NULL);
+    texture->name = strdup(name);
+    ASSERT(texture->name != NULL);
+    texture->scaleX = texture->scaleY = 1.0;
+    texture->blendSrc = GL_SRC_ALPHA;
+    texture->blendDst = GL_ONE_MINUS_SRC_ALPHA;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    texture->id = id;
+    return texture;
+}
+
+void fontInit() {
+    setTextDefaults();
+
+    GlyphPicture glyph = {static_cast<unsigned int>(FONT_BUILT_IN_WIDTH),
+                          static_cast<unsigned int>(FONT_BUILT_IN_HEIGHT), 4, {}};
+    LOG(LEVEL_PLAIN, "Initializing default 9x13 font");
+    glyph.pixels.assign(glyph.width * glyph.height, 0);
+
+    for (int index = 0; index < FONT_GLYPH_COUNT; index++) {
+        char name[32];
+        glyphName(name, sizeof(name), index);
+        fillBuiltInGlyph(glyph, index);
+        Texture *texture = glyphTexture(name);
+        uploadGlyph(texture, glyph);
+        font.glyphs[index] = texture;
+    }
+    font.glyphWidth = static_cast<int>(glyph.width);
+    font.glyphHeight = static_cast<int>(glyph.height);
+}
+
+void fontDeinit() {}
+
+void setTextDefaults() {
+    TextState &text = font.text;
+    free(text.string);
+    text.fontImage = NULL;
+    text.string = NULL;
+    text.width = text.height = 0;
+    for (int axis = 0; axis < 3; axis++) {
+        text.pivot[axis] = text.rotation[axis] = text.position[axis] = 0.0;
+    }
+    text.alignment = 0;
+    text.sizeX = text.sizeY = 1.0;
+}
+
+void setDrawTextString(const char *text) {
+    TextState &state = font.text;
+    free(state.string);
+    state.string = NULL;
+    state.width = state.height = 0;
+    if (text == NULL) {
+        return;
+    }
+    state.string = strdup(text);
+    ASSERT(state.string != NULL);
+
+    // 64-bit sums: a long enough string would overflow int pixel counts.
+    long long gw = font.glyphWidth, gh = font.glyphHeight;
+    long long width = 0, height = 0, lineStart = 0, lineOffset = 0;
+    for (long long i = 0; text[i] != '\0'; i++) {
+        if (text[i] == '\n') {
+            lineStart = (i + 1) * gw;
+            lineOffset += gh;
+            continue;
+        }
+        long long right = gw * i - lineStart + gw;
+        if (right > width) {
+            width = right;
+        }
+        if (lineOffset + gh > height) {
+            height = lineOffset + gh;
+        }
+    }
+    state.width = width > INT_MAX ? INT_MAX : static_cast<int>(width);
+    state.height = height > INT_MAX ? INT_MAX : static_cast<int>(height);
+}
+
+void setTextPosition(double x, double y, double z) {
+    font.text.position[0] = x;
+    font.text.position[1] = y;
+    font.text.position[2] = z;
+}
+
+void setTextPivot(double x, double y, double z) {
+    font.text.pivot[0] = x;
+    font.text.pivot[1] = y;
+    font.text.pivot[2] = z;
+}
+
+void setTextRotation(double x, double y, double z) {
+    font.text.rotation[0] = x;
+    font.text.rotation[1] = y;
+    font.text.rotation[2] = z;
+}
+
+void setTextSize(double sizeX, double sizeY) {
+    font.text.sizeX = sizeX;
+    font.text.sizeY = sizeY;
+}
+
+void alignTextCenter(int mode) { font.text.alignment = mode; }
+
+int getTextStringWidth() { return truncateToInt(font.text.width * font.text.sizeX); }
+
+int getTextStringHeight() { return truncateToInt(font.text.height * font.text.sizeY); }
+
+static void drawGlyphQuad(double left, double bottom, double width, double height) {
+    glBegin(GL_QUADS);
+    glTexCoord2d(1, 1);
+    glVertex3d(left + width, bottom + height, 0);
+    glTexCoord2d(0, 1);
+    glVertex3d(left, bottom + height, 0);
+    glTexCoord2d(0, 0);
+    glVertex3d(left, bottom, 0);
+    glTexCoord2d(1, 0);
+    glVertex3d(left + width, bottom, 0);
+    glEnd();
+}
+
+static void drawText(bool is2d) {
+    const TextState &text = font.text;
+    if (text.string == NULL || font.glyphWidth == 0 || font.glyphHeight == 0) {
+        return;
+    }
+    const double screenWidth = getScreenWidth();
+    const double screenHeight = getScreenHeight();
+    const double gw = font.glyphWidth;
+    const double gh = font.glyphHeight;
+    const double tw = getTextStringWidth();
+    const double th = getTextStringHeight();
+
+    if (is2d) {
+        perspective2dBegin(getScreenWidth(), getScreenHeight());
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+
+    double px = text.position[0], py = text.position[1], pz = text.position[2];
+    if (is2d) {
+        if (text.alignment == 1 || text.alignment == 2) {
+            px += screenWidth * 0.5 - tw * 0.5;
+        }
+        // Lines run downwards from the first one, so centring adds half the height.
+        if (text.alignment == 1 || text.alignment == 3) {
+            py += screenHeight * 0.5 + th * 0.5;
+        }
+    }
+    const double extentX = is2d ? tw : tw / gw;
+    const double extentY = is2d ? th : th / gh;
+    const double bx = text.pivot[0] - extentX / 2, by = text.pivot[1] - extentY / 2, bz = text.pivot[2];
+    glTranslated(px - bx, py - by, pz - bz);
+    glRotated(text.rotation[0], -1, 0, 0);
+    glRotated(text.rotation[1], 0, -1, 0);
+    glRotated(text.rotation[2], 0, 0, -1);
+    glTranslated(bx, by, bz);
+
+    const double quadWidth = is2d ? gw * text.sizeX : text.sizeX;
+    const double quadHeight = is2d ? gh * text.sizeY : text.sizeY;
+    // 2D lines start on whole pixels. 3D lines keep their fractions: whole units there would
+    // stack the lines of text smaller than one unit on top of each other.
+    double lineStart = 0, lineOffset = 0;
+    for (long long i = 0; text.string[i] != '\0'; i++) {
+        if (text.string[i] == '\n') {
+            lineStart = (is2d ? gw * (i + 1) : i + 1) * text.sizeX;
+            lineOffset -= quadHeight;
+            if (is2d) {
+                lineStart = truncateToInt(lineStart);
+                lineOffset = truncateToInt(lineOffset);
+            }
+            continue;
+        }
+        const Texture *glyph = liveGlyph(glyphIndex(text.string[i]));
+        if (glyph == NULL) {
+            continue;
+        }
+        glBindTexture(GL_TEXTURE_2D, glyph->id);
+        double left = text.sizeX * ((is2d ? gw : 1.0) * i) - lineStart;
+        drawGlyphQuad(left, lineOffset, quadWidth, quadHeight);
+    }
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glPopMatrix();
+    if (is2d) {
+        perspective2dEnd();
+    }
+}
+
+void drawText2d() { drawText(true); }
+
+void drawText3d() { drawText(false); }
+
+const Texture *getFontGlyph(char character) { return liveGlyph(glyphIndex(character)); }
+
+const unsigned char *getFontBuiltInGlyph(char character) { return builtInGlyphs[glyphIndex(character)]; }
+
+const TextState *getTextState() { return &font.text; }
