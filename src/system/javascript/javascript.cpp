@@ -10,6 +10,7 @@
 #include "system/io/io.h"
 #include "system/javascript/jsEngine.h"
 #include "system/javascript/jsGraphics.h"
+#include "system/javascript/jsImage.h"
 #include "system/javascript/jsPlayer.h"
 #include "system/javascript/jsSound.h"
 #include "system/javascript/openGl.h"
@@ -30,6 +31,7 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &resourceCountScriptFunctions,
     &windowScriptFunctions,
     &cameraScriptFunctions,
+    &imageScriptFunctions,
     &playerScriptFunctions,
     &viewScriptFunctions,
     &interpolateScriptFunctions,
