@@ -11,6 +11,7 @@
 #include "system/javascript/jsEngine.h"
 #include "system/javascript/jsFont.h"
 #include "system/javascript/jsGraphics.h"
+#include "system/javascript/jsImage.h"
 #include "system/javascript/jsPlayer.h"
 #include "system/javascript/jsSound.h"
 #include "system/javascript/openGl.h"
@@ -31,6 +32,7 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &resourceCountScriptFunctions,
     &windowScriptFunctions,
     &cameraScriptFunctions,
+    &imageScriptFunctions,
     &playerScriptFunctions,
     &viewScriptFunctions,
     &interpolateScriptFunctions,
