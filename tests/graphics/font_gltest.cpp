@@ -1,10 +1,13 @@
 #include <GL/gl.h>
 #include <duktape.h>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -473,4 +476,184 @@ TEST_F(FontScriptTest, ScriptStringsArriveAsUtf8Bytes) {
                    " drawText3d();"),
               "undefined");
     expectBuiltInCell('A', 100, 200, 255, 255, 255);
+}
+
+// Font pictures. Pixels are given top row first, as PNG files store them; bytes per pixel follow
+// the format.
+static void writeFontPicture(const std::string &directory, int width, int height, png_uint_32 format,
+                             const std::vector<unsigned char> &pixels) {
+    mkdir((directory + "/data").c_str(), 0755);
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    std::string path = directory + "/data/font.png";
+    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, NULL), 0) << image.message;
+}
+
+// Every pixel of cell k tells its cell and its place in it: red k, green the column, blue the
+// row counted from the cell's top, alpha opaque.
+static std::vector<unsigned char> numberedCells(int width, int height) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    int cellWidth = width / 10, cellHeight = height / 10;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            unsigned char *p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            int cell = (y / cellHeight) * 10 + x / cellWidth;
+            p[0] = static_cast<unsigned char>(x < cellWidth * 10 && y < cellHeight * 10 ? cell : 255);
+            p[1] = static_cast<unsigned char>(x % cellWidth);
+            p[2] = static_cast<unsigned char>(y % cellHeight);
+            p[3] = 255;
+        }
+    }
+    return pixels;
+}
+
+// The glyph texture's pixels, bottom row first.
+static std::vector<unsigned char> glyphPixels(const Texture *glyph) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(glyph->width) * glyph->height * 4);
+    glBindTexture(GL_TEXTURE_2D, glyph->id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return pixels;
+}
+
+static std::string fontInitLog() {
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    fontInit();
+    std::string log = testing::internal::GetCapturedStdout();
+    setVerbose(0);
+    return log;
+}
+
+TEST_F(FontTest, FontPictureCellsBecomeUprightGlyphs) {
+    // 104 x 133: ten cells of 10 x 13, the pixels beyond them unused.
+    writeFontPicture(directory, 104, 133, PNG_FORMAT_RGBA, numberedCells(104, 133));
+    memoryDeinit();
+    std::string log = fontInitLog();
+    EXPECT_NE(log.find("\nInitializing custom font 'data/font.png'\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+    const char samples[] = {' ', '!', '+', 'A', 'z', '~'};
+    for (char character : samples) {
+        const Texture *glyph = getFontGlyph(character);
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_EQ(glyph->width, 10u);
+        EXPECT_EQ(glyph->height, 13u);
+        EXPECT_EQ(glyph->alpha, 1);
+        std::vector<unsigned char> pixels = glyphPixels(glyph);
+        int cell = character - 32;
+        for (int row = 0; row < 13; row++) {
+            for (int column = 0; column < 10; column++) {
+                const unsigned char *p = &pixels[(static_cast<size_t>(row) * 10 + column) * 4];
+                // Glyph rows are stored bottom row first: the last one is the cell's top row.
+                EXPECT_EQ(p[0], cell) << character << " row " << row << " column " << column;
+                EXPECT_EQ(p[1], column) << character << " row " << row;
+                EXPECT_EQ(p[2], 12 - row) << character << " row " << row << " column " << column;
+            }
+        }
+    }
+    setDrawTextString("ab\nc");
+    EXPECT_EQ(getTextStringWidth(), 20);
+    EXPECT_EQ(getTextStringHeight(), 26);
+}
+
+TEST_F(FontTest, FontPictureWithoutAlphaGivesOpaqueGlyphs) {
+    std::vector<unsigned char> rgba = numberedCells(100, 130);
+    std::vector<unsigned char> rgb;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgb.insert(rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
+    }
+    writeFontPicture(directory, 100, 130, PNG_FORMAT_RGB, rgb);
+    memoryDeinit();
+    fontInit();
+    const Texture *glyph = getFontGlyph('A');
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->alpha, 0);
+    GLint alphaBits = -1;
+    glBindTexture(GL_TEXTURE_2D, glyph->id);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(alphaBits, 0);
+}
+
+struct SmallPictureCase {
+    const char *name;
+    int width, height;
+    bool custom;
+    unsigned int glyphWidth, glyphHeight;
+};
+
+class FontPictureSizeTest : public FontTest, public ::testing::WithParamInterface<SmallPictureCase> {};
+
+TEST_P(FontPictureSizeTest, TooSmallPicturesFallBackToTheBuiltInFont) {
+    const SmallPictureCase &c = GetParam();
+    writeFontPicture(directory, c.width, c.height, PNG_FORMAT_GA,
+                     std::vector<unsigned char>(static_cast<size_t>(c.width) * c.height * 2, 200));
+    memoryDeinit();
+    std::string log = fontInitLog();
+    const Texture *glyph = getFontGlyph('A');
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->width, c.glyphWidth);
+    EXPECT_EQ(glyph->height, c.glyphHeight);
+    if (c.custom) {
+        EXPECT_NE(log.find("Initializing custom font 'data/font.png'"), std::string::npos) << log;
+        EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+    } else {
+        // The picture is in the working directory, so its path stays as written.
+        char warning[200];
+        snprintf(warning, sizeof(warning),
+                 "WARNING: Font picture 'data/font.png' (%dx%d) is too small for 10x10 characters, "
+                 "using the default font\n",
+                 c.width, c.height);
+        EXPECT_NE(log.find(warning), std::string::npos) << log;
+        EXPECT_NE(log.find("Initializing default 9x13 font"), std::string::npos) << log;
+        setTextPosition(100, 200, 0);
+        setDrawTextString("A");
+        drawText2d();
+        expectBuiltInCell('A', 100, 200, 255, 255, 255);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FontPictureSizeTest,
+    ::testing::Values(SmallPictureCase{"OnePixel", 1, 1, false, 9, 13},
+                      SmallPictureCase{"NarrowerThanTenCells", 9, 200, false, 9, 13},
+                      SmallPictureCase{"LowerThanTenCells", 200, 9, false, 9, 13},
+                      SmallPictureCase{"TenCellsOfOnePixel", 10, 10, true, 1, 1},
+                      SmallPictureCase{"CellsOfTwoByThree", 29, 39, true, 2, 3}),
+    [](const ::testing::TestParamInfo<SmallPictureCase> &info) { return info.param.name; });
+
+TEST_F(FontTest, UndecodableFontPictureGivesTheBuiltInFont) {
+    writeFile(directory + "/data/font.png", "not a picture at all");
+    memoryDeinit();
+    std::string log = fontInitLog();
+    EXPECT_NE(log.find("Initializing default 9x13 font"), std::string::npos) << log;
+    ASSERT_NE(getFontGlyph('A'), nullptr);
+    EXPECT_EQ(getFontGlyph('A')->width, 9u);
+}
+
+TEST_F(FontTest, MissingFontPictureIsNotReported) {
+    memoryDeinit();
+    std::string log = fontInitLog();
+    EXPECT_EQ(log.find("font.png"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+    EXPECT_NE(log.find("Initializing default 9x13 font"), std::string::npos) << log;
+}
+
+TEST_F(FontTest, RepeatedInitKeepsTheCustomGlyphsAndSaysSo) {
+    writeFontPicture(directory, 100, 130, PNG_FORMAT_RGBA, numberedCells(100, 130));
+    memoryDeinit();
+    fontInit();
+    const Texture *glyph = getFontGlyph('A');
+    int live = liveTextureCount();
+    std::string log = fontInitLog();
+    EXPECT_NE(log.find("Initializing custom font 'data/font.png'"), std::string::npos) << log;
+    EXPECT_EQ(getFontGlyph('A'), glyph);
+    EXPECT_EQ(liveTextureCount(), live);
+    setDrawTextString("ab");
+    EXPECT_EQ(getTextStringWidth(), 20);
 }

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <string>
+
+#include <sys/stat.h>
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/graphics.h"
+#include "system/graphics/image.h"
 #include "system/io/io.h"
 #include "system/ui/window/window.h"
 
@@ -27,6 +30,7 @@ struct FontState {
     Texture *glyphs[FONT_GLYPH_COUNT] = {};    // registry records, not owned
     int glyphWidth = 0;                        // shared cell size, 0 before the first fontInit
     int glyphHeight = 0;
+    bool customFont = false;                   // the glyphs were cut from the font picture
 };
 
 static FontState font;
@@ -70,77 +74,111 @@ static const Texture *liveGlyph(int index) {
     return strcmp(glyph->name, name) == 0 ? glyph : NULL;
 }
 
-struct GlyphPicture {
-    unsigned int width, height, channels;
-    std::vector<uint32_t> pixels;       // bottom row first, bytes red, green, blue, alpha
-};
-
-static void fillBuiltInGlyph(GlyphPicture &glyph, int index) {
-    const uint32_t opaqueWhite = 0xffffffffu;
-    for (unsigned int row = 0; row < glyph.height; row++) {
+// Built-in glyphs are opaque white where a bit is set and transparent black elsewhere.
+static void fillBuiltInGlyph(ImageData *glyph, int index) {
+    uint32_t *pixels = reinterpret_cast<uint32_t *>(glyph->data);
+    for (unsigned int row = 0; row < glyph->height; row++) {
         unsigned char bits = builtInGlyphs[index][row];
-        for (unsigned int column = 0; column < glyph.width; column++) {
+        for (unsigned int column = 0; column < glyph->width; column++) {
             bool set = column < 8 && (bits & (0x80 >> column)) != 0;
-            glyph.pixels[row * glyph.width + column] = set ? opaqueWhite : 0;
+            pixels[row * glyph->width + column] = set ? 0xffffffffu : 0;
         }
     }
 }
 
-// Uploads the glyph at its own size: building mipmaps through GLU would first resample a 9x13
-// cell to 8x16 and smear every glyph. Clamping keeps one edge of a scaled glyph from bleeding
-// into the opposite one.
-static void uploadGlyph(Texture *texture, const GlyphPicture &glyph) {
-    int components = (glyph.channels == 2 || glyph.channels == 4) ? 4 : 3;
-    glBindTexture(GL_TEXTURE_2D, texture->id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, components, glyph.width, glyph.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 glyph.pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    texture->alpha = components - 3;
-    texture->width = texture->customWidth = glyph.width;
-    texture->height = texture->customHeight = glyph.height;
+// Cell k of the picture is in column k mod 10 and row k / 10 counted from the top; both the
+// picture and the glyph store their rows bottom row first, so the cell keeps its orientation.
+static void fillPictureGlyph(ImageData *glyph, const ImageData *picture, int index) {
+    const size_t pixelBytes = 4;
+    unsigned int cellLeft = (index % FONT_PICTURE_CELLS) * glyph->width;
+    unsigned int cellTop = (index / FONT_PICTURE_CELLS) * glyph->height;
+    for (unsigned int row = 0; row < glyph->height; row++) {
+        unsigned int rowFromTop = cellTop + (glyph->height - 1 - row);
+        unsigned int pictureRow = picture->height - 1 - rowFromTop;
+        const unsigned char *source = picture->data + (static_cast<size_t>(pictureRow) * picture->width + cellLeft) * pixelBytes;
+        memcpy(glyph->data + static_cast<size_t>(row) * glyph->width * pixelBytes, source, glyph->width * pixelBytes);
+    }
 }
 
-// The registered texture of the name, made and registered when there is none yet.
-static Texture *glyphTexture(const char *name) {
-    Texture *texture = getTextureFromMemory(name);
-    if (texture != NULL) {
-        return texture;
+// The font picture is optional: it is resolved only where it exists, so its absence is not
+// reported as a missing file.
+static ImageData *loadFontPicture() {
+    struct stat info;
+    std::string belowStartPath = std::string(getStartPath()) + FONT_PICTURE;
+    if (stat(FONT_PICTURE, &info) != 0 && stat(belowStartPath.c_str(), &info) != 0) {
+        return NULL;
     }
-    texture = memoryAddTexture(NULL);
-    texture->name = strdup(name);
-    ASSERT(texture->name != NULL);
-    texture->scaleX = texture->scaleY = 1.0;
-    texture->blendSrc = GL_SRC_ALPHA;
-    texture->blendDst = GL_ONE_MINUS_SRC_ALPHA;
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    texture->id = id;
-    return texture;
+    const char *path = getFilePath(FONT_PICTURE);
+    ImageData *picture = imageLoadPNG(path);
+    if (picture != NULL && (picture->width < FONT_PICTURE_CELLS || picture->height < FONT_PICTURE_CELLS)) {
+        LOG(LEVEL_WARNING, "Font picture '%s' (%ux%u) is too small for 10x10 characters, using the default font",
+            path, picture->width, picture->height);
+        imageFreeImageData(picture);
+        picture = NULL;
+    }
+    return picture;
+}
+
+static void logFontSource() {
+    if (font.customFont) {
+        LOG(LEVEL_PLAIN, "Initializing custom font '%s'", FONT_PICTURE);
+    } else {
+        LOG(LEVEL_PLAIN, "Initializing default 9x13 font");
+    }
+}
+
+static bool glyphsAreLive() {
+    for (int index = 0; index < FONT_GLYPH_COUNT; index++) {
+        if (liveGlyph(index) == NULL) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void fontInit() {
     setTextDefaults();
+    // The glyphs of an earlier run are kept as a shallow refresh keeps pictures; only when the
+    // registry has let them go (a deep refresh) are they read and uploaded again.
+    if (glyphsAreLive()) {
+        logFontSource();
+        return;
+    }
 
-    GlyphPicture glyph = {static_cast<unsigned int>(FONT_BUILT_IN_WIDTH),
-                          static_cast<unsigned int>(FONT_BUILT_IN_HEIGHT), 4, {}};
-    LOG(LEVEL_PLAIN, "Initializing default 9x13 font");
-    glyph.pixels.assign(glyph.width * glyph.height, 0);
+    TextState &text = font.text;
+    text.fontImage = loadFontPicture();
+    font.customFont = text.fontImage != NULL;
+    unsigned int width = FONT_BUILT_IN_WIDTH, height = FONT_BUILT_IN_HEIGHT, channels = 4;
+    if (font.customFont) {
+        width = text.fontImage->width / FONT_PICTURE_CELLS;
+        height = text.fontImage->height / FONT_PICTURE_CELLS;
+        channels = text.fontImage->channels;
+    }
+    logFontSource();
 
     for (int index = 0; index < FONT_GLYPH_COUNT; index++) {
         char name[32];
         glyphName(name, sizeof(name), index);
-        fillBuiltInGlyph(glyph, index);
-        Texture *texture = glyphTexture(name);
-        uploadGlyph(texture, glyph);
+        ImageData *glyph = imageCreateImageData(name, width, height, channels);
+        if (font.customFont) {
+            fillPictureGlyph(glyph, text.fontImage, index);
+        } else {
+            fillBuiltInGlyph(glyph, index);
+        }
+        Texture *texture = imageCreateTextureByImageData(glyph);
+        imageFreeImageData(glyph);
+        // Scaled glyphs sample across their edges; wrapping would bleed one edge into the other.
+        glBindTexture(GL_TEXTURE_2D, texture->id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
         font.glyphs[index] = texture;
     }
-    font.glyphWidth = static_cast<int>(glyph.width);
-    font.glyphHeight = static_cast<int>(glyph.height);
+    font.glyphWidth = static_cast<int>(width);
+    font.glyphHeight = static_cast<int>(height);
+
+    imageFreeImageData(text.fontImage);
+    text.fontImage = NULL;
 }
 
 void fontDeinit() {}
