@@ -413,8 +413,9 @@ class FontScriptTest : public FontTest {
         ctx = duk_create_heap_default();
         ASSERT_NE(ctx, nullptr);
         for (int i = 0; i < textScriptFunctions.count; i++) {
-            duk_push_c_function(ctx, textScriptFunctions.functions[i].function, textScriptFunctions.functions[i].arity);
-            duk_put_global_string(ctx, textScriptFunctions.functions[i].name);
+            const JsFunction &function = textScriptFunctions.functions[i];
+            duk_push_c_function(ctx, function.function, function.arity);
+            duk_put_global_string(ctx, function.name);
         }
     }
     void TearDown() override {

@@ -58,8 +58,13 @@ static int truncateToInt(double value) {
     return static_cast<int>(value);
 }
 
-static void glyphName(char *buffer, size_t size, int index) {
-    snprintf(buffer, size, "Font character '%c'", FONT_FIRST_CHARACTER + index);
+// The registry name of each glyph, made once: drawing checks every glyph against it.
+static const char *glyphName(int index) {
+    static char names[FONT_GLYPH_COUNT][sizeof("Font character 'x'")];
+    if (names[index][0] == '\0') {
+        snprintf(names[index], sizeof(names[index]), "Font character '%c'", FONT_FIRST_CHARACTER + index);
+    }
+    return names[index];
 }
 
 // A glyph record is used only while the registry still holds it under its glyph name: a deep
@@ -69,9 +74,7 @@ static const Texture *liveGlyph(int index) {
     if (glyph == NULL || !memoryIsTexture(glyph) || glyph->name == NULL) {
         return NULL;
     }
-    char name[32];
-    glyphName(name, sizeof(name), index);
-    return strcmp(glyph->name, name) == 0 ? glyph : NULL;
+    return strcmp(glyph->name, glyphName(index)) == 0 ? glyph : NULL;
 }
 
 // Built-in glyphs are opaque white where a bit is set and transparent black elsewhere.
@@ -95,8 +98,10 @@ static void fillPictureGlyph(ImageData *glyph, const ImageData *picture, int ind
     for (unsigned int row = 0; row < glyph->height; row++) {
         unsigned int rowFromTop = cellTop + (glyph->height - 1 - row);
         unsigned int pictureRow = picture->height - 1 - rowFromTop;
-        const unsigned char *source = picture->data + (static_cast<size_t>(pictureRow) * picture->width + cellLeft) * pixelBytes;
-        memcpy(glyph->data + static_cast<size_t>(row) * glyph->width * pixelBytes, source, glyph->width * pixelBytes);
+        size_t sourcePixel = static_cast<size_t>(pictureRow) * picture->width + cellLeft;
+        size_t targetPixel = static_cast<size_t>(row) * glyph->width;
+        memcpy(glyph->data + targetPixel * pixelBytes, picture->data + sourcePixel * pixelBytes,
+               glyph->width * pixelBytes);
     }
 }
 
@@ -157,9 +162,7 @@ void fontInit() {
     logFontSource();
 
     for (int index = 0; index < FONT_GLYPH_COUNT; index++) {
-        char name[32];
-        glyphName(name, sizeof(name), index);
-        ImageData *glyph = imageCreateImageData(name, width, height, channels);
+        ImageData *glyph = imageCreateImageData(glyphName(index), width, height, channels);
         if (font.customFont) {
             fillPictureGlyph(glyph, text.fontImage, index);
         } else {
