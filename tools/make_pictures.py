@@ -21,15 +21,42 @@ def write_png(path, width, height, channels, pixels):
     """pixels: bytes of width * height * channels, top row first."""
     colour_type = {3: 2, 4: 6}[channels]
     stride = width * channels
-    raw = b"".join(b"\x00" + pixels[y * stride:(y + 1) * stride] for y in range(height))
+    raw = bytearray()
+    previous = bytes(stride)
+    for y in range(height):
+        row = pixels[y * stride:(y + 1) * stride]
+        kind, filtered = min(filter_candidates(row, previous, channels), key=lambda c: sum(min(b, 256 - b) for b in c[1]))
+        raw.append(kind)
+        raw += filtered
+        previous = row
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
     header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
     with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
                   chunk(b"IEND", b""))
+
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else b if pb <= pc else c
+
+
+def filter_candidates(row, previous, bpp):
+    """The row under each PNG filter type; the writer keeps the one with the smallest residues."""
+    n = len(row)
+    left = bytes(bpp) + row[:n - bpp]
+    up_left = bytes(bpp) + previous[:n - bpp]
+    return [
+        (0, bytes(row)),
+        (1, bytes((row[i] - left[i]) & 255 for i in range(n))),
+        (2, bytes((row[i] - previous[i]) & 255 for i in range(n))),
+        (3, bytes((row[i] - ((left[i] + previous[i]) >> 1)) & 255 for i in range(n))),
+        (4, bytes((row[i] - paeth(left[i], previous[i], up_left[i])) & 255 for i in range(n))),
+    ]
 
 
 def clamp(value, low=0.0, high=1.0):
