@@ -509,3 +509,23 @@ TEST_F(ImageScriptTest, HandleKeptAcrossADeepRefreshIsRefused) {
     // Loading again after the refresh reads the file anew.
     EXPECT_EQ(scriptValue("var fresh = imageLoadImage('kept.png'); fresh.w"), "2");
 }
+
+// The bundled demo's own pictures load with the sizes and alpha they were made with.
+TEST_F(ImageTest, BundledDemoPicturesLoad) {
+    struct Case {
+        const char *name;
+        unsigned int width, height;
+        int alpha;
+    } cases[] = {
+        {"logo.png", 512, 128, 1},  {"glow.png", 128, 128, 1},  {"sparkle.png", 128, 128, 1},
+        {"nebula.png", 512, 512, 0}, {"tiles.png", 256, 256, 0},
+    };
+    for (const Case &c : cases) {
+        std::string path = std::string(VELMORA_SOURCE_DIR) + "/data/gfx/" + c.name;
+        Texture *texture = loadLogged(path);
+        ASSERT_NE(texture, nullptr) << c.name << log;
+        EXPECT_EQ(texture->width, c.width) << c.name;
+        EXPECT_EQ(texture->height, c.height) << c.name;
+        EXPECT_EQ(texture->alpha, c.alpha) << c.name;
+    }
+}

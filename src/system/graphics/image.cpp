@@ -27,7 +27,7 @@ struct PngSource {
 static void readFromFile(png_structp png, png_bytep data, png_size_t length) {
     PngSource *source = static_cast<PngSource *>(png_get_io_ptr(png));
     if (fread(data, 1, length, source->file) != length) {
-        png_error(png, "file ends before the picture does");
+        png_error(png, ferror(source->file) ? "cannot read the file" : "file ends before the picture does");
     }
 }
 
