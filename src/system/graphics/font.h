@@ -27,8 +27,9 @@ struct TextState {
 };
 
 // Builds the 95 glyphs from data/font.png, or from the built-in font when that picture is
-// missing, undecodable or smaller than 10x10 cells of one pixel. A repeated call uploads into
-// the glyph textures it registered before instead of registering new ones. Resets the text state.
+// missing, undecodable or smaller than 10x10 cells of one pixel. A repeated call keeps the glyphs
+// it made while the registry holds them, as a shallow refresh keeps pictures; after a deep
+// refresh they are read and made again. Resets the text state.
 void fontInit();
 // Releases nothing: the registry owns the glyph textures.
 void fontDeinit();
