@@ -278,15 +278,15 @@ static void drawText(bool is2d) {
     if (text.string == NULL || font.glyphWidth == 0 || font.glyphHeight == 0) {
         return;
     }
-    const double screenWidth = getScreenWidth();
-    const double screenHeight = getScreenHeight();
+    const int screenWidth = getScreenWidth();
+    const int screenHeight = getScreenHeight();
     const double gw = font.glyphWidth;
     const double gh = font.glyphHeight;
     const double tw = getTextStringWidth();
     const double th = getTextStringHeight();
 
     if (is2d) {
-        perspective2dBegin(getScreenWidth(), getScreenHeight());
+        perspective2dBegin(screenWidth, screenHeight);
     }
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
