@@ -5,7 +5,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
+#include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/object/object3d.h"
 #include "system/ui/window/window.h"
@@ -18,17 +20,186 @@ struct ViewState {
 
 static ViewState view;
 
+Texture *textureInit() {
+    Texture *texture = memoryAddTexture(NULL);
+    ASSERT(texture != NULL);
+    memset(texture, 0, sizeof(Texture));
+    setTextureDefaults(texture);
+    return texture;
+}
+
 void textureDeinit(Texture *texture) {
     if (texture == NULL) {
         return;
+    }
+    if (texture->name != NULL) {
+        LOG(LEVEL_PLAIN, "Cleaning '%s'", texture->name);
+        free(texture->name);
+        texture->name = NULL;
     }
     if (texture->id != 0) {
         GLuint id = texture->id;
         glDeleteTextures(1, &id);
         texture->id = 0;
     }
-    free(texture->name);
-    texture->name = NULL;
+}
+
+// A zero screen dimension would make the fraction infinite; 0 says "not known" instead.
+static double screenFraction(double value, int dimension) {
+    return dimension != 0 ? value / dimension : 0.0;
+}
+
+void setTextureDefaults(Texture *texture) {
+    if (texture == NULL) {
+        return;
+    }
+    texture->customWidth = texture->width;
+    texture->customHeight = texture->height;
+    texture->centerAlignment = 0;
+    texture->hasCustomDimension = 0;
+    texture->x = 0;
+    texture->y = 0;
+    texture->pivotX = 0;
+    texture->pivotY = 0;
+    texture->xPercent = screenFraction(texture->x, getScreenWidth());
+    texture->yPercent = screenFraction(texture->y, getScreenHeight());
+    texture->scaleX = 1.0;
+    texture->scaleY = 1.0;
+    texture->angle = 0;
+    texture->blendSrc = GL_SRC_ALPHA;
+    texture->blendDst = GL_ONE_MINUS_SRC_ALPHA;
+}
+
+void setTextureBlendFunc(Texture *texture, GLenum src, GLenum dst) {
+    if (texture == NULL) {
+        return;
+    }
+    texture->blendSrc = src;
+    texture->blendDst = dst;
+}
+
+void alignTextureCenter(Texture *texture, int mode) {
+    if (texture == NULL) {
+        return;
+    }
+    texture->centerAlignment = mode;
+}
+
+void setTexturePositionPixel(Texture *texture, double x, double y) {
+    if (texture == NULL) {
+        return;
+    }
+    texture->x = x;
+    texture->y = y;
+    texture->xPercent = screenFraction(x, getScreenWidth());
+    texture->yPercent = screenFraction(y, getScreenHeight());
+}
+
+void setTexturePositionPercent(Texture *texture, double fx, double fy) {
+    if (texture == NULL) {
+        return;
+    }
+    texture->x = static_cast<double>(getScreenWidth()) * fx;
+    texture->y = static_cast<double>(getScreenHeight()) * fy;
+    texture->xPercent = fx;
+    texture->yPercent = fy;
+}
+
+void setTexturePivotPixel(Texture *texture, double px, double py) {
+    if (texture == NULL) {
+        return;
+    }
+    texture->pivotX = px;
+    texture->pivotY = py;
+}
+
+void scaleTexture(Texture *texture, double sx, double sy) {
+    if (texture == NULL) {
+        return;
+    }
+    texture->scaleX = sx;
+    texture->scaleY = sy;
+}
+
+void setTextureAngle(Texture *texture, double degrees) {
+    if (texture == NULL) {
+        return;
+    }
+    texture->angle = degrees;
+}
+
+void setCustomDimensionToTexture(Texture *texture, unsigned int w, unsigned int h) {
+    if (texture == NULL) {
+        return;
+    }
+    texture->hasCustomDimension = (w == 0 && h == 0) ? 0 : 1;
+    texture->customWidth = w != 0 ? w : texture->width;
+    texture->customHeight = h != 0 ? h : texture->height;
+}
+
+void setTextureSizeToScreenSize(Texture *texture) {
+    setCustomDimensionToTexture(texture, static_cast<unsigned int>(getScreenWidth()),
+                                static_cast<unsigned int>(getScreenHeight()));
+}
+
+// One quad of the size with its lower-left corner at (x, y), the whole texture on it.
+static void drawTextureQuad(double x, double y, double w, double h) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(1, 1);
+    glVertex2d(x + w, y + h);
+    glTexCoord2f(0, 1);
+    glVertex2d(x, y + h);
+    glTexCoord2f(0, 0);
+    glVertex2d(x, y);
+    glTexCoord2f(1, 0);
+    glVertex2d(x + w, y);
+    glEnd();
+}
+
+void showImage(Texture *texture) {
+    if (texture == NULL) {
+        return;
+    }
+    int screenWidth = getScreenWidth();
+    int screenHeight = getScreenHeight();
+
+    glBlendFunc(texture->blendSrc, texture->blendDst);
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture->id);
+    perspective2dBegin(screenWidth, screenHeight);
+
+    double ww = texture->customWidth * texture->scaleX;
+    double hh = texture->customHeight * texture->scaleY;
+    double px = texture->x;
+    double py = texture->y;
+    int mode = texture->centerAlignment;
+    if (mode == 1 || mode == 2) {
+        px += screenWidth * 0.5 - ww * 0.5;
+    }
+    if (mode == 1 || mode == 3) {
+        py += screenHeight * 0.5 - hh * 0.5;
+    }
+
+    if (texture->angle == 0) {
+        drawTextureQuad(px, py, ww, hh);
+    } else {
+        // The quad is drawn around the turning point, so it turns there and lands where an
+        // unturned picture would be.
+        double qx = texture->pivotX - ww * 0.5;
+        double qy = texture->pivotY - hh * 0.5;
+        glPushMatrix();
+        glTranslated(px - qx, py - qy, 0);
+        glRotated(-texture->angle, 0, 0, 1);
+        drawTextureQuad(qx, qy, ww, hh);
+        glPopMatrix();
+    }
+
+    perspective2dEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
 }
 
 void setCameraDefaults() {

@@ -3,7 +3,7 @@
 
 #include <GL/gl.h>
 
-// Textures with their 2D placement, the 3D view, the 2D mode and the engine camera.
+// Textures with their 2D placement and drawing, the 3D view, the 2D mode and the engine camera.
 
 struct Object3d;
 
@@ -39,8 +39,32 @@ struct Camera {
     double zFar;
 };
 
-// Deletes the OpenGL texture and the record's name (the registry frees the record).
+// A new registered texture record: every field 0 or none, then the placement defaults.
+Texture *textureInit();
+// Logs "Cleaning" with the name and frees it, then deletes the OpenGL texture (the registry
+// frees the record).
 void textureDeinit(Texture *texture);
+
+// Placement setters store values only; showImage applies them. Each ignores a NULL texture.
+// Position, centring, pivot, scale, angle, blend factors and drawn size back to their defaults.
+void setTextureDefaults(Texture *texture);
+void setTextureBlendFunc(Texture *texture, GLenum src, GLenum dst);
+// 0 none, 1 centre on both axes, 2 horizontally, 3 vertically; other values draw as 0.
+void alignTextureCenter(Texture *texture, int mode);
+// Lower-left corner in screen-dimension pixels; the fractions follow.
+void setTexturePositionPixel(Texture *texture, double x, double y);
+// Lower-left corner as fractions of the screen dimensions (1.0 is the full width).
+void setTexturePositionPercent(Texture *texture, double fx, double fy);
+void setTexturePivotPixel(Texture *texture, double px, double py);
+void scaleTexture(Texture *texture, double sx, double sy);
+// Degrees; positive turns the picture clockwise on the screen.
+void setTextureAngle(Texture *texture, double degrees);
+// Drawn size before scaling; 0 keeps the picture's own size on that axis, 0 and 0 clears it.
+void setCustomDimensionToTexture(Texture *texture, unsigned int w, unsigned int h);
+void setTextureSizeToScreenSize(Texture *texture);
+// Draws the texture as a picture in the 2D space of the screen dimensions, with its placement;
+// restores the default blend function and leaves blending and texturing off.
+void showImage(Texture *texture);
 
 void setCameraDefaults();
 void setCameraPosition(float x, float y, float z);

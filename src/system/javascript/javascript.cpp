@@ -9,7 +9,9 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/javascript/jsEngine.h"
+#include "system/javascript/jsFont.h"
 #include "system/javascript/jsGraphics.h"
+#include "system/javascript/jsImage.h"
 #include "system/javascript/jsPlayer.h"
 #include "system/javascript/jsSound.h"
 #include "system/javascript/openGl.h"
@@ -30,9 +32,11 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &resourceCountScriptFunctions,
     &windowScriptFunctions,
     &cameraScriptFunctions,
+    &imageScriptFunctions,
     &playerScriptFunctions,
     &viewScriptFunctions,
     &interpolateScriptFunctions,
+    &textScriptFunctions,
     &randomScriptFunctions,
     &tweakScriptFunctions,
     &activeTextureScriptFunctions,

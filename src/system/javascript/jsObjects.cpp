@@ -45,25 +45,25 @@ static unsigned int truncatedUnsigned(double value) {
     return static_cast<unsigned int>(static_cast<int32_t>(value));
 }
 
+// No texture gives the same object with ptr none, empty name and zeros, so a script can
+// test ptr after a failed load and pass the object's fields on without an error.
 void jsPushTextureObject(duk_context *ctx, const Texture *texture) {
-    if (texture == NULL) {
-        duk_push_null(ctx);
-        return;
-    }
+    static const Texture none = {};
+    const Texture *record = texture != NULL ? texture : &none;
     duk_push_object(ctx);
     duk_push_pointer(ctx, const_cast<Texture *>(texture));
     duk_put_prop_string(ctx, -2, "ptr");
-    duk_push_string(ctx, texture->name ? texture->name : "");
+    duk_push_string(ctx, record->name ? record->name : "");
     duk_put_prop_string(ctx, -2, "name");
-    duk_push_uint(ctx, texture->width);
+    duk_push_uint(ctx, record->width);
     duk_put_prop_string(ctx, -2, "w");
-    duk_push_uint(ctx, texture->height);
+    duk_push_uint(ctx, record->height);
     duk_put_prop_string(ctx, -2, "h");
-    duk_push_uint(ctx, truncatedUnsigned(texture->x));
+    duk_push_uint(ctx, truncatedUnsigned(record->x));
     duk_put_prop_string(ctx, -2, "x");
-    duk_push_uint(ctx, truncatedUnsigned(texture->y));
+    duk_push_uint(ctx, truncatedUnsigned(record->y));
     duk_put_prop_string(ctx, -2, "y");
-    duk_push_uint(ctx, texture->id);
+    duk_push_uint(ctx, record->id);
     duk_put_prop_string(ctx, -2, "id");
 }
 

@@ -18,6 +18,7 @@ Fbo *jsGetFbo(duk_context *ctx, duk_idx_t index);
 Object3d *jsGetObject(duk_context *ctx, duk_idx_t index);
 Camera *jsGetCamera(duk_context *ctx, duk_idx_t index);
 
+// A texture object; with no texture its ptr is none and its other fields empty.
 void jsPushTextureObject(duk_context *ctx, const Texture *texture);
 void jsPushFboObject(duk_context *ctx, const Fbo *fbo);
 // objectTypeString NULL leaves the property out.

@@ -10,6 +10,7 @@
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/graphics/font.h"
 #include "system/graphics/graphics.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
@@ -520,6 +521,7 @@ void playerInit() {
         player.progress = player.lowerBound;
         playerDrawLoadingBar();
         if (scene == nullptr) {
+            fontInit();
             player.resourceTotal = -1;
             return;
         }
@@ -593,6 +595,7 @@ void playerRefresh() {
         if (!wasPaused)
             timerPause();
         playerClear();
+        fontDeinit();
         if (deep)
             memoryDeinit();
         else
@@ -616,6 +619,7 @@ void playerRefresh() {
 
 void playerDeinit() {
     playerClear();
+    fontDeinit();
 }
 
 void setToolMode(int flag) {

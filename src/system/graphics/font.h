@@ -1,0 +1,61 @@
+#ifndef VELMORA_FONT_H
+#define VELMORA_FONT_H
+
+// Bitmap text: 95 glyph textures cut from data/font.png (10x10 cells) or made from the
+// built-in 8x13 font, and one module-wide text state that scripts fill and then draw in 2D
+// screen pixels or in the current 3D modelview space.
+
+struct ImageData;
+struct Texture;
+
+const int FONT_FIRST_CHARACTER = 32;    // the space
+const int FONT_LAST_CHARACTER = 126;    // the tilde
+const int FONT_GLYPH_COUNT = FONT_LAST_CHARACTER - FONT_FIRST_CHARACTER + 1;
+const int FONT_BUILT_IN_WIDTH = 9;      // 8 pixels of the table and an empty ninth column
+const int FONT_BUILT_IN_HEIGHT = 13;
+const int FONT_PICTURE_CELLS = 10;      // a font picture is 10 cells wide and 10 cells high
+
+struct TextState {
+    ImageData *fontImage;       // the decoded font picture, only while fontInit runs
+    char *string;               // owned copy, NULL when there is nothing to draw
+    int width, height;          // measured size of string in unscaled glyph pixels
+    double pivot[3];
+    double rotation[3];         // degrees about the x, y and z axes
+    int alignment;              // 2D only: 1 centre both ways, 2 horizontally, 3 vertically
+    double position[3];
+    double sizeX, sizeY;
+};
+
+// Builds the 95 glyphs from data/font.png, or from the built-in font when that picture is
+// missing, undecodable or smaller than 10x10 cells of one pixel. A repeated call keeps the glyphs
+// it made while the registry holds them, as a shallow refresh keeps pictures; after a deep
+// refresh they are read and made again. Resets the text state.
+void fontInit();
+// Releases nothing: the registry owns the glyph textures.
+void fontDeinit();
+
+void setTextDefaults();
+// Stores a copy of the text (NULL clears it) and measures it.
+void setDrawTextString(const char *text);
+void setTextPosition(double x, double y, double z);
+void setTextPivot(double x, double y, double z);
+void setTextRotation(double x, double y, double z);
+void setTextSize(double sizeX, double sizeY);
+void alignTextCenter(int mode);
+// The measured size times the text size, truncated toward zero (and held to the int range).
+int getTextStringWidth();
+int getTextStringHeight();
+// Draw the string in screen pixels / in glyph units of the current modelview space; nothing
+// without a string or before the first fontInit.
+void drawText2d();
+void drawText3d();
+
+// The glyph of a byte: bytes outside 32..126 (a newline included) give the space. NULL
+// before the first fontInit and while the registry no longer holds the glyph.
+const Texture *getFontGlyph(char character);
+// The built-in glyph's 13 rows, bottom row first, bit 7 the leftmost pixel; bytes outside
+// 32..126 give the space.
+const unsigned char *getFontBuiltInGlyph(char character);
+const TextState *getTextState();
+
+#endif

@@ -1,0 +1,252 @@
+#include "system/graphics/image.h"
+
+#include <GL/gl.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/graphics/graphics.h"
+#include "system/io/io.h"
+#include "system/player/player.h"
+
+// Larger pictures cannot become textures anyway; refusing them in the header keeps a forged
+// size from asking for gigabytes of rows.
+static const png_uint_32 MAX_IMAGE_SIDE = 16384;
+
+// What the libpng callbacks need: the file being read and its path for the log.
+struct PngSource {
+    FILE *file;
+    const char *path;
+};
+
+static void readFromFile(png_structp png, png_bytep data, png_size_t length) {
+    PngSource *source = static_cast<PngSource *>(png_get_io_ptr(png));
+    if (fread(data, 1, length, source->file) != length) {
+        png_error(png, ferror(source->file) ? "cannot read the file" : "file ends before the picture does");
+    }
+}
+
+// libpng's own messages go to the log, not to standard error; an error leaves through the
+// jump buffer set in decode().
+static void reportPngError(png_structp png, png_const_charp message) {
+    PngSource *source = static_cast<PngSource *>(png_get_error_ptr(png));
+    LOG(LEVEL_WARNING, "PNG error in '%s': %s", source->path, message);
+    png_longjmp(png, 1);
+}
+
+static void reportPngWarning(png_structp png, png_const_charp message) {
+    PngSource *source = static_cast<PngSource *>(png_get_error_ptr(png));
+    LOG(LEVEL_INFO, "PNG warning in '%s': %s", source->path, message);
+}
+
+static char *copyText(const char *text) {
+    size_t size = strlen(text) + 1;
+    char *copy = static_cast<char *>(malloc(size));
+    if (copy != NULL) {
+        memcpy(copy, text, size);
+    }
+    return copy;
+}
+
+ImageData *imageCreateImageData(const char *name, unsigned int width, unsigned int height, unsigned int channels) {
+    ImageData *_imageData = static_cast<ImageData *>(calloc(1, sizeof(ImageData)));
+    ASSERT(_imageData);
+    _imageData->name = copyText(name);
+    ASSERT(_imageData->name);
+    _imageData->filename = copyText(name);
+    ASSERT(_imageData->filename);
+    _imageData->width = width;
+    _imageData->height = height;
+    _imageData->channels = channels;
+    size_t size = static_cast<size_t>(width) * height * 4;
+    _imageData->data = static_cast<unsigned char *>(calloc(size > 0 ? size : 1, 1));
+    ASSERT(_imageData->data);
+    return _imageData;
+}
+
+void imageFreeImageData(ImageData *image) {
+    if (image == NULL) {
+        return;
+    }
+    free(image->name);
+    free(image->filename);
+    free(image->data);
+    free(image);
+}
+
+// One decoded row (channels bytes per pixel) into one RGBA row; pictures without alpha get
+// an alpha byte of 0, which the 3-component upload drops.
+static void convertRow(const png_byte *source, unsigned char *target, unsigned int width, unsigned int channels) {
+    for (unsigned int i = 0; i < width; i++, source += channels, target += 4) {
+        switch (channels) {
+        case 1:
+            target[0] = target[1] = target[2] = source[0];
+            target[3] = 0;
+            break;
+        case 2:
+            target[0] = target[1] = target[2] = source[0];
+            target[3] = source[1];
+            break;
+        case 3:
+            memcpy(target, source, 3);
+            target[3] = 0;
+            break;
+        default:
+            memcpy(target, source, 4);
+            break;
+        }
+    }
+}
+
+// Palette and 1/2/4-bit samples are expanded to 8 bits, transparency chunks become alpha and
+// 16-bit samples keep their high byte, so every picture arrives as 1 to 4 bytes per pixel.
+static const int PNG_TRANSFORMS = PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_STRIP_16;
+
+// Decodes the open file. Nothing with a destructor lives in this frame: libpng leaves it by
+// longjmp on a corrupt file.
+static ImageData *decode(PngSource *source) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, source, reportPngError, reportPngWarning);
+    if (png == NULL) {
+        fprintf(stderr, "\t\tError: Unable to read file\n");
+        return NULL;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == NULL) {
+        fprintf(stderr, "\t\tError: Unable to create info\n");
+        png_destroy_read_struct(&png, NULL, NULL);
+        return NULL;
+    }
+    png_infop endInfo = png_create_info_struct(png);
+    if (endInfo == NULL) {
+        fprintf(stderr, "\t\tError: Unable to create end-info\n");
+        png_destroy_read_struct(&png, &info, NULL);
+        return NULL;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, &endInfo);
+        return NULL;
+    }
+    png_set_user_limits(png, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
+    png_set_read_fn(png, source, readFromFile);
+    png_read_png(png, info, PNG_TRANSFORMS, NULL);
+    // The end of the file (its chunks after the pixels) was read into info; endInfo stays empty.
+
+    unsigned int width = png_get_image_width(png, info);
+    unsigned int height = png_get_image_height(png, info);
+    unsigned int channels = png_get_channels(png, info);
+    png_bytepp rows = png_get_rows(png, info);
+
+    ImageData *image = imageCreateImageData(source->path, width, height, channels);
+    if (channels >= 1 && channels <= 4) {
+        size_t rowSize = static_cast<size_t>(width) * 4;
+        for (unsigned int i = 0; i < height; i++) {
+            convertRow(rows[i], image->data + (height - 1 - i) * rowSize, width, channels);
+        }
+    }
+    png_destroy_read_struct(&png, &info, &endInfo);
+    return image;
+}
+
+ImageData *imageLoadPNG(const char *path) {
+    if (path == NULL) {
+        return NULL;
+    }
+    FILE *file = fopen(path, "rb");
+    if (file == NULL) {
+        return NULL;
+    }
+    PngSource source = {file, path};
+    ImageData *image = decode(&source);
+    fclose(file);
+    return image;
+}
+
+Texture *imageCreateTextureByImageData(const ImageData *image) {
+    const ImageData *_imageData = image;
+    ASSERT(_imageData->filename && strlen(_imageData->filename) > 0);
+    Texture *texture = textureInit();
+    texture->name = copyText(image->filename);
+    ASSERT(texture->name);
+
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    if (image->channels >= 1 && image->channels <= 4) {
+        int components = (image->channels % 2 == 0) ? 4 : 3;
+        // The driver builds the mipmap chain from level 0, at the picture's own size.
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+        // The rows are tightly packed whatever unpacking a script has set.
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, components == 4 ? GL_RGBA : GL_RGB, image->width, image->height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, image->data);
+        glPopClientAttrib();
+        texture->alpha = components - 3;
+    }
+    texture->width = texture->customWidth = image->width;
+    texture->height = texture->customHeight = image->height;
+    texture->id = id;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+Texture *imageCreateEmptyTexture(const char *name, int filter, unsigned int format, int width, int height) {
+    Texture *texture = textureInit();
+    texture->name = copyText(name != NULL ? name : "");
+    ASSERT(texture->name);
+
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, NULL);
+    if (filter == 1 || filter == 0) {
+        GLint glFilter = filter == 1 ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, glFilter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, glFilter);
+    }
+    if (format == GL_DEPTH_COMPONENT) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    }
+    texture->width = texture->customWidth = width;
+    texture->height = texture->customHeight = height;
+    texture->id = id;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+Texture *imageLoadImage(const char *path) {
+    const char *resolved = getFilePath(path);
+    if (resolved == NULL) {
+        return NULL;
+    }
+    Texture *texture = getTextureFromMemory(resolved);
+    if (texture != NULL) {
+        return texture;
+    }
+    ImageData *image = imageLoadPNG(resolved);
+    if (image != NULL) {
+        texture = imageCreateTextureByImageData(image);
+        LOG(LEVEL_PLAIN, "Loaded image '%s' (%dx%d), alpha:%s", resolved, texture->width, texture->height,
+            texture->alpha ? "true" : "false");
+        imageFreeImageData(image);
+    } else {
+        LOG(LEVEL_WARNING, "Couldn't load image '%s'!", resolved);
+    }
+    playerResourceLoaded();
+    return texture;
+}
