@@ -12,16 +12,27 @@ struct DemoResult {
     std::string output;    // standard output and standard error, interleaved
 };
 
+// How often the program is started when it ends, before its window opened, with the display
+// error ("ERROR: Cannot open the window: ..." and status 1). A busy X server refuses about one
+// connection in a few hundred; any other ending, and the same error three times, is the result.
+const int DISPLAY_TRIES = 3;
+
 // Runs to the end, killing the program after timeoutSeconds.
 DemoResult runDemo(const std::string &demoDir, const std::vector<std::string> &arguments,
                    double timeoutSeconds = 30,
                    const std::vector<std::string> &extraEnvironment = {});
+// The same, started once whatever happens: for tests of the display error itself.
+DemoResult runDemoOnce(const std::string &demoDir, const std::vector<std::string> &arguments,
+                       double timeoutSeconds = 30,
+                       const std::vector<std::string> &extraEnvironment = {});
 
-// A running program that a test talks to while it runs.
+// A running program that a test talks to while it runs. Started again, at most tries times in
+// all, while it ends with the display error; the output is that of the last start.
 class DemoProcess {
   public:
     DemoProcess(const std::string &demoDir, const std::vector<std::string> &arguments,
-                const std::vector<std::string> &extraEnvironment = {});
+                const std::vector<std::string> &extraEnvironment = {}, int tries = DISPLAY_TRIES,
+                const std::string &program = VELMORA_BINARY);
     ~DemoProcess();
     // Waits until the output contains text; false on timeout or exit.
     bool waitForOutput(const std::string &text, double timeoutSeconds = 20);
@@ -35,8 +46,17 @@ class DemoProcess {
     int pid() const { return pid_; }
 
   private:
+    void start();
+    // Notes an exit; starts the program again after a display error while tries are left.
+    // True when the program has ended for good.
+    bool reap();
     void drain(double waitSeconds);
     std::string windowId();
+    std::string demoDir_;
+    std::vector<std::string> arguments_;
+    std::vector<std::string> extraEnvironment_;
+    std::string program_;
+    int triesLeft_;
     int pid_ = -1;
     int outputFd_ = -1;
     std::string output_;
