@@ -22,12 +22,12 @@ static double secondsSince(std::chrono::steady_clock::time_point start) {
 DemoProcess::DemoProcess(const std::string &demoDir, const std::vector<std::string> &arguments,
                          const std::vector<std::string> &extraEnvironment, int tries, const std::string &program)
     : demoDir_(demoDir), arguments_(arguments), extraEnvironment_(extraEnvironment), program_(program),
-      triesLeft_(tries) {
+      tries_(tries) {
     start();
 }
 
 void DemoProcess::start() {
-    triesLeft_--;
+    starts_++;
     pid_ = -1;
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
@@ -109,7 +109,7 @@ bool DemoProcess::reap() {
     // Whatever it wrote before exiting is in the pipe now.
     drain(0.05);
     exited_ = true;
-    if (triesLeft_ <= 0 || !endedWithDisplayError(status_, output_)) {
+    if (starts_ >= tries_ || !endedWithDisplayError(status_, output_)) {
         return true;
     }
     fprintf(stderr, "demoRun: %s could not open its window, starting it again:\n%s", program_.c_str(),
@@ -224,7 +224,7 @@ DemoResult DemoProcess::finish(double timeoutSeconds) {
     }
     drain(0.05);
     int exitStatus = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    return DemoResult{exitStatus, timedOut, output_};
+    return DemoResult{exitStatus, timedOut, output_, starts_};
 }
 
 std::string DemoProcess::output() {

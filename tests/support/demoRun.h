@@ -9,7 +9,8 @@
 struct DemoResult {
     int exitStatus;        // -1 when it did not exit normally (signal or timeout)
     bool timedOut;
-    std::string output;    // standard output and standard error, interleaved
+    std::string output;    // standard output and standard error, interleaved (of the last start)
+    int starts;            // 1, or more when the window could not be opened (DISPLAY_TRIES)
 };
 
 // How often the program is started when it ends, before its window opened, with the display
@@ -44,6 +45,7 @@ class DemoProcess {
     DemoResult finish(double timeoutSeconds = 20);
     std::string output();
     int pid() const { return pid_; }
+    int starts() const { return starts_; }
 
   private:
     void start();
@@ -56,7 +58,8 @@ class DemoProcess {
     std::vector<std::string> arguments_;
     std::vector<std::string> extraEnvironment_;
     std::string program_;
-    int triesLeft_;
+    int tries_;
+    int starts_ = 0;
     int pid_ = -1;
     int outputFd_ = -1;
     std::string output_;
