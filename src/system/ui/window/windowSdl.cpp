@@ -45,8 +45,7 @@ int windowInit() {
     LOG(LEVEL_PLAIN, "Screen area: x:%d, y:%d, w:%d, h:%d", area.x, area.y, area.width, area.height);
 
     windowSdl.videoFlags = SDL_OPENGL;
-    // A display that is missing or too busy to take the connection ends here; without a word
-    // the program would just stop.
+    // A missing display, or one too busy to take the connection, fails here.
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         LOG(LEVEL_ERROR, "Cannot open the window: video initialization failed: %s", SDL_GetError());
         return -1;
