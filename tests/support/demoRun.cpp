@@ -127,16 +127,17 @@ bool DemoProcess::waitForOutput(const std::string &text, double timeoutSeconds) 
     size_t searchedUpTo = 0;
     while (secondsSince(start) < timeoutSeconds) {
         drain(0.05);
-        // A restart empties the output: search it from its start again.
-        if (searchedUpTo > output_.size()) {
-            searchedUpTo = 0;
-        }
         if (output_.find(text, searchedUpTo > text.size() ? searchedUpTo - text.size() : 0) != std::string::npos) {
             return true;
         }
         searchedUpTo = output_.size();
+        int startsBefore = starts_;
         if (reap()) {
             return output_.find(text) != std::string::npos;
+        }
+        // A new start has a new output: search it from its beginning.
+        if (starts_ != startsBefore) {
+            searchedUpTo = 0;
         }
     }
     return false;
