@@ -48,14 +48,23 @@ void setPlaylistLength(const char *timeText) { mainState.playlistLength = conver
 float getPlaylistLength() { return mainState.playlistLength; }
 
 // Printed directly, not through the log, so it shows whatever the verbose flag says.
-static void printUsage(const char *argument) {
-    printf("Unknown command line switch '%s'\n", argument);
+static void printSwitches() {
     printf("Available command line switches are:\n");
     printf("%s - Mutes audio playing\n", "--muteSound");
     printf("%s <SECONDS> - Jumps to following position in the demo\n", "--changePosition");
     printf("%s <WIDTH>x<HEIGHT> - Sets width and height of the window\n", "--resolution");
     printf("%s <0|1> - 1=fullscreen, 0=windowed\n", "--fullscreen");
+    printf("%s - Starts the demo without the start-up menu\n", "--noMenu");
+    printf("%s - Logs every step, not only errors\n", "--verbose");
+    printf("%s - Tool mode: verbose log, keys to pause, seek and reload, saved files reloaded\n", "--tool");
+    printf("%s, %s - Shows this text\n", "--help", "-h");
+    printf("<SECONDS> is written M:SS.f, for example 1:30.5; a bare number counts minutes\n");
     fflush(stdout);
+}
+
+static void printUsage(const char *argument) {
+    printf("Unknown command line switch '%s'\n", argument);
+    printSwitches();
 }
 
 int handleCommandLineArguments(int argc, char **argv) {
@@ -67,7 +76,7 @@ int handleCommandLineArguments(int argc, char **argv) {
         // A switch that needs a value but stands last has nothing to consume: as unknown as a typo.
         if (takesValue && i + 1 >= argc) {
             printUsage(argument);
-            return 0;
+            return COMMAND_LINE_UNKNOWN;
         }
 
         if (strcmp(argument, "--muteSound") == 0) {
@@ -89,12 +98,15 @@ int handleCommandLineArguments(int argc, char **argv) {
             setVerbose(1);
         } else if (strcmp(argument, "--tool") == 0) {
             setToolMode(1);
+        } else if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
+            printSwitches();
+            return COMMAND_LINE_HELP;
         } else {
             printUsage(argument);
-            return 0;
+            return COMMAND_LINE_UNKNOWN;
         }
     }
-    return 1;
+    return COMMAND_LINE_OK;
 }
 
 static void systemInit(int argc, char **argv) {
@@ -102,8 +114,9 @@ static void systemInit(int argc, char **argv) {
     settings.windowWidth = getWindowWidth();
     settings.windowHeight = getWindowHeight();
 
-    if (!handleCommandLineArguments(argc, argv)) {
-        exit(1);
+    int parsed = handleCommandLineArguments(argc, argv);
+    if (parsed != COMMAND_LINE_OK) {
+        exit(parsed == COMMAND_LINE_HELP ? 0 : 1);
     }
     setStartPath(argc > 0 ? argv[0] : NULL);
     setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -124,8 +137,8 @@ static void systemInit(int argc, char **argv) {
 
     soundMute(settings.mute);
     setWindowFullscreen(settings.fullscreen);
-    windowInit();
-    if (windowSetVideoMode() == -1) {
+    // Both steps log SDL's reason when they fail.
+    if (windowInit() == -1 || windowSetVideoMode() == -1) {
         exit(1);
     }
     windowSetTitle("Velmora");

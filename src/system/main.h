@@ -3,8 +3,14 @@
 
 // Start-up, main loop, shutdown and the command line.
 
-// Parses every argument after the program name; 0 after printing the usage text for an
-// unknown switch (a switch missing its argument counts as unknown), else 1.
+enum CommandLineResult {
+    COMMAND_LINE_UNKNOWN = 0,   // the usage text was printed for an unknown switch
+    COMMAND_LINE_OK = 1,
+    COMMAND_LINE_HELP = 2       // "--help" or "-h": the usage text was printed
+};
+
+// Parses every argument after the program name, stopping at an unknown switch (a switch
+// missing its argument counts as unknown) or at a request for help.
 int handleCommandLineArguments(int argc, char **argv);
 // The whole run: start-up, main loop, shutdown; returns the exit status.
 int systemMain(int argc, char **argv);

@@ -67,6 +67,19 @@ TEST(StartupE2eTest, UnknownSwitchPrintsOnlyTheUsageAndExitsWithOne) {
     }
 }
 
+TEST(StartupE2eTest, HelpPrintsOnlyTheUsageAndExitsWithZero) {
+    std::string demo = makeDemo(emptyDemo);
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
+          std::vector<std::string>{"--verbose", "--noMenu", "--help", "--bogus"}}) {
+        SCOPED_TRACE(arguments.back());
+        DemoResult result = runDemo(demo, arguments);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.output, expectedHelp());
+    }
+}
+
 TEST(StartupE2eTest, SwitchMissingItsArgumentIsUnknown) {
     std::string demo = makeDemo(emptyDemo);
     for (const char *name : {"--resolution", "--changePosition", "--fullscreen"}) {
@@ -162,10 +175,22 @@ TEST(StartupE2eTest, ScriptSyntaxErrorIsReportedInBothFormsAndTheDemoGoesOn) {
     DemoResult result = runDemo(demo, quietRun, 60);
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_GE(countOccurrences(result.output, "ERROR: Error in 'data/js/engine.js': SyntaxError"), 1)
-        << result.output;
-    EXPECT_GE(countOccurrences(result.output, "ERROR: eval failed for 'processDemoScript();': ReferenceError"), 1)
-        << result.output;
+    // engine.js and processDemoScript() are evaluated before the window and again by the player;
+    // processPlayer() only by the player.
+    const std::string fileError = "ERROR: Error in 'data/js/engine.js': SyntaxError: expected identifier (line 1)";
+    const std::string demoScriptError =
+        "ERROR: eval failed for 'processDemoScript();': ReferenceError: identifier 'processDemoScript' undefined";
+    const std::string playerError =
+        "ERROR: eval failed for 'processPlayer();': ReferenceError: identifier 'processPlayer' undefined";
+    EXPECT_EQ(countOccurrences(result.output, "\n" + fileError + "\n"), 2) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "\n" + demoScriptError + "\n"), 2) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "\n" + playerError + "\n"), 1) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "\nERROR: "), 5) << result.output;
+    size_t windowOpened = result.output.find("\nExtension and remaining initializations started.\n");
+    ASSERT_NE(windowOpened, std::string::npos) << result.output;
+    EXPECT_LT(result.output.find(fileError), windowOpened) << result.output;
+    EXPECT_GT(result.output.rfind(fileError), windowOpened) << result.output;
+    EXPECT_GT(result.output.find(playerError), result.output.rfind(demoScriptError)) << result.output;
     expectInOrder(result.output, {"Demo started.", "System deinitialized successfully"});
 }
 

@@ -65,3 +65,62 @@ TEST(WindowE2e, OpensTheLetterboxedWindowAndEscapeQuits) {
         EXPECT_NE(result.output.find(std::string("\n") + line + "\n"), std::string::npos) << line;
     }
 }
+
+struct DisplayErrorCase {
+    const char *name;
+    std::vector<std::string> environment;
+    std::vector<std::string> arguments;
+    const char *errorLine;
+};
+
+void PrintTo(const DisplayErrorCase &c, std::ostream *out) { *out << c.name; }
+
+class DisplayErrorE2eTest : public ::testing::TestWithParam<DisplayErrorCase> {};
+
+// The window cannot open: one error line with SDL's reason, shown without --verbose, and status 1.
+TEST_P(DisplayErrorE2eTest, SaysWhatFailedAndWhyAndExitsWithOne) {
+    const DisplayErrorCase &c = GetParam();
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("SDL_AUDIODRIVER=dummy");
+    DemoResult result = runDemoOnce(makeEmptyDemo(), c.arguments, 30, environment);
+    EXPECT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    EXPECT_EQ(result.output, std::string(c.errorLine) + "\n");
+
+    std::vector<std::string> verbose = c.arguments;
+    verbose.push_back("--verbose");
+    result = runDemoOnce(makeEmptyDemo(), verbose, 30, environment);
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    EXPECT_NE(result.output.find(std::string(": \n") + c.errorLine + "\n"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Extension and remaining initializations started."), std::string::npos)
+        << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "ERROR: "), 1) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, DisplayErrorE2eTest,
+    ::testing::Values(
+        DisplayErrorCase{"NoSuchDisplay",
+                         {"DISPLAY=:987", "SDL_VIDEODRIVER=x11"},
+                         {"--noMenu", "--muteSound"},
+                         "ERROR: Cannot open the window: video initialization failed: No available video device"},
+        DisplayErrorCase{"DriverWithoutOpenGl",
+                         {"SDL_VIDEODRIVER=dummy"},
+                         {"--noMenu", "--muteSound", "--resolution", "640x360"},
+                         "ERROR: Cannot open the window: no 640x360 windowed OpenGL video mode: OpenGL not available"},
+        DisplayErrorCase{"DriverWithoutOpenGlFullscreen",
+                         {"SDL_VIDEODRIVER=dummy"},
+                         {"--noMenu", "--muteSound", "--fullscreen", "1"},
+                         "ERROR: Cannot open the window: no 1280x720 fullscreen OpenGL video mode: OpenGL not "
+                         "available"}),
+    [](const ::testing::TestParamInfo<DisplayErrorCase> &info) { return info.param.name; });
+
+// The harness gives a display that never answers its three starts, and then reports the failure.
+TEST(WindowE2e, DisplayThatNeverAnswersStillFailsAfterThreeStarts) {
+    DemoResult result = runDemo(makeEmptyDemo(), {"--noMenu", "--muteSound"}, 30,
+                                {"DISPLAY=:987", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(result.starts, DISPLAY_TRIES);
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    EXPECT_EQ(result.output,
+              "ERROR: Cannot open the window: video initialization failed: No available video device\n");
+}

@@ -14,7 +14,7 @@
 #include "system/graphics/fbo.h"
 #include "system/graphics/graphics.h"
 #include "system/graphics/object/object3d.h"
-#include "system/javascript/jsGraphics.h"
+#include "system/javascript/javascript.h"
 #include "system/ui/window/window.h"
 
 struct Matrix {
@@ -338,7 +338,8 @@ TEST_F(ViewTest, TextureDeinitDeletesTheTextureAndTheName) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// The script functions on a context of their own.
+// The script functions as the engine's script host registers them: a function left out of the
+// host, or given fewer arguments than it reads, fails these.
 class ViewScriptTest : public ViewTest {
   protected:
     void SetUp() override {
@@ -346,22 +347,14 @@ class ViewScriptTest : public ViewTest {
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ctx = duk_create_heap_default();
-        ASSERT_NE(ctx, nullptr);
-        registerTable(cameraScriptFunctions);
-        registerTable(viewScriptFunctions);
+        ASSERT_EQ(jsInit(), 0);
+        ctx = jsGetContext();
     }
     void TearDown() override {
         if (ctx != NULL) {
-            duk_destroy_heap(ctx);
+            jsDeinit();
         }
         ViewTest::TearDown();
-    }
-    void registerTable(const JsFunctionTable &table) {
-        for (int i = 0; i < table.count; i++) {
-            duk_push_c_function(ctx, table.functions[i].function, table.functions[i].arity);
-            duk_put_global_string(ctx, table.functions[i].name);
-        }
     }
     // Evaluates the text; the result as a string, or the error text.
     std::string eval(const char *text) {
@@ -377,35 +370,20 @@ class ViewScriptTest : public ViewTest {
     duk_context *ctx = NULL;
 };
 
-TEST(ViewScriptTables, NamesArityAndOrder) {
-    static const char *const cameraNames[] = {"setCameraPositionObject", "setCameraTargetObject",
-                                              "setCameraPerspective",    "setCameraPosition",
-                                              "setCameraLookAt",         "setCameraUpVector",
-                                              "getCamera"};
-    static const int cameraArity[] = {DUK_VARARGS, DUK_VARARGS, 4, 3, 3, 3, 0};
-    ASSERT_EQ(cameraScriptFunctions.count, 7);
-    for (int i = 0; i < 7; i++) {
-        EXPECT_STREQ(cameraScriptFunctions.functions[i].name, cameraNames[i]);
-        EXPECT_EQ(cameraScriptFunctions.functions[i].arity, cameraArity[i]) << cameraNames[i];
-    }
-    static const char *const viewNames[] = {"perspective2dBegin", "perspective2dEnd", "viewReset"};
-    static const int viewArity[] = {2, 0, 0};
-    ASSERT_EQ(viewScriptFunctions.count, 3);
-    for (int i = 0; i < 3; i++) {
-        EXPECT_STREQ(viewScriptFunctions.functions[i].name, viewNames[i]);
-        EXPECT_EQ(viewScriptFunctions.functions[i].arity, viewArity[i]) << viewNames[i];
-    }
-}
-
 TEST_F(ViewScriptTest, SettersReachTheCamera) {
-    EXPECT_EQ(eval("setCameraPosition(1, '2', 3.5); setCameraLookAt(4, 5, 6); setCameraUpVector(0, 0, 1);"
+    // Every argument differs, so one that does not arrive (read as NaN) or lands in another field shows.
+    EXPECT_EQ(eval("setCameraPosition(1, '2', 3.5); setCameraLookAt(4, 5, 6); setCameraUpVector(0.25, 0.5, 1);"
                    "setCameraPerspective(60, 2, 0.5, 50);"),
               "undefined");
     const Camera *camera = getCamera();
     EXPECT_EQ(camera->position.x, 1.0f);
     EXPECT_EQ(camera->position.y, 2.0f);
     EXPECT_EQ(camera->position.z, 3.5f);
+    EXPECT_EQ(camera->lookAt.x, 4.0f);
+    EXPECT_EQ(camera->lookAt.y, 5.0f);
     EXPECT_EQ(camera->lookAt.z, 6.0f);
+    EXPECT_EQ(camera->up.x, 0.25f);
+    EXPECT_EQ(camera->up.y, 0.5f);
     EXPECT_EQ(camera->up.z, 1.0f);
     EXPECT_EQ(camera->fov, 60.0);
     EXPECT_EQ(camera->aspect, 2.0);

@@ -20,7 +20,15 @@ static double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 DemoProcess::DemoProcess(const std::string &demoDir, const std::vector<std::string> &arguments,
-                         const std::vector<std::string> &extraEnvironment) {
+                         const std::vector<std::string> &extraEnvironment, int tries, const std::string &program)
+    : demoDir_(demoDir), arguments_(arguments), extraEnvironment_(extraEnvironment), program_(program),
+      tries_(tries) {
+    start();
+}
+
+void DemoProcess::start() {
+    starts_++;
+    pid_ = -1;
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         return;
@@ -31,19 +39,19 @@ DemoProcess::DemoProcess(const std::string &demoDir, const std::vector<std::stri
         dup2(pipeFds[1], STDERR_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
-        if (chdir(demoDir.c_str()) != 0) {
+        if (chdir(demoDir_.c_str()) != 0) {
             _exit(127);
         }
-        for (const std::string &setting : extraEnvironment) {
+        for (const std::string &setting : extraEnvironment_) {
             putenv(strdup(setting.c_str()));
         }
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(VELMORA_BINARY));
-        for (const std::string &argument : arguments) {
+        argv.push_back(const_cast<char *>(program_.c_str()));
+        for (const std::string &argument : arguments_) {
             argv.push_back(const_cast<char *>(argument.c_str()));
         }
         argv.push_back(NULL);
-        execv(VELMORA_BINARY, argv.data());
+        execv(program_.c_str(), argv.data());
         _exit(127);
     }
     close(pipeFds[1]);
@@ -76,6 +84,44 @@ void DemoProcess::drain(double waitSeconds) {
     }
 }
 
+// The program logs this and exits with 1 when SDL cannot give it a window; nothing else does.
+static bool endedWithDisplayError(int status, const std::string &output) {
+    static const char *const displayError = "ERROR: Cannot open the window: ";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) {
+        return false;
+    }
+    return output.rfind(displayError, 0) == 0 || output.find(std::string("\n") + displayError) != std::string::npos;
+}
+
+bool DemoProcess::reap() {
+    if (exited_) {
+        return true;
+    }
+    if (pid_ <= 0) {
+        // Never started: reported as a program that could not be run.
+        exited_ = true;
+        status_ = 127 << 8;
+        return true;
+    }
+    if (waitpid(pid_, &status_, WNOHANG) != pid_) {
+        return false;
+    }
+    // Whatever it wrote before exiting is in the pipe now.
+    drain(0.05);
+    exited_ = true;
+    if (starts_ >= tries_ || !endedWithDisplayError(status_, output_)) {
+        return true;
+    }
+    fprintf(stderr, "demoRun: %s could not open its window, starting it again:\n%s", program_.c_str(),
+            output_.c_str());
+    close(outputFd_);
+    outputFd_ = -1;
+    output_.clear();
+    exited_ = false;
+    start();
+    return false;
+}
+
 bool DemoProcess::waitForOutput(const std::string &text, double timeoutSeconds) {
     auto start = std::chrono::steady_clock::now();
     size_t searchedUpTo = 0;
@@ -85,12 +131,13 @@ bool DemoProcess::waitForOutput(const std::string &text, double timeoutSeconds) 
             return true;
         }
         searchedUpTo = output_.size();
-        if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) {
-            exited_ = true;
-        }
-        if (exited_) {
-            drain(0.05);
+        int startsBefore = starts_;
+        if (reap()) {
             return output_.find(text) != std::string::npos;
+        }
+        // A new start has a new output: search it from its beginning.
+        if (starts_ != startsBefore) {
+            searchedUpTo = 0;
         }
     }
     return false;
@@ -167,11 +214,9 @@ bool DemoProcess::closeWindow() {
 DemoResult DemoProcess::finish(double timeoutSeconds) {
     auto start = std::chrono::steady_clock::now();
     bool timedOut = false;
-    while (!exited_) {
+    while (!reap()) {
         drain(0.05);
-        if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-            exited_ = true;
-        } else if (secondsSince(start) > timeoutSeconds) {
+        if (secondsSince(start) > timeoutSeconds) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status_, 0);
             exited_ = true;
@@ -180,7 +225,7 @@ DemoResult DemoProcess::finish(double timeoutSeconds) {
     }
     drain(0.05);
     int exitStatus = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    return DemoResult{exitStatus, timedOut, output_};
+    return DemoResult{exitStatus, timedOut, output_, starts_};
 }
 
 std::string DemoProcess::output() {
@@ -191,5 +236,11 @@ std::string DemoProcess::output() {
 DemoResult runDemo(const std::string &demoDir, const std::vector<std::string> &arguments, double timeoutSeconds,
                    const std::vector<std::string> &extraEnvironment) {
     DemoProcess process(demoDir, arguments, extraEnvironment);
+    return process.finish(timeoutSeconds);
+}
+
+DemoResult runDemoOnce(const std::string &demoDir, const std::vector<std::string> &arguments, double timeoutSeconds,
+                       const std::vector<std::string> &extraEnvironment) {
+    DemoProcess process(demoDir, arguments, extraEnvironment, 1);
     return process.finish(timeoutSeconds);
 }

@@ -15,20 +15,28 @@ struct TestWindow {
 
 static TestWindow testWindow;
 
+bool initTestVideo() {
+    // A virtual display that was started a moment ago, or a busy one, may refuse a connection.
+    static const int TRIES = 5;
+    for (int attempt = 1; !SDL_WasInit(SDL_INIT_VIDEO); attempt++) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            break;
+        }
+        if (attempt == TRIES) {
+            return false;
+        }
+        SDL_Delay(250);
+    }
+    return true;
+}
+
 bool openGlTestWindow(int width, int height) {
     if (testWindow.surface != NULL && testWindow.width == width && testWindow.height == height &&
         SDL_GetVideoSurface() == testWindow.surface) {
         return true;
     }
-    // A virtual display that was started a moment ago may refuse the first connection.
-    for (int attempt = 0; !SDL_WasInit(SDL_INIT_VIDEO); attempt++) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            break;
-        }
-        if (attempt == 4) {
-            return false;
-        }
-        SDL_Delay(250);
+    if (!initTestVideo()) {
+        return false;
     }
     testWindow.surface = SDL_SetVideoMode(width, height, 0, SDL_OPENGL);
     if (testWindow.surface == NULL) {

@@ -9,6 +9,9 @@ struct Pixel {
     int r, g, b, a;
 };
 
+// Initialises SDL video (a no-op when it is up), trying again for about a second while the
+// display refuses the connection; false with SDL's reason in SDL_GetError.
+bool initTestVideo();
 // Opens (or reuses) the process's SDL OpenGL window of that size; false when no display.
 bool openGlTestWindow(int width, int height);
 // The back-buffer pixel at window coordinates (origin lower left).

@@ -82,12 +82,19 @@ bool makeFileNewer(const std::string &path, int seconds) {
     return utimes(path.c_str(), times) == 0;
 }
 
-std::string expectedUsage(const std::string &argument) {
-    return "Unknown command line switch '" + argument +
-           "'\n"
-           "Available command line switches are:\n"
+std::string expectedHelp() {
+    return "Available command line switches are:\n"
            "--muteSound - Mutes audio playing\n"
            "--changePosition <SECONDS> - Jumps to following position in the demo\n"
            "--resolution <WIDTH>x<HEIGHT> - Sets width and height of the window\n"
-           "--fullscreen <0|1> - 1=fullscreen, 0=windowed\n";
+           "--fullscreen <0|1> - 1=fullscreen, 0=windowed\n"
+           "--noMenu - Starts the demo without the start-up menu\n"
+           "--verbose - Logs every step, not only errors\n"
+           "--tool - Tool mode: verbose log, keys to pause, seek and reload, saved files reloaded\n"
+           "--help, -h - Shows this text\n"
+           "<SECONDS> is written M:SS.f, for example 1:30.5; a bare number counts minutes\n";
+}
+
+std::string expectedUsage(const std::string &argument) {
+    return "Unknown command line switch '" + argument + "'\n" + expectedHelp();
 }

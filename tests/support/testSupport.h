@@ -13,7 +13,9 @@ std::string testDataPath(const std::string &relative);
 bool testDataAvailable();
 // Moves the file's modification time the seconds forward, as a later save would; false on failure.
 bool makeFileNewer(const std::string &path, int seconds);
-// The usage text the program prints for an unknown command-line switch.
+// The usage text the program prints for --help and -h.
+std::string expectedHelp();
+// The usage text the program prints for an unknown command-line switch: a line naming it, then the help.
 std::string expectedUsage(const std::string &argument);
 // Number of times needle occurs in haystack.
 int countOccurrences(const std::string &haystack, const std::string &needle);

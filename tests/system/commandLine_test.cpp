@@ -40,20 +40,28 @@ class CommandLineTest : public ::testing::Test {
     }
 };
 
-TEST_F(CommandLineTest, NoArgumentsKeepEveryInitialValue) {
+// The second pass runs after the scripts; with no switches it must leave everything as it found it.
+TEST_F(CommandLineTest, NoArgumentsChangeNothing) {
+    parse({"--resolution", "800x600", "--noMenu", "--muteSound", "--fullscreen", "1", "--changePosition", "0:05",
+           "--tool"});
+    // As a script would between the two passes.
+    setWindowDimensions(1024, 768);
+    StartupSettings before = getStartupSettings();
     std::string output;
-    EXPECT_EQ(parse({}, &output), 1);
+    EXPECT_EQ(parse({}, &output), COMMAND_LINE_OK);
     EXPECT_EQ(output, "");
     const StartupSettings &s = getStartupSettings();
-    EXPECT_EQ(s.mute, 0);
-    EXPECT_EQ(s.fullscreen, 0);
-    EXPECT_EQ(s.windowWidth, getWindowWidth());
-    EXPECT_EQ(s.windowHeight, getWindowHeight());
-    EXPECT_EQ(s.noMenu, 0);
-    EXPECT_EQ(s.startPositionRequested, 0);
-    EXPECT_EQ(s.startPosition, 0.0f);
-    EXPECT_EQ(isVerbose(), 0);
-    EXPECT_EQ(isToolMode(), 0);
+    EXPECT_EQ(s.mute, before.mute);
+    EXPECT_EQ(s.fullscreen, before.fullscreen);
+    EXPECT_EQ(s.windowWidth, before.windowWidth);
+    EXPECT_EQ(s.windowHeight, before.windowHeight);
+    EXPECT_EQ(s.noMenu, before.noMenu);
+    EXPECT_EQ(s.startPositionRequested, before.startPositionRequested);
+    EXPECT_EQ(s.startPosition, before.startPosition);
+    EXPECT_EQ(getWindowWidth(), 1024);
+    EXPECT_EQ(getWindowHeight(), 768);
+    EXPECT_EQ(isVerbose(), 1);
+    EXPECT_EQ(isToolMode(), 1);
 }
 
 struct SwitchCase {
@@ -96,7 +104,7 @@ TEST_F(CommandLineTest, Switches) {
         SCOPED_TRACE(trace);
         reset();
         int configuredWidth = getWindowWidth(), configuredHeight = getWindowHeight();
-        EXPECT_EQ(parse(c.arguments), 1);
+        EXPECT_EQ(parse(c.arguments), COMMAND_LINE_OK);
         const StartupSettings &s = getStartupSettings();
         EXPECT_EQ(s.mute, c.mute);
         EXPECT_EQ(s.fullscreen, c.fullscreen);
@@ -121,16 +129,34 @@ TEST_F(CommandLineTest, UnknownSwitchPrintsTheUsageAndStops) {
         SCOPED_TRACE(bogus);
         reset();
         std::string output;
-        EXPECT_EQ(parse({"--noMenu", bogus, "--muteSound"}, &output), 0);
+        EXPECT_EQ(parse({"--noMenu", bogus, "--muteSound"}, &output), COMMAND_LINE_UNKNOWN);
         EXPECT_EQ(output, expectedUsage(bogus));
         EXPECT_EQ(getStartupSettings().noMenu, 1);
         EXPECT_EQ(getStartupSettings().mute, 0);
     }
 }
 
+TEST_F(CommandLineTest, HelpPrintsTheUsageAndStops) {
+    for (const char *help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        reset();
+        std::string output;
+        EXPECT_EQ(parse({"--noMenu", help, "--muteSound", "--bogus"}, &output), COMMAND_LINE_HELP);
+        EXPECT_EQ(output, expectedHelp());
+        EXPECT_EQ(getStartupSettings().noMenu, 1);
+        EXPECT_EQ(getStartupSettings().mute, 0);
+    }
+}
+
+TEST_F(CommandLineTest, UnknownSwitchBeforeHelpIsStillUnknown) {
+    std::string output;
+    EXPECT_EQ(parse({"--bogus", "--help"}, &output), COMMAND_LINE_UNKNOWN);
+    EXPECT_EQ(output, expectedUsage("--bogus"));
+}
+
 TEST_F(CommandLineTest, UsageIsPrintedEvenWhenVerbose) {
     std::string output;
-    EXPECT_EQ(parse({"--verbose", "--bogus"}, &output), 0);
+    EXPECT_EQ(parse({"--verbose", "--bogus"}, &output), COMMAND_LINE_UNKNOWN);
     EXPECT_EQ(output, expectedUsage("--bogus"));
 }
 
@@ -139,7 +165,7 @@ TEST_F(CommandLineTest, SwitchMissingItsArgumentIsUnknown) {
         SCOPED_TRACE(name);
         reset();
         std::string output;
-        EXPECT_EQ(parse({"--noMenu", name}, &output), 0);
+        EXPECT_EQ(parse({"--noMenu", name}, &output), COMMAND_LINE_UNKNOWN);
         EXPECT_EQ(output, expectedUsage(name));
         EXPECT_EQ(getStartupSettings().startPositionRequested, 0);
         EXPECT_EQ(getStartupSettings().windowWidth, getWindowWidth());
@@ -148,7 +174,8 @@ TEST_F(CommandLineTest, SwitchMissingItsArgumentIsUnknown) {
 
 TEST_F(CommandLineTest, LogLinesOfTheSwitches) {
     std::string output;
-    EXPECT_EQ(parse({"--verbose", "--muteSound", "--resolution", "800x600", "--fullscreen", "1"}, &output), 1);
+    EXPECT_EQ(parse({"--verbose", "--muteSound", "--resolution", "800x600", "--fullscreen", "1"}, &output),
+              COMMAND_LINE_OK);
     size_t mute = output.find("\nUser requested sound muting.\n");
     size_t resolution = output.find("\nUser requested resolution: 800x600\n");
     size_t fullscreen = output.find("\nFullscreen option: 1\n");
@@ -162,7 +189,7 @@ TEST_F(CommandLineTest, LogLinesOfTheSwitches) {
 TEST_F(CommandLineTest, SwitchesBeforeVerboseAreLoggedOnlyInTheSecondPass) {
     std::vector<std::string> arguments = {"--resolution", "800x600", "--noMenu", "--verbose", "--muteSound"};
     std::string first, second;
-    EXPECT_EQ(parse(arguments, &first), 1);
+    EXPECT_EQ(parse(arguments, &first), COMMAND_LINE_OK);
     EXPECT_EQ(countOccurrences(first, "User requested resolution: 800x600"), 0);
     EXPECT_EQ(countOccurrences(first, "User requested sound muting."), 1);
     parse(arguments, &second);
@@ -180,13 +207,14 @@ TEST_F(CommandLineTest, ResolutionIsLoggedTwiceOverTwoVerbosePasses) {
 
 TEST_F(CommandLineTest, WithoutVerboseSwitchesLogNothing) {
     std::string output;
-    EXPECT_EQ(parse({"--muteSound", "--resolution", "800x600", "--fullscreen", "1", "--noMenu"}, &output), 1);
+    EXPECT_EQ(parse({"--muteSound", "--resolution", "800x600", "--fullscreen", "1", "--noMenu"}, &output),
+              COMMAND_LINE_OK);
     EXPECT_EQ(output, "");
 }
 
 TEST_F(CommandLineTest, ToolAloneTurnsOnVerboseLogging) {
     std::string output;
-    EXPECT_EQ(parse({"--tool", "--muteSound"}, &output), 1);
+    EXPECT_EQ(parse({"--tool", "--muteSound"}, &output), COMMAND_LINE_OK);
     EXPECT_EQ(isToolMode(), 1);
     EXPECT_EQ(isVerbose(), 1);
     EXPECT_NE(output.find("User requested sound muting."), std::string::npos);

@@ -154,10 +154,14 @@ TEST_F(LogTest, FormatsLikePrintf) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: x=42 1.50 %\n");
 }
 
-TEST_F(LogTest, VerboseFlagIsReadBack) {
-    EXPECT_EQ(isVerbose(), 0);
+// Tool mode switches the flag while the program runs; every later statement follows it.
+TEST_F(LogTest, VerboseFlagSwitchedBackHidesAllButErrorsAgain) {
     setVerbose(1);
-    EXPECT_EQ(isVerbose(), 1);
+    EXPECT_EQ(printAt(LEVEL_WARNING, "shown"), "WARNING: shown\n");
+    setVerbose(0);
+    EXPECT_EQ(logAt(LEVEL_PLAIN, "hidden"), "");
+    EXPECT_EQ(logAt(LEVEL_WARNING, "hidden"), "");
+    EXPECT_EQ(logAt(LEVEL_ERROR, "still shown"), "ERROR: still shown\n");
 }
 
 TEST(LogDeathTest, AssertionNamesTheConditionAndExitsWithOne) {

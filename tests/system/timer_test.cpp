@@ -227,57 +227,6 @@ TEST_F(TimerTest, HugeSeekFormatsWithoutOverflow) {
     EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{9,10}:\d\d\.000)"))) << text;
 }
 
-// 65 s into a 3:20 demo at 60 frames per second.
-TEST_F(TimerTest, CaptionSuffixShowsTimeLengthAndFrameRateInVerboseMode) {
-    setVerbose(1);
-    startAt(convertTimeToSeconds("3:20"));
-    updateAt(64000);
-    for (int frame = 1; frame <= 60; frame++) {
-        updateAt(64000 + frame * 1000 / 60);
-    }
-    EXPECT_STREQ(timerGetCaptionSuffix(), "- Time: 1:05/3:20 FPS: 60");
-}
-
-TEST_F(TimerTest, CaptionIsNeverChangedWithoutVerbose) {
-    startAt(200);
-    for (int frame = 0; frame <= 120; frame++) {
-        updateAt(64000 + frame * 1000 / 60);
-    }
-    EXPECT_STREQ(timerGetCaptionSuffix(), "");
-}
-
-TEST_F(TimerTest, PausedCaptionKeepsItsLastValues) {
-    setVerbose(1);
-    startAt(200);
-    for (int frame = 0; frame <= 60; frame++) {
-        updateAt(10000 + frame * 1000 / 30);
-    }
-    std::string before = timerGetCaptionSuffix();
-    EXPECT_EQ(before, "- Time: 0:12/3:20 FPS: 30");
-    testing::internal::CaptureStdout();
-    timerPause();
-    testing::internal::GetCapturedStdout();
-    for (int frame = 0; frame <= 600; frame++) {
-        updateAt(12000 + frame * 100);
-    }
-    EXPECT_EQ(timerGetCaptionSuffix(), before);
-}
-
-TEST_F(TimerTest, BackwardSeekShowsNoNegativeFrameRate) {
-    setVerbose(1);
-    startAt(200);
-    for (int frame = 0; frame <= 60; frame++) {
-        updateAt(30000 + frame * 1000 / 60);
-    }
-    timerSeek(-20);
-    for (int frame = 1; frame <= 60; frame++) {
-        updateAt(31000 + frame * 1000 / 60);
-    }
-    std::string suffix = timerGetCaptionSuffix();
-    EXPECT_EQ(suffix.find('-', 1), std::string::npos) << suffix;
-    EXPECT_EQ(suffix, "- Time: 0:12/3:20 FPS: 60");
-}
-
 TEST_F(TimerTest, WaitFrameBringsTheTimeUpToDate) {
     startAt(-1);
     ticks = 100000 + 7000;

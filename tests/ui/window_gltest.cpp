@@ -1,5 +1,4 @@
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,6 +23,9 @@ class EngineWindowTest : public ::testing::Test {
         if (getenv("DISPLAY") == NULL) {
             GTEST_SKIP() << "no display: run the GL tests under xvfb-run";
         }
+        // The engine's SDL_Init then finds video up; it has no retry of its own for a display
+        // that refuses a connection now and then.
+        ASSERT_TRUE(initTestVideo()) << SDL_GetError();
         windowResetSettings();
         setVerbose(0);
     }
@@ -42,8 +44,9 @@ class EngineWindowTest : public ::testing::Test {
         setWindowScreenAreaAspectRatio(a, b);
         setVerbose(1);
         testing::internal::CaptureStdout();
-        windowInit();
+        int initialised = windowInit();
         std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(initialised, 1) << output;
         setVerbose(0);
         EXPECT_EQ(windowSetVideoMode(), 1) << SDL_GetError();
         EXPECT_EQ(windowIsOpen(), 1);
@@ -223,32 +226,6 @@ TEST_F(EngineWindowTest, DeinitLogsAndClosesTheWindow) {
 // The capability report against what the driver really offers.
 class CapabilityReportTest : public GlWindowTest {};
 
-static const char *const listedExtensions[] = {
-    "GL_ARB_fragment_shader",     "GL_ARB_fragment_program",     "GL_ARB_shading_language_100",
-    "GL_ARB_vertex_shader",       "GL_ARB_shader_objects",       "GL_ARB_multitexture",
-    "GL_EXT_texture_env_combine", "GL_EXT_framebuffer_object",   "GL_ARB_depth_texture",
-    "GL_ARB_texture_compression", "GL_ARB_texture_cube_map",     "GL_ARB_texture_env_add",
-    "GL_ARB_vertex_program",      "GL_ARB_vertex_buffer_object", "GL_ARB_point_sprite",
-    "GL_ARB_point_parameters"};
-
-static const char *const featureMessages[] = {
-    "->Extension is needed for Shaders to work",
-    "->Extension is needed for Shaders to work",
-    "->Extension is needed for Shaders to work",
-    "->Extension is needed for Shaders to work",
-    "->Extension is needed for Shaders to work",
-    NULL,
-    NULL,
-    "-> Extension is needed for Frame Buffer Objects to work",
-    "-> Extension is needed for Frame Buffer Objects to work",
-    NULL,
-    NULL,
-    NULL,
-    NULL,
-    "-> Extension is needed for Vertex Buffer Objects to work",
-    "->Extension is needed for Billboards to work",
-    "->Extension is needed for Billboards to work"};
-
 static std::string captureCapabilityReport() {
     setVerbose(1);
     testing::internal::CaptureStdout();
@@ -276,9 +253,15 @@ static std::vector<std::string> messageLines(const std::string &log) {
     return lines;
 }
 
-// What the report must say for the driver of the current context; missing gets the names
-// the driver lacks.
-static std::vector<std::string> expectedReport(std::vector<std::string> *missing) {
+// Whether the driver's extension string names the extension as a whole word.
+static bool driverOffers(const std::string &name) {
+    const char *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    std::string padded = std::string(" ") + (extensions ? extensions : "") + " ";
+    return padded.find(" " + name + " ") != std::string::npos;
+}
+
+// The lines before the extension check: versions and limits as the driver states them.
+static std::vector<std::string> reportHeader() {
     const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
     const char *glsl = reinterpret_cast<const char *>(glGetString(GL_SHADING_LANGUAGE_VERSION));
     GLint units = 0, size = 0;
@@ -288,77 +271,109 @@ static std::vector<std::string> expectedReport(std::vector<std::string> *missing
     glGetFloatv(GL_POINT_SIZE_MAX, &pointSize);
     char pointSizeText[64];
     snprintf(pointSizeText, sizeof(pointSizeText), "Max Point Size: %.2f", pointSize);
-
-    std::vector<std::string> lines = {"Initializing OpenGL extensions",
-                                      std::string("OpenGL: ") + version,
-                                      std::string("GLSL: ") + (glsl ? glsl : ""),
-                                      "Max Texture Units: " + std::to_string(units),
-                                      "Max Texture Size: " + std::to_string(size),
-                                      pointSizeText,
-                                      "Checking for required OpenGL extensions"};
-    const GLubyte *extensions = glGetString(GL_EXTENSIONS);
-    for (size_t i = 0; i < sizeof(listedExtensions) / sizeof(listedExtensions[0]); i++) {
-        if (gluCheckExtension(reinterpret_cast<const GLubyte *>(listedExtensions[i]), extensions)) {
-            continue;
-        }
-        missing->push_back(listedExtensions[i]);
-        lines.push_back(std::string("Graphics card doesn't support ") + listedExtensions[i]);
-        if (featureMessages[i] != NULL) {
-            lines.push_back(featureMessages[i]);
-        }
-    }
-    return lines;
+    return {"Initializing OpenGL extensions",
+            std::string("OpenGL: ") + (version ? version : ""),
+            std::string("GLSL: ") + (glsl ? glsl : ""),
+            "Max Texture Units: " + std::to_string(units),
+            "Max Texture Size: " + std::to_string(size),
+            pointSizeText,
+            "Checking for required OpenGL extensions"};
 }
 
-TEST_F(CapabilityReportTest, ReportsVersionsLimitsAndEveryMissingExtension) {
+static const char *const checkedExtensions[] = {
+    "GL_ARB_fragment_shader",     "GL_ARB_fragment_program",     "GL_ARB_shading_language_100",
+    "GL_ARB_vertex_shader",       "GL_ARB_shader_objects",       "GL_ARB_multitexture",
+    "GL_EXT_texture_env_combine", "GL_EXT_framebuffer_object",   "GL_ARB_depth_texture",
+    "GL_ARB_texture_compression", "GL_ARB_texture_cube_map",     "GL_ARB_texture_env_add",
+    "GL_ARB_vertex_program",      "GL_ARB_vertex_buffer_object", "GL_ARB_point_sprite",
+    "GL_ARB_point_parameters"};
+
+TEST_F(CapabilityReportTest, DriverWithEveryExtensionGivesOnlyTheHeader) {
+    for (const char *name : checkedExtensions) {
+        if (!driverOffers(name)) {
+            GTEST_SKIP() << "this driver lacks " << name << "; the override test checks the missing lines";
+        }
+    }
     std::string log = captureCapabilityReport();
-    std::vector<std::string> missing;
-    EXPECT_EQ(messageLines(log), expectedReport(&missing)) << log;
+    EXPECT_EQ(messageLines(log), reportHeader()) << log;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// A fresh process whose driver hides extensions: Mesa reads the override when its first
-// context is made, so the window is opened inside the child only. Exits 0 when the report
-// is exactly right and names at least one feature message and one extension without one.
-static void reportWithExtensionOverride(const char *override) {
-    setenv("MESA_EXTENSION_OVERRIDE", override, 1);
+// A driver that hides extensions, through a Mesa setting, and the lines it must give after the header.
+struct HiddenExtensionsCase {
+    const char *variable;
+    const char *value;
+    std::vector<std::string> missingLines;
+    const char *offeredLongerName;  // a name still offered that starts with a hidden one, or NULL
+};
+
+static const HiddenExtensionsCase hiddenExtensionsCases[] = {
+    // Only the extensions of the year 2000 and before: every kind of feature message.
+    {"MESA_EXTENSION_MAX_YEAR",
+     "2000",
+     {
+         "Graphics card doesn't support GL_ARB_fragment_shader",
+         "->Extension is needed for Shaders to work",
+         "Graphics card doesn't support GL_ARB_fragment_program",
+         "->Extension is needed for Shaders to work",
+         "Graphics card doesn't support GL_ARB_shading_language_100",
+         "->Extension is needed for Shaders to work",
+         "Graphics card doesn't support GL_ARB_vertex_shader",
+         "->Extension is needed for Shaders to work",
+         "Graphics card doesn't support GL_ARB_shader_objects",
+         "->Extension is needed for Shaders to work",
+         "Graphics card doesn't support GL_ARB_depth_texture",
+         "-> Extension is needed for Frame Buffer Objects to work",
+         "Graphics card doesn't support GL_ARB_vertex_program",
+         "Graphics card doesn't support GL_ARB_vertex_buffer_object",
+         "-> Extension is needed for Vertex Buffer Objects to work",
+         "Graphics card doesn't support GL_ARB_point_sprite",
+         "->Extension is needed for Billboards to work",
+     },
+     NULL},
+    // GL_ARB_fragment_program hidden while GL_ARB_fragment_program_shadow stays: names compare whole.
+    {"MESA_EXTENSION_OVERRIDE",
+     "-GL_ARB_fragment_program -GL_ARB_vertex_program",
+     {
+         "Graphics card doesn't support GL_ARB_fragment_program",
+         "->Extension is needed for Shaders to work",
+         "Graphics card doesn't support GL_ARB_vertex_program",
+     },
+     "GL_ARB_fragment_program_shadow"},
+};
+
+// Runs in a fresh process, as Mesa reads its settings when its first context is made. Exits 0
+// when the report is exactly the header and the missing lines.
+static void reportWithHiddenExtensions(const HiddenExtensionsCase &c) {
+    setenv(c.variable, c.value, 1);
     if (!openGlTestWindow(320, 240)) {
-        fprintf(stderr, "no window\n");
+        fprintf(stderr, "no window: %s\n", SDL_GetError());
         _exit(2);
     }
+    if (c.offeredLongerName != NULL && !driverOffers(c.offeredLongerName)) {
+        fprintf(stderr, "the driver does not offer %s, so the case proves nothing\n", c.offeredLongerName);
+        _exit(4);
+    }
     std::string log = captureCapabilityReport();
-    std::vector<std::string> missing;
-    std::vector<std::string> expected = expectedReport(&missing);
-    std::vector<std::string> actual = messageLines(log);
-    std::string missingText;
-    for (const std::string &name : missing) {
-        missingText += name + " ";
-    }
-    fprintf(stderr, "missing: %s\n", missingText.c_str());
-    size_t withMessage = 0;
-    for (const std::string &line : actual) {
-        withMessage += line.rfind("->", 0) == 0 ? 1 : 0;
-    }
-    if (actual != expected) {
+    std::vector<std::string> expected = reportHeader();
+    expected.insert(expected.end(), c.missingLines.begin(), c.missingLines.end());
+    if (messageLines(log) != expected) {
         fprintf(stderr, "report differs:\n%s\n", log.c_str());
         _exit(3);
-    }
-    if (withMessage == 0 || withMessage == missing.size()) {
-        fprintf(stderr, "the override hid too little to check both kinds of lines\n");
-        _exit(4);
     }
     fprintf(stderr, "report matches\n");
     _exit(0);
 }
 
-TEST(CapabilityReportDriver, MissingExtensionsAreNamedWithTheirFeatureMessages) {
+TEST(CapabilityReportDriver, MissingExtensionsAreNamedWholeWithTheirFeatureMessages) {
     if (getenv("DISPLAY") == NULL) {
         GTEST_SKIP() << "no display: run the GL tests under xvfb-run";
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(reportWithExtensionOverride("-GL_ARB_depth_texture -GL_ARB_vertex_buffer_object "
-                                            "-GL_ARB_point_parameters -GL_ARB_texture_cube_map"),
-                ::testing::ExitedWithCode(0), "report matches");
+    for (const HiddenExtensionsCase &c : hiddenExtensionsCases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        EXPECT_EXIT(reportWithHiddenExtensions(c), ::testing::ExitedWithCode(0), "report matches");
+    }
 }
 
 TEST(CapabilityReportDriver, NoContextStopsNamingTheVersionString) {
@@ -370,10 +385,4 @@ TEST(CapabilityReportDriver, NoContextStopsNamingTheVersionString) {
             openGlExtensionsInit();
         },
         ::testing::ExitedWithCode(1), "ERROR: Assertion failed: glGetString\\(GL_VERSION\\) != NULL");
-}
-
-TEST(CapabilityReportCheck, ExtensionNamesCompareWhole) {
-    const GLubyte *supported = reinterpret_cast<const GLubyte *>("GL_ARB_point_sprite_wide GL_ARB_multitexture");
-    EXPECT_FALSE(gluCheckExtension(reinterpret_cast<const GLubyte *>("GL_ARB_point_sprite"), supported));
-    EXPECT_TRUE(gluCheckExtension(reinterpret_cast<const GLubyte *>("GL_ARB_multitexture"), supported));
 }

@@ -23,7 +23,6 @@ struct TimerState {
     int frameCount = 0;
     float lastMeasurementTime = 1.0f;
     unsigned int (*ticks)() = NULL; // NULL: SDL_GetTicks
-    char captionSuffix[CAPTION_SUFFIX_SIZE] = "";
 };
 
 static TimerState timer;
@@ -94,10 +93,10 @@ void timerUpdate() {
         float frameRate = static_cast<float>(timer.frameCount) / elapsed;
         if (isVerbose()) {
             long long seconds = wholeSeconds(timer.currentTime);
-            snprintf(timer.captionSuffix, sizeof(timer.captionSuffix), "- Time: %d:%02d/%d:%02d FPS: %.f",
-                     clampToInt(seconds / 60), clampToInt(seconds % 60), timer.endMinutes, timer.endSeconds,
-                     frameRate);
-            windowSetTitleSuffix(timer.captionSuffix);
+            char captionSuffix[CAPTION_SUFFIX_SIZE];
+            snprintf(captionSuffix, sizeof(captionSuffix), "- Time: %d:%02d/%d:%02d FPS: %.f",
+                     clampToInt(seconds / 60), clampToInt(seconds % 60), timer.endMinutes, timer.endSeconds, frameRate);
+            windowSetTitleSuffix(captionSuffix);
         }
     }
     timer.lastMeasurementTime = timer.currentTime;
@@ -199,5 +198,3 @@ void timerReset() {
     timer = TimerState();
     timer.ticks = ticks;
 }
-
-const char *timerGetCaptionSuffix() { return timer.captionSuffix; }

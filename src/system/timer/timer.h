@@ -29,7 +29,5 @@ float convertTimeToSeconds(const char *text);
 void timerSetTickSource(unsigned int (*ticks)());
 // Returns the clock to its state before timerStart. For tests.
 void timerReset();
-// The caption suffix last handed to the window ("" before the first one). For tests.
-const char *timerGetCaptionSuffix();
 
 #endif

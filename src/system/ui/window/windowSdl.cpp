@@ -20,7 +20,7 @@ struct WindowSdl {
 
 static WindowSdl windowSdl;
 
-void windowInit() {
+int windowInit() {
     // Named locals so that a failed check names the dimension.
     int windowWidth = getWindowWidth();
     int windowHeight = getWindowHeight();
@@ -45,7 +45,11 @@ void windowInit() {
     LOG(LEVEL_PLAIN, "Screen area: x:%d, y:%d, w:%d, h:%d", area.x, area.y, area.width, area.height);
 
     windowSdl.videoFlags = SDL_OPENGL;
-    SDL_Init(SDL_INIT_VIDEO);
+    // A missing display, or one too busy to take the connection, fails here.
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        LOG(LEVEL_ERROR, "Cannot open the window: video initialization failed: %s", SDL_GetError());
+        return -1;
+    }
     if (isWindowFullscreen()) {
         windowSdl.videoFlags |= SDL_FULLSCREEN;
         // Authors in tool mode still need the mouse.
@@ -55,11 +59,14 @@ void windowInit() {
     }
     // Held Ctrl+1/2/3 keep seeking or toggling through the repeats.
     SDL_EnableKeyRepeat(500, 30);
+    return 1;
 }
 
 int windowSetVideoMode() {
     windowSdl.surface = SDL_SetVideoMode(getWindowWidth(), getWindowHeight(), 0, windowSdl.videoFlags);
     if (windowSdl.surface == NULL) {
+        LOG(LEVEL_ERROR, "Cannot open the window: no %dx%d %s OpenGL video mode: %s", getWindowWidth(),
+            getWindowHeight(), isWindowFullscreen() ? "fullscreen" : "windowed", SDL_GetError());
         return -1;
     }
     return 1;

@@ -4,9 +4,10 @@
 // The SDL side of the window: video mode, caption, viewport.
 
 // Checks the dimensions (stops the program naming a failed one), computes and logs the screen
-// area, initialises SDL video, cursor and key repeat.
-void windowInit();
-// Opens the OpenGL video mode: 1 on success, -1 on failure.
+// area, initialises SDL video, cursor and key repeat. 1 on success; -1 with an error line
+// carrying SDL's reason when video cannot be initialised.
+int windowInit();
+// Opens the OpenGL video mode: 1 on success; -1 with an error line carrying SDL's reason.
 int windowSetVideoMode();
 // Stores the title (at most 255 characters) and shows it as the caption.
 void windowSetTitle(const char *text);
