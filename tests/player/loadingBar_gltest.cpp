@@ -210,6 +210,30 @@ TEST_F(PlayerStartTest, ResourceLoadedDuringTheFirstDemoSceneMovesTheBarWithinIt
     EXPECT_STREQ(getFirstScene()->name, "GLOBALS");
 }
 
+static std::vector<std::string> sharedInits;
+static void sharedInit(void *) { sharedInits.push_back(getSceneName()); }
+
+TEST_F(PlayerStartTest, EveryScenesEffectIsInitialisedOnceAtLoadingAndCountedOnTheBar) {
+    writeEngine("setResourceCount(2);",
+                "addPlayerScene(undefined, 'top', 'Shared', '0:00', '0:10');"
+                "addPlayerScene(undefined, 'group', undefined, '0:00', '0:10');"
+                "addPlayerScene('group', 'onlyChild', 'Loader', '0:00', '0:10');"
+                "addPlayerScene('group', 'sharedChild', 'Shared', '0:00', '0:10');");
+    addPlayerEffect("Loader", "native_loader", loaderInit, NULL, NULL);
+    addPlayerEffect("Shared", "native_shared", sharedInit, NULL, NULL);
+    sharedInits.clear();
+    playerInit();
+    // Five shares: GLOBALS, top, group, then the children; the child-only effect loads in the fourth.
+    ASSERT_EQ(loader.progress.size(), 2u);
+    EXPECT_DOUBLE_EQ(loader.progress[0], 3.0 / 5.0 + 1.0 / 5.0 * 1.0 / 2.0);
+    EXPECT_DOUBLE_EQ(loader.progress[1], 4.0 / 5.0);
+    EXPECT_TRUE(pixelNear(loader.filled[1], 77, 77, 77)) << loader.filled[1];
+    EXPECT_EQ(getPlayerEffect("Loader")->initialized, 1);
+    // The effect shared with a top-level scene is initialised once, with that scene.
+    EXPECT_EQ(sharedInits, std::vector<std::string>{"top"});
+    EXPECT_EQ(getPlayerResourceTotal(), -1);
+}
+
 TEST_F(PlayerStartTest, ExitRequestDuringLoadingStopsIt) {
     writeEngine("", "addPlayerScene(undefined, 'first', 'Loader', '0:00', '0:10');");
     addPlayerEffect("Loader", "native_loader", loaderInit, NULL, NULL);
