@@ -18,9 +18,14 @@
 
 struct ScriptHost {
     duk_context *ctx = NULL;
-    // Compiled texts: per slot of the stash's table the handle of the text in it (0 when
-    // free; slot 0 unused), and the free slots, used again to keep the table dense.
-    std::vector<int> slotHandles;
+    // Compiled texts, per slot of the stash's table (slot 0 unused): the handle of the text
+    // in it (0 when free) and the function itself, which the table keeps alive, so a call
+    // reaches it without looking it up. Free slots are used again to keep the table dense.
+    struct CompiledSlot {
+        int handle;
+        void *function;
+    };
+    std::vector<CompiledSlot> slots;
     std::vector<int> freeSlots;
     // Counts compilations over the whole run, so a handle that was freed, or made by an
     // earlier context, names no later text.
@@ -66,7 +71,7 @@ int jsInit() {
         return -1;
     }
     duk_context *ctx = host.ctx;
-    host.slotHandles.assign(1, 0);
+    host.slots.assign(1, ScriptHost::CompiledSlot{0, NULL});
     host.freeSlots.clear();
 
     duk_push_heap_stash(ctx);
@@ -143,7 +148,7 @@ static void pushCompiledTable(duk_context *ctx) {
 // The slot of a handle whose text is still kept, or 0.
 static int compiledSlot(int handle) {
     int slot = handle & HANDLE_SLOT_MASK;
-    if (handle <= 0 || slot >= static_cast<int>(host.slotHandles.size()) || host.slotHandles[slot] != handle) {
+    if (handle <= 0 || slot >= static_cast<int>(host.slots.size()) || host.slots[slot].handle != handle) {
         return 0;
     }
     return slot;
@@ -164,13 +169,13 @@ int jsCompileString(const char *text) {
         slot = host.freeSlots.back();
         host.freeSlots.pop_back();
     } else {
-        slot = static_cast<int>(host.slotHandles.size());
+        slot = static_cast<int>(host.slots.size());
         ASSERT(slot <= HANDLE_SLOT_MASK);
-        host.slotHandles.push_back(0);
+        host.slots.push_back(ScriptHost::CompiledSlot{0, NULL});
     }
     host.serial = host.serial % ((1 << (31 - HANDLE_SLOT_BITS)) - 1) + 1;
     int handle = (host.serial << HANDLE_SLOT_BITS) | slot;
-    host.slotHandles[slot] = handle;
+    host.slots[slot] = ScriptHost::CompiledSlot{handle, duk_get_heapptr(ctx, -1)};
     // The function keeps its text for the error line.
     duk_push_string(ctx, text);
     duk_put_prop_literal(ctx, -2, "text");
@@ -187,9 +192,7 @@ void jsCallCompiled(int handle) {
     if (ctx == NULL || slot == 0) {
         return;
     }
-    pushCompiledTable(ctx);
-    duk_get_prop_index(ctx, -1, static_cast<duk_uarridx_t>(slot));
-    duk_remove(ctx, -2);
+    duk_push_heapptr(ctx, host.slots[slot].function);
     // A copy stays below the call, to name the text if it fails.
     duk_dup_top(ctx);
     if (callGlobal(ctx) != 0) {
@@ -211,7 +214,7 @@ void jsFreeCompiled(int handle) {
     duk_push_undefined(ctx);
     duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(slot));
     duk_pop(ctx);
-    host.slotHandles[slot] = 0;
+    host.slots[slot] = ScriptHost::CompiledSlot{0, NULL};
     host.freeSlots.push_back(slot);
 }
 
