@@ -638,7 +638,7 @@ TEST_F(PlayerTest, ClearDeinitialisesSharedEffectOnceAndFreesEverything) {
     PlayerScene *child = addPlayerScene(group, "child", "B", "0:00", "0:10");
     initEffect(first->effect, first);
     initEffect(second->effect, second);
-    // A child-only effect is initialised by a file change in tool mode; it still gets its deinit.
+    // An effect only a child scene uses gets its deinit too.
     initEffect(child->effect, child);
     trace.events.clear();
     playerClear();
