@@ -1,5 +1,7 @@
 // The player's cost per frame: 20 active script effects, each making 10 engine calls in its
-// run method, against 20 native effects doing the same OpenGL work from C++.
+// run method, against 20 native effects doing the same OpenGL work from C++; and 20 script
+// effects whose run is empty against 20 native effects with empty routines, which is the
+// player's own cost per effect. The argument is the tool mode (0 off, 1 on: the file watch).
 // Run under a display: xvfb-run -a ./player_bench
 #include <GL/gl.h>
 #include <SDL/SDL.h>
@@ -49,7 +51,11 @@ static void nativeRun(void *argument) {
     glPointSize(1.0f);
 }
 
-static void setUpScriptEffects() {
+static const char *const EMPTY_RUN_BODY = "this.run = function() {};";
+
+static void emptyRoutine(void *argument) { (void)argument; }
+
+static void setUpScriptEffects(const char *runBody) {
     playerReset();
     for (int i = 0; i < EFFECTS; i++) {
         std::string name = "BenchEffect" + std::to_string(i);
@@ -57,7 +63,7 @@ static void setUpScriptEffects() {
         FILE *file = fopen(path.c_str(), "w");
         if (file == NULL)
             abort();
-        fprintf(file, "function %s() { %s }\n", name.c_str(), RUN_BODY);
+        fprintf(file, "function %s() { %s }\n", name.c_str(), runBody);
         fclose(file);
         addPlayerEffect(name.c_str(), path.c_str(), NULL, NULL, NULL);
         PlayerScene *scene = addPlayerScene(NULL, ("scene" + std::to_string(i)).c_str(), name.c_str(),
@@ -66,11 +72,11 @@ static void setUpScriptEffects() {
     }
 }
 
-static void setUpNativeEffects() {
+static void setUpNativeEffects(EffectRoutine init, EffectRoutine run, EffectRoutine deinit) {
     playerReset();
     for (int i = 0; i < EFFECTS; i++) {
         std::string name = "NativeEffect" + std::to_string(i);
-        addPlayerEffect(name.c_str(), "native_bench", NULL, nativeRun, NULL);
+        addPlayerEffect(name.c_str(), "native_bench", init, run, deinit);
         PlayerScene *scene = addPlayerScene(NULL, ("scene" + std::to_string(i)).c_str(), name.c_str(),
                                             "0:00", "0:10");
         initEffect(scene->effect, scene);
@@ -84,8 +90,10 @@ static void setFrameCounters(benchmark::State &state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-static void BM_FrameOf20ScriptEffects(benchmark::State &state) {
-    setUpScriptEffects();
+// Runs frames of the effects set up, in the tool mode of the benchmark's argument.
+static void runFrames(benchmark::State &state) {
+    setToolMode(static_cast<int>(state.range(0)));
+    setVerbose(0);
     for (auto _ : state) {
         playerRun();
     }
@@ -93,18 +101,30 @@ static void BM_FrameOf20ScriptEffects(benchmark::State &state) {
     setFrameCounters(state);
     playerReset();
 }
-BENCHMARK(BM_FrameOf20ScriptEffects);
+
+static void BM_FrameOf20ScriptEffects(benchmark::State &state) {
+    setUpScriptEffects(RUN_BODY);
+    runFrames(state);
+}
+BENCHMARK(BM_FrameOf20ScriptEffects)->Arg(0)->Arg(1);
 
 static void BM_FrameOf20NativeEffects(benchmark::State &state) {
-    setUpNativeEffects();
-    for (auto _ : state) {
-        playerRun();
-    }
-    glFinish();
-    setFrameCounters(state);
-    playerReset();
+    setUpNativeEffects(NULL, nativeRun, NULL);
+    runFrames(state);
 }
-BENCHMARK(BM_FrameOf20NativeEffects);
+BENCHMARK(BM_FrameOf20NativeEffects)->Arg(0)->Arg(1);
+
+static void BM_FrameOf20EmptyScriptEffects(benchmark::State &state) {
+    setUpScriptEffects(EMPTY_RUN_BODY);
+    runFrames(state);
+}
+BENCHMARK(BM_FrameOf20EmptyScriptEffects)->Arg(0)->Arg(1);
+
+static void BM_FrameOf20EmptyNativeEffects(benchmark::State &state) {
+    setUpNativeEffects(emptyRoutine, emptyRoutine, emptyRoutine);
+    runFrames(state);
+}
+BENCHMARK(BM_FrameOf20EmptyNativeEffects)->Arg(0)->Arg(1);
 
 // The same calls straight from C++ without the player around them.
 static void BM_Frame20TimesTheOpenGlWork(benchmark::State &state) {

@@ -17,11 +17,6 @@ function processPlayer() {
     addPlayerEffect("Frame", "data/js/effects/frame.js");
     addPlayerEffect("Fade", "data/js/effects/fade.js");
 
-    // Loading initialises only the effects of top-level scenes: these two never-active scenes
-    // load the effects that the "geometry" group's children run.
-    addPlayerScene(undefined, "loadCubes", "Cubes", "0:00", "0:00");
-    addPlayerScene(undefined, "loadRibbons", "Ribbons", "0:00", "0:00");
-
     addPlayerScene(undefined, "stars", "Starfield", "0:00", "#0:40");
     addPlayerScene(undefined, "tunnel", "Tunnel", "0:06", "#0:17");
     // A group without an effect of its own: its children run while it is active.

@@ -127,6 +127,25 @@ TEST(PlayerEndToEnd, EffectsAreInitialisedBeforeTheDemoAndDeinitialisedAfterIt) 
     EXPECT_EQ(countOccurrences(log, "Deinitializing effect 'Life'"), 1);
 }
 
+TEST(PlayerEndToEnd, ChildSceneEffectIsInitialisedAtLoading) {
+    REQUIRE_DISPLAY();
+    DemoFolder demo("0:00.5",
+                    "addPlayerEffect('Inner', 'data/js/Inner.js');"
+                    "addPlayerScene(undefined, 'group', undefined, '0:00', '0:10');"
+                    "addPlayerScene('group', 'inner', 'Inner', '0:00', '0:10');");
+    demo.effect("Inner",
+                "this.init = function() { debugPrint('inner init in ' + getSceneName()); };"
+                "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('inner runs'); } };");
+    DemoResult result = runDemo(demo.path, baseArguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    const std::string &log = result.output;
+    EXPECT_EQ(countOccurrences(log, "Initializing effect 'Inner'"), 1) << log;
+    EXPECT_LT(log.find("inner init in inner"), log.find("Demo started.")) << log;
+    EXPECT_NE(log.find("inner runs"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(countOccurrences(log, "Deinitializing effect 'Inner'"), 1) << log;
+}
+
 TEST(PlayerEndToEnd, ScriptErrorInRunIsReportedEveryFrameAndTheDemoGoesOn) {
     REQUIRE_DISPLAY();
     DemoFolder demo("0:01",

@@ -110,3 +110,57 @@ TEST_F(ScriptHostTest, ErrorsNameWhereTheCodeCameFrom) {
     EXPECT_EQ(scriptValue("thrownIn"), directory + "/data/thrower.js");
     EXPECT_EQ(scriptValue("evaluatedIn"), "system/javascript/javascript.cpp");
 }
+
+TEST_F(ScriptHostTest, CompiledTextRunsAsGlobalCodeEachTimeItIsCalled) {
+    int handle = jsCompileString("var calls = (typeof calls === 'undefined') ? 1 : calls + 1;");
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(scriptValue("typeof calls"), "undefined");
+    jsCallCompiled(handle);
+    jsCallCompiled(handle);
+    jsCallCompiled(handle);
+    EXPECT_EQ(scriptValue("calls"), "3");
+    // Its var declarations are deletable globals, as with jsEvalString.
+    EXPECT_EQ(scriptValue("delete calls"), "true");
+    jsFreeCompiled(handle);
+    jsCallCompiled(handle);
+    EXPECT_EQ(scriptValue("typeof calls"), "undefined");
+}
+
+TEST_F(ScriptHostTest, CompiledTextErrorIsLoggedWithTheTextEveryTime) {
+    int handle = jsCompileString("missingFunction();");
+    ASSERT_GT(handle, 0);
+    testing::internal::CaptureStdout();
+    jsCallCompiled(handle);
+    jsCallCompiled(handle);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countOccurrences(log, "ERROR: eval failed for 'missingFunction();': ReferenceError: identifier "
+                                    "'missingFunction' undefined\n\n"),
+              2)
+        << log;
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(jsCompileString("var = ;"), 0);
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("ERROR: eval failed for 'var = ;': SyntaxError"), std::string::npos) << log;
+}
+
+TEST_F(ScriptHostTest, HandlesAreTheirContextsOwn) {
+    int freed = jsCompileString("var fromFreed = 1;");
+    jsFreeCompiled(freed);
+    // The slot is used again, under a handle of its own.
+    int kept = jsCompileString("var fromKept = 1;");
+    EXPECT_NE(kept, freed);
+    jsCallCompiled(freed);
+    EXPECT_EQ(scriptValue("typeof fromFreed"), "undefined");
+
+    jsDeinit();
+    jsCallCompiled(kept);
+    ASSERT_EQ(jsInit(), 0);
+    int fresh = jsCompileString("var fromFresh = 1;");
+    EXPECT_NE(fresh, kept);
+    // A handle of the earlier context names nothing in this one.
+    jsCallCompiled(kept);
+    EXPECT_EQ(scriptValue("typeof fromKept + typeof fromFresh"), "undefinedundefined");
+    jsCallCompiled(fresh);
+    EXPECT_EQ(scriptValue("fromFresh"), "1");
+}

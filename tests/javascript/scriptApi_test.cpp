@@ -15,6 +15,7 @@
 #include "system/javascript/jsObjects.h"
 #include "system/main.h"
 #include "system/player/player.h"
+#include "system/ui/window/window.h"
 
 class ScriptApiTest : public ::testing::Test {
   protected:
@@ -110,6 +111,69 @@ TEST_F(ScriptApiTest, WindowSettingsFromScripts) {
     scriptValue("setWindowScreenAreaAspectRatio(16, 9); setScreenDimensions(800, 600);");
     EXPECT_EQ(scriptValue("getWindowScreenAreaAspectRatio()"), "1.7777777777777777");
     EXPECT_EQ(scriptValue("getScreenWidth() + 'x' + getScreenHeight()"), "800x600");
+}
+
+// Arguments whose conversion leaves a trace: the order in which a function reads them shows.
+static const char *const TRACED_ARGUMENT =
+    "var order = [];"
+    "function traced(label, value) { return {"
+    " valueOf: function() { order.push(label); return value; },"
+    " toString: function() { order.push(label); return String(value); } }; }";
+
+TEST_F(ScriptApiTest, EngineFunctionsConvertTheirArgumentsFirstToLast) {
+    struct Case {
+        const char *function;
+        int arity;
+    } cases[] = {
+        {"setClearColor", 4},      {"setWindowScreenAreaAspectRatio", 2}, {"setScreenDimensions", 2},
+        {"addPlayerEffect", 2},    {"addPlayerScene", 5},                 {"interpolateLinear", 3},
+        {"setCameraPerspective", 4}, {"setCameraPosition", 3},            {"setCameraLookAt", 3},
+        {"setCameraUpVector", 3},  {"addTwVariable", 4},
+    };
+    scriptValue(TRACED_ARGUMENT);
+    for (const Case &c : cases) {
+        std::string call = std::string("order = []; ") + c.function + "(";
+        std::string expected;
+        for (int i = 0; i < c.arity; i++) {
+            call += std::string(i > 0 ? ", " : "") + "traced('" + std::to_string(i) + "', " + std::to_string(i + 1) + ")";
+            expected += std::string(i > 0 ? "," : "") + std::to_string(i);
+        }
+        call += "); order.join(',')";
+        EXPECT_EQ(scriptValue(call), expected) << c.function;
+    }
+}
+
+TEST_F(ScriptApiTest, ConvertedArgumentsReachTheOperationInTheirPlaces) {
+    scriptValue(TRACED_ARGUMENT);
+    scriptValue("setClearColor(traced('r', 0.25), traced('g', 0.5), traced('b', 0.75), traced('a', 1));");
+    float color[4];
+    getClearColor(color);
+    EXPECT_FLOAT_EQ(color[0], 0.25f);
+    EXPECT_FLOAT_EQ(color[1], 0.5f);
+    EXPECT_FLOAT_EQ(color[2], 0.75f);
+    EXPECT_FLOAT_EQ(color[3], 1.0f);
+
+    // The parent is looked up after every argument is read, so a conversion that registers it counts.
+    scriptValue("addPlayerScene('group', traced('name', 'child'), 'undefined', '0:01',"
+                " { toString: function() { addPlayerScene(undefined, 'group', undefined, '0:00', '0:10');"
+                " return '#0:03'; } });");
+    PlayerScene *group = getTopLevelScene("group");
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->firstChild, nullptr);
+    EXPECT_STREQ(group->firstChild->name, "child");
+    EXPECT_FLOAT_EQ(group->firstChild->startTime, 1.0f);
+    EXPECT_FLOAT_EQ(group->firstChild->endTime, 3.0f);
+}
+
+TEST_F(ScriptApiTest, ThrowingConversionStopsBeforeTheLaterArgumentsAndTheCall) {
+    scriptValue(TRACED_ARGUMENT);
+    EXPECT_EQ(scriptValue("order = []; try { addPlayerScene(undefined, traced('name', 'never'),"
+                          " { toString: function() { order.push('effect'); throw new Error('no effect'); } },"
+                          " traced('start', '0:00'), traced('end', '0:01')); } catch (e) { order.push(e.message); }"
+                          " order.join(',')"),
+              "name,effect,no effect");
+    EXPECT_EQ(getTopLevelScene("never"), nullptr);
+    EXPECT_EQ(getSceneCount(), 0);
 }
 
 // Handles: only pointers to live records of the expected kind are ever used.

@@ -2,6 +2,7 @@
 #include <SDL/SDL.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,30 @@ TEST_F(PlayerStartTest, ResourceLoadedDuringTheFirstDemoSceneMovesTheBarWithinIt
     EXPECT_STREQ(getFirstScene()->name, "GLOBALS");
 }
 
+static std::vector<std::string> sharedInits;
+static void sharedInit(void *) { sharedInits.push_back(getSceneName()); }
+
+TEST_F(PlayerStartTest, EveryScenesEffectIsInitialisedOnceAtLoadingAndCountedOnTheBar) {
+    writeEngine("setResourceCount(2);",
+                "addPlayerScene(undefined, 'top', 'Shared', '0:00', '0:10');"
+                "addPlayerScene(undefined, 'group', undefined, '0:00', '0:10');"
+                "addPlayerScene('group', 'onlyChild', 'Loader', '0:00', '0:10');"
+                "addPlayerScene('group', 'sharedChild', 'Shared', '0:00', '0:10');");
+    addPlayerEffect("Loader", "native_loader", loaderInit, NULL, NULL);
+    addPlayerEffect("Shared", "native_shared", sharedInit, NULL, NULL);
+    sharedInits.clear();
+    playerInit();
+    // Five shares: GLOBALS, top, group, then the children; the child-only effect loads in the fourth.
+    ASSERT_EQ(loader.progress.size(), 2u);
+    EXPECT_DOUBLE_EQ(loader.progress[0], 3.0 / 5.0 + 1.0 / 5.0 * 1.0 / 2.0);
+    EXPECT_DOUBLE_EQ(loader.progress[1], 4.0 / 5.0);
+    EXPECT_TRUE(pixelNear(loader.filled[1], 77, 77, 77)) << loader.filled[1];
+    EXPECT_EQ(getPlayerEffect("Loader")->initialized, 1);
+    // The effect shared with a top-level scene is initialised once, with that scene.
+    EXPECT_EQ(sharedInits, std::vector<std::string>{"top"});
+    EXPECT_EQ(getPlayerResourceTotal(), -1);
+}
+
 TEST_F(PlayerStartTest, ExitRequestDuringLoadingStopsIt) {
     writeEngine("", "addPlayerScene(undefined, 'first', 'Loader', '0:00', '0:10');");
     addPlayerEffect("Loader", "native_loader", loaderInit, NULL, NULL);
@@ -302,5 +327,125 @@ TEST_F(PlayerStartTest, RefreshRebuildsThePlayerOnlyInToolMode) {
     EXPECT_EQ(inits(), 3);
     EXPECT_EQ(timerIsPaused(), 1);
     EXPECT_EQ(isPlayerForcedDraw(), 0);
+    timerPause();
+}
+
+// Refreshes in tool mode, on a demo with one script effect drawing a red square.
+class PlayerRefreshTest : public PlayerStartTest {
+  protected:
+    void SetUp() override {
+        PlayerStartTest::SetUp();
+        if (IsSkipped())
+            return;
+        writeFile(directory + "/data/square.js",
+                  "function Square() { this.run = function() {"
+                  " perspective2dBegin(800, 600); glColor4f(1, 0, 0, 1);"
+                  " glBegin(GL_QUADS); glVertex3f(100, 100, 0); glVertex3f(200, 100, 0);"
+                  " glVertex3f(200, 200, 0); glVertex3f(100, 200, 0); glEnd(); perspective2dEnd(); }; }");
+        writeDemo("0, 0, 1");
+        playerInit();
+        playerRefresh();
+        setToolMode(1);
+    }
+    void TearDown() override {
+        timerSetTickSource(NULL);
+        PlayerStartTest::TearDown();
+    }
+    // The demo with the given clear colour.
+    void writeDemo(const std::string &clearColor) {
+        writeEngine("setClearColor(" + clearColor + ", 1);",
+                    "addPlayerEffect('Square', 'data/square.js');"
+                    "addPlayerScene(undefined, 'square', 'Square', '0:00', '9:00');");
+    }
+    std::string refresh(int kind) {
+        playerRequestRefresh(kind);
+        testing::internal::CaptureStdout();
+        playerRefresh();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(PlayerRefreshTest, ShallowRefreshKeepsTheRegistrysRecordsAndDeepRefreshFreesThem) {
+    Texture *texture = memoryAddTexture(NULL);
+    texture->name = strdup("data/picture.png");
+    texture->x = 12;
+    std::string log = refresh(0);
+    EXPECT_NE(log.find("Doing shallow refresh"), std::string::npos) << log;
+    // Found again by its name, with the placement it had.
+    EXPECT_TRUE(memoryIsTexture(texture));
+    EXPECT_EQ(getTextureFromMemory("data/picture.png"), texture);
+    EXPECT_FLOAT_EQ(texture->x, 12);
+
+    log = refresh(1);
+    EXPECT_NE(log.find("Doing deep refresh"), std::string::npos) << log;
+    EXPECT_FALSE(memoryIsTexture(texture));
+    EXPECT_EQ(getTextureFromMemory("data/picture.png"), nullptr);
+    // Both kinds build the player again.
+    EXPECT_EQ(countOccurrences(log, "Initializing effect 'Square'"), 1) << log;
+    EXPECT_EQ(getPlayerEffect("Square")->initialized, 1);
+}
+
+static unsigned int refreshTicks = 0;
+static unsigned int readRefreshTicks() { return refreshTicks; }
+// Every loading-bar draw of a refresh takes a while.
+static void slowSwap() {
+    copyFrameBeforeSwap();
+    refreshTicks += 400;
+}
+
+struct RefreshTimeCase {
+    int kind;
+    bool paused;
+};
+
+TEST_F(PlayerRefreshTest, DemoTimeSurvivesARefresh) {
+    const RefreshTimeCase cases[] = {{0, false}, {1, false}, {0, true}, {1, true}};
+    for (const RefreshTimeCase &c : cases) {
+        refreshTicks = 10000;
+        timerSetTickSource(readRefreshTicks);
+        timerReset();
+        timerStart(-1);
+        refreshTicks += 3000;
+        timerUpdate();
+        ASSERT_FLOAT_EQ(timerGetTime(), 3.0f);
+        if (c.paused)
+            timerPause();
+        setPlayerBeforeSwap(slowSwap);
+        refresh(c.kind);
+        setPlayerBeforeSwap(copyFrameBeforeSwap);
+        ASSERT_GT(refreshTicks, 13000u + 400u) << "the refresh drew no loading bar";
+        timerUpdate();
+        EXPECT_EQ(timerIsPaused(), c.paused ? 1 : 0) << c.kind;
+        EXPECT_FLOAT_EQ(timerGetTime(), 3.0f) << c.kind << " " << c.paused;
+        if (c.paused)
+            timerPause();
+        refreshTicks += 1000;
+        timerUpdate();
+        EXPECT_FLOAT_EQ(timerGetTime(), 4.0f) << c.kind << " " << c.paused;
+    }
+}
+
+TEST_F(PlayerRefreshTest, RefreshWhilePausedDrawsTheRefreshedFrameOnce) {
+    EXPECT_TRUE(pixelNear(readFrontPixel(400, 400), 0, 0, 255)) << readFrontPixel(400, 400);
+    timerPause();
+    // Paused, a frame draws nothing new.
+    lastFrame.clear();
+    playerRefresh();
+    EXPECT_TRUE(lastFrame.empty());
+
+    // The scripts now clear in green: the refresh reads them again and shows the paused frame.
+    writeDemo("0, 1, 0");
+    std::string log = refresh(0);
+    EXPECT_NE(log.find("Doing shallow refresh"), std::string::npos) << log;
+    ASSERT_FALSE(lastFrame.empty());
+    EXPECT_TRUE(pixelNear(readFrontPixel(400, 400), 0, 255, 0)) << readFrontPixel(400, 400);
+    EXPECT_TRUE(pixelNear(readFrontPixel(150, 150), 255, 0, 0)) << readFrontPixel(150, 150);
+    EXPECT_EQ(timerIsPaused(), 1);
+    EXPECT_EQ(isPlayerForcedDraw(), 0);
+
+    // And only once: the next paused frame draws nothing again.
+    lastFrame.clear();
+    playerRefresh();
+    EXPECT_TRUE(lastFrame.empty());
     timerPause();
 }

@@ -258,23 +258,101 @@ TEST_F(PlayerTest, ReRegisteringAParentDropsItsChildren) {
     EXPECT_EQ(trace.events, expected);
 }
 
-TEST_F(PlayerTest, ChildScriptReRegisteringItsParentStopsTheOldChildList) {
+TEST_F(PlayerTest, ChildRebuildingItsGroupEveryFrameLetsItsLaterSiblingsRun) {
     std::string path = writeEffect("Regroup",
                                    "this.run = function() { trace.push('run ' + getSceneName());"
-                                   " addPlayerScene(undefined, 'group', undefined, '0:00', '0:10'); };");
+                                   " addPlayerScene(undefined, 'group', undefined, '0:00', '0:10');"
+                                   " addPlayerScene('group', 'c1', 'Regroup', '0:00', '0:10');"
+                                   " addPlayerScene('group', 'c2', 'B', '0:00', '0:10'); };");
     addPlayerEffect("Regroup", path.c_str(), NULL, NULL, NULL);
+    addNativeB();
     PlayerScene *group = addPlayerScene(NULL, "group", "undefined", "0:00", "0:10");
     addPlayerScene(group, "c1", "Regroup", "0:00", "0:10");
-    addPlayerScene(group, "c2", "Regroup", "0:00", "0:10");
+    addPlayerScene(group, "c2", "B", "0:00", "0:10");
     initEffect(getPlayerEffect("Regroup"), group->firstChild);
-    playerRun();
-    // The first child emptied the list it was in; the dropped second child is not run.
-    EXPECT_EQ(scriptTrace(), "run c1");
-    EXPECT_EQ(group->firstChild, nullptr);
-    // The scene that was current stays readable until the teardown.
-    EXPECT_STREQ(getSceneName(), "c1");
-    playerClear();
+    for (int frame = 0; frame < 3; frame++) {
+        playerRun();
+        // The old children are gone with the frame that dropped them; the new ones wait.
+        EXPECT_EQ(getDroppedSceneCount(), 0) << frame;
+        ASSERT_NE(group->firstChild, nullptr);
+        EXPECT_STREQ(group->firstChild->name, "c1");
+        EXPECT_STREQ(group->lastChild->name, "c2");
+    }
+    EXPECT_EQ(scriptTrace(), "run c1,run c1,run c1");
+    std::vector<std::string> expected = {"run B c2", "run B c2", "run B c2"};
+    EXPECT_EQ(trace.events, expected);
+    // The scene that was current went with its frame; the getters read no freed record.
+    EXPECT_EQ(getCurrentScene(), nullptr);
     EXPECT_STREQ(getSceneName(), "");
+}
+
+TEST_F(PlayerTest, ChildrenDroppedOutsideAFrameAreFreedByTheNextFrame) {
+    addNativeA();
+    PlayerScene *group = addPlayerScene(NULL, "group", "undefined", "0:00", "0:10");
+    PlayerScene *child = addPlayerScene(group, "old", "A", "0:00", "0:10");
+    addPlayerScene(child, "grandchild", "A", "0:00", "0:10");
+    addPlayerScene(NULL, "group", "undefined", "0:00", "0:10");
+    EXPECT_EQ(getDroppedSceneCount(), 1);
+    playerRun();
+    EXPECT_EQ(getDroppedSceneCount(), 0);
+    EXPECT_TRUE(trace.events.empty());
+}
+
+struct ReentryCase {
+    const char *step;
+    const char *body;
+};
+
+TEST_F(PlayerTest, EffectAskingForItsOwnInitOrDeinitAgainIsNotEnteredAgain) {
+    const char *again = "addPlayerScene(undefined, 'loop', 'Loop', '0:00', '0:10');";
+    const ReentryCase cases[] = {
+        {"init", "this.init = function() { trace.push('init'); AGAIN };"
+                 "this.deinit = function() { trace.push('deinit'); };"},
+        {"deinit", "this.init = function() { trace.push('init'); };"
+                   "this.deinit = function() { trace.push('deinit'); AGAIN };"},
+    };
+    for (const ReentryCase &c : cases) {
+        playerReset();
+        scriptValue("trace = [];");
+        std::string body = c.body;
+        body.replace(body.find("AGAIN"), 5, again);
+        std::string path = writeEffect("Loop", body);
+        addPlayerEffect("Loop", path.c_str(), NULL, NULL, NULL);
+        PlayerScene *scene = addPlayerScene(NULL, "loop", "Loop", "0:00", "0:10");
+        initEffect(scene->effect, scene);
+        playerRun();
+        startLog();
+        // The demo re-registers the scene while running: one deinit and one init.
+        addPlayerScene(NULL, "loop", "Loop", "0:00", "0:10");
+        std::string log = endLog();
+        EXPECT_EQ(countOccurrences(log, std::string("WARNING: Effect 'Loop' is already inside its ") + c.step +
+                                            ", not entered again"),
+                  1)
+            << c.step << "\n" << log;
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        EXPECT_EQ(scriptTrace(), "init,deinit,init") << c.step;
+        EXPECT_EQ(scene->effect->initialized, 1) << c.step;
+        EXPECT_EQ(scriptValue("typeof _playerEffectLoop"), "object") << c.step;
+    }
+}
+
+static void nativeInitReRegisteringItsScene(void *) {
+    trace.events.push_back("init");
+    addPlayerScene(NULL, "native", "Native", "0:00", "0:10");
+}
+
+TEST_F(PlayerTest, NativeEffectAskingForItsOwnInitAgainIsNotEnteredAgain) {
+    addPlayerEffect("Native", "native_loop", nativeInitReRegisteringItsScene, NULL, NULL);
+    PlayerScene *scene = addPlayerScene(NULL, "native", "Native", "0:00", "0:10");
+    initEffect(scene->effect, scene);
+    playerRun();
+    startLog();
+    addPlayerScene(NULL, "native", "Native", "0:00", "0:10");
+    std::string log = endLog();
+    EXPECT_EQ(countOccurrences(log, "Effect 'Native' is already inside its init, not entered again"), 1) << log;
+    std::vector<std::string> expected = {"init", "init"};
+    EXPECT_EQ(trace.events, expected);
+    EXPECT_EQ(scene->effect->initialized, 1);
 }
 
 TEST_F(PlayerTest, ChildUnderTheNameOfATopLevelSceneIsRefused) {
@@ -380,6 +458,30 @@ TEST_F(PlayerTest, ScriptEffectLifeCycleUsesItsGlobalInstance) {
     EXPECT_NE(log.find("Initializing effect 'Fade'"), std::string::npos);
     EXPECT_NE(log.find("Deinitializing effect 'Fade'"), std::string::npos);
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+TEST_F(PlayerTest, EachCallFollowsAReplacedMethodOrInstance) {
+    std::string path = writeEffect("Swap", "this.run = function() { trace.push('first'); };"
+                                           "this.deinit = function() { trace.push('deinit'); };");
+    PlayerEffect *effect = addPlayerEffect("Swap", path.c_str(), NULL, NULL, NULL);
+    PlayerScene *scene = addPlayerScene(NULL, "s", "Swap", "0:00", "0:10");
+    initEffect(effect, scene);
+    playerRun();
+    scriptValue("_playerEffectSwap.run = function() { trace.push('second'); };");
+    playerRun();
+    scriptValue("_playerEffectSwap = { run: function() { trace.push('third'); },"
+                " deinit: function() { trace.push('other deinit'); } };");
+    playerRun();
+    startLog();
+    deinitEffect(effect, scene);
+    playerRun();
+    std::string log = endLog();
+    EXPECT_EQ(scriptTrace(), "first,second,third,other deinit");
+    // The instance is gone: the run text fails and says so as it always did.
+    EXPECT_NE(log.find("ERROR: eval failed for '_playerEffectSwap.run();': ReferenceError: identifier "
+                       "'_playerEffectSwap' undefined\n\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(PlayerTest, MethodsAreOptional) {
@@ -536,7 +638,7 @@ TEST_F(PlayerTest, ClearDeinitialisesSharedEffectOnceAndFreesEverything) {
     PlayerScene *child = addPlayerScene(group, "child", "B", "0:00", "0:10");
     initEffect(first->effect, first);
     initEffect(second->effect, second);
-    // A child-only effect is initialised by a file change in tool mode; it still gets its deinit.
+    // An effect only a child scene uses gets its deinit too.
     initEffect(child->effect, child);
     trace.events.clear();
     playerClear();

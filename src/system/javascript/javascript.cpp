@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
@@ -19,11 +20,28 @@
 
 struct ScriptHost {
     duk_context *ctx = NULL;
+    // Compiled texts, per slot of the stash's table (slot 0 unused): the handle of the text
+    // in it (0 when free) and the function itself, which the table keeps alive, so a call
+    // reaches it without looking it up. Free slots are used again to keep the table dense.
+    struct CompiledSlot {
+        int handle;
+        void *function;
+    };
+    std::vector<CompiledSlot> slots;
+    std::vector<int> freeSlots;
+    // Counts compilations over the whole run, so a handle that was freed, or made by an
+    // earlier context, names no later text.
+    int serial = 0;
 };
 
 static ScriptHost host;
 
 static const int TEXTURE_UNIT_COUNT = 32;
+
+// A compiled text's handle: the serial of its compilation above its slot in the stash's table.
+static const int HANDLE_SLOT_BITS = 16;
+static const int HANDLE_SLOT_MASK = (1 << HANDLE_SLOT_BITS) - 1;
+static const char COMPILED_TABLE[] = "compiledTexts";
 
 // The engine's functions, run by run, in the order scripts have always seen them registered.
 static const JsFunctionTable *const engineFunctionRuns[] = {
@@ -57,6 +75,13 @@ int jsInit() {
         return -1;
     }
     duk_context *ctx = host.ctx;
+    host.slots.assign(1, ScriptHost::CompiledSlot{0, NULL});
+    host.freeSlots.clear();
+
+    duk_push_heap_stash(ctx);
+    duk_push_array(ctx);
+    duk_put_prop_literal(ctx, -2, COMPILED_TABLE);
+    duk_pop(ctx);
 
     duk_push_global_object(ctx);
     for (const JsFunctionTable *table : engineFunctionRuns) {
@@ -77,16 +102,33 @@ int jsInit() {
     return 0;
 }
 
-// Compiles the source as eval code under the file name and runs it with the global object as
-// this; leaves the result or the error on the stack and returns 0 on success.
-static duk_int_t evaluate(duk_context *ctx, const char *source, size_t length, const char *fileName) {
+// Compiles the source as eval code under the file name; leaves the function or the error on
+// the stack and returns 0 on success.
+static duk_int_t compile(duk_context *ctx, const char *source, size_t length, const char *fileName) {
     duk_push_string(ctx, fileName);
-    duk_int_t result = duk_pcompile_lstring_filename(ctx, DUK_COMPILE_EVAL, source, length);
+    return duk_pcompile_lstring_filename(ctx, DUK_COMPILE_EVAL, source, length);
+}
+
+// Runs the compiled function on top of the stack with the global object as this; leaves the
+// result or the error in its place and returns 0 on success.
+static duk_int_t callGlobal(duk_context *ctx) {
+    duk_push_global_object(ctx);
+    return duk_pcall_method(ctx, 0);
+}
+
+// Compiles and runs the source; leaves the result or the error on the stack.
+static duk_int_t evaluate(duk_context *ctx, const char *source, size_t length, const char *fileName) {
+    duk_int_t result = compile(ctx, source, length, fileName);
     if (result == 0) {
-        duk_push_global_object(ctx);
-        result = duk_pcall_method(ctx, 0);
+        result = callGlobal(ctx);
     }
     return result;
+}
+
+// The error on top of the stack, for the text that raised it.
+static void reportEvalError(duk_context *ctx, const char *text) {
+    LOG(LEVEL_ERROR, "eval failed for '%s': %s\n", text, duk_safe_to_string(ctx, -1));
+    windowSetTitle("JS ERROR");
 }
 
 void jsEvalString(const char *text) {
@@ -95,10 +137,89 @@ void jsEvalString(const char *text) {
         return;
     }
     if (evaluate(ctx, text, strlen(text), __FILE__) != 0) {
-        LOG(LEVEL_ERROR, "eval failed for '%s': %s\n", text, duk_safe_to_string(ctx, -1));
-        windowSetTitle("JS ERROR");
+        reportEvalError(ctx, text);
     }
     duk_pop(ctx);
+}
+
+// Pushes the stash's table of compiled texts.
+static void pushCompiledTable(duk_context *ctx) {
+    duk_push_heap_stash(ctx);
+    duk_get_prop_literal(ctx, -1, COMPILED_TABLE);
+    duk_remove(ctx, -2);
+}
+
+// The slot of a handle whose text is still kept, or 0.
+static int compiledSlot(int handle) {
+    int slot = handle & HANDLE_SLOT_MASK;
+    if (handle <= 0 || slot >= static_cast<int>(host.slots.size()) || host.slots[slot].handle != handle) {
+        return 0;
+    }
+    return slot;
+}
+
+int jsCompileString(const char *text) {
+    duk_context *ctx = host.ctx;
+    if (ctx == NULL || text == NULL) {
+        return 0;
+    }
+    if (compile(ctx, text, strlen(text), __FILE__) != 0) {
+        reportEvalError(ctx, text);
+        duk_pop(ctx);
+        return 0;
+    }
+    int slot;
+    if (!host.freeSlots.empty()) {
+        slot = host.freeSlots.back();
+        host.freeSlots.pop_back();
+    } else {
+        slot = static_cast<int>(host.slots.size());
+        ASSERT(slot <= HANDLE_SLOT_MASK);
+        host.slots.push_back(ScriptHost::CompiledSlot{0, NULL});
+    }
+    host.serial = host.serial % ((1 << (31 - HANDLE_SLOT_BITS)) - 1) + 1;
+    int handle = (host.serial << HANDLE_SLOT_BITS) | slot;
+    host.slots[slot] = ScriptHost::CompiledSlot{handle, duk_get_heapptr(ctx, -1)};
+    // The function keeps its text for the error line.
+    duk_push_string(ctx, text);
+    duk_put_prop_literal(ctx, -2, "text");
+    pushCompiledTable(ctx);
+    duk_swap_top(ctx, -2);
+    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(slot));
+    duk_pop(ctx);
+    return handle;
+}
+
+void jsCallCompiled(int handle) {
+    duk_context *ctx = host.ctx;
+    int slot = compiledSlot(handle);
+    if (ctx == NULL || slot == 0) {
+        return;
+    }
+    duk_push_heapptr(ctx, host.slots[slot].function);
+    // A copy stays below the call, to name the text if it fails.
+    duk_dup_top(ctx);
+    if (callGlobal(ctx) != 0) {
+        duk_get_prop_literal(ctx, -2, "text");
+        duk_swap_top(ctx, -2);
+        reportEvalError(ctx, duk_get_string(ctx, -2));
+        duk_pop(ctx);
+    }
+    duk_pop_2(ctx);
+}
+
+void jsFreeCompiled(int handle) {
+    duk_context *ctx = host.ctx;
+    int slot = compiledSlot(handle);
+    if (ctx == NULL || slot == 0) {
+        return;
+    }
+    pushCompiledTable(ctx);
+    duk_push_undefined(ctx);
+    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(slot));
+    duk_pop(ctx);
+    host.slots[slot] = ScriptHost::CompiledSlot{0, NULL};
+    host.freeSlots.push_back(slot);
 }
 
 // Reads the whole file; false when it cannot be opened or read.

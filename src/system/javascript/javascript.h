@@ -26,6 +26,15 @@ int jsInit();
 void jsEvalString(const char *text);
 // Evaluates a data file (resolved with getFilePath); errors are logged and swallowed.
 void jsEvalFile(const char *name);
+// Compiles the text once as the same global code jsEvalString runs and keeps the function in the
+// context's stash; returns its handle (above 0), or 0 when there is no context or the text does
+// not compile (logged as a failed eval).
+int jsCompileString(const char *text);
+// Runs a compiled text again in the global scope; errors are logged with the text ("eval
+// failed for") and swallowed. Handle 0 does nothing.
+void jsCallCompiled(int handle);
+// Lets the compiled text go. Handle 0 does nothing.
+void jsFreeCompiled(int handle);
 int jsDeinit();
 // The context, NULL before jsInit and after jsDeinit.
 duk_context *jsGetContext();

@@ -73,7 +73,11 @@ const JsFunctionTable sceneScriptFunctions = JS_TABLE(sceneFunctions);
 // Window settings
 
 static duk_ret_t jsSetClearColor(duk_context *ctx) {
-    setClearColor(duk_to_number(ctx, 0), duk_to_number(ctx, 1), duk_to_number(ctx, 2), duk_to_number(ctx, 3));
+    double r = duk_to_number(ctx, 0);
+    double g = duk_to_number(ctx, 1);
+    double b = duk_to_number(ctx, 2);
+    double a = duk_to_number(ctx, 3);
+    setClearColor(r, g, b, a);
     return 0;
 }
 
@@ -83,7 +87,9 @@ static duk_ret_t jsWindowSetTitle(duk_context *ctx) {
 }
 
 static duk_ret_t jsSetWindowScreenAreaAspectRatio(duk_context *ctx) {
-    setWindowScreenAreaAspectRatio(duk_to_number(ctx, 0), duk_to_number(ctx, 1));
+    double w = duk_to_number(ctx, 0);
+    double h = duk_to_number(ctx, 1);
+    setWindowScreenAreaAspectRatio(w, h);
     return 0;
 }
 
@@ -93,7 +99,9 @@ static duk_ret_t jsGetWindowScreenAreaAspectRatio(duk_context *ctx) {
 }
 
 static duk_ret_t jsSetScreenDimensions(duk_context *ctx) {
-    setScreenDimensions(duk_to_int(ctx, 0), duk_to_int(ctx, 1));
+    int width = duk_to_int(ctx, 0);
+    int height = duk_to_int(ctx, 1);
+    setScreenDimensions(width, height);
     return 0;
 }
 
@@ -109,14 +117,19 @@ const JsFunctionTable windowScriptFunctions = JS_TABLE(windowFunctions);
 // Player, start-up settings and utilities
 
 static duk_ret_t jsAddPlayerEffect(duk_context *ctx) {
-    addPlayerEffect(duk_to_string(ctx, 0), duk_to_string(ctx, 1), NULL, NULL, NULL);
+    const char *name = duk_to_string(ctx, 0);
+    const char *file = duk_to_string(ctx, 1);
+    addPlayerEffect(name, file, NULL, NULL, NULL);
     return 0;
 }
 
 static duk_ret_t jsAddPlayerScene(duk_context *ctx) {
-    PlayerScene *parent = getTopLevelScene(duk_to_string(ctx, 0));
-    addPlayerScene(parent, duk_to_string(ctx, 1), duk_to_string(ctx, 2), duk_to_string(ctx, 3),
-                   duk_to_string(ctx, 4));
+    const char *parentName = duk_to_string(ctx, 0);
+    const char *name = duk_to_string(ctx, 1);
+    const char *effectName = duk_to_string(ctx, 2);
+    const char *start = duk_to_string(ctx, 3);
+    const char *end = duk_to_string(ctx, 4);
+    addPlayerScene(getTopLevelScene(parentName), name, effectName, start, end);
     return 0;
 }
 
@@ -177,7 +190,10 @@ static const JsFunction playerFunctions[] = {
 const JsFunctionTable playerScriptFunctions = JS_TABLE(playerFunctions);
 
 static duk_ret_t jsInterpolateLinear(duk_context *ctx) {
-    duk_push_number(ctx, interpolateLinear(duk_to_number(ctx, 0), duk_to_number(ctx, 1), duk_to_number(ctx, 2)));
+    double t = duk_to_number(ctx, 0);
+    double from = duk_to_number(ctx, 1);
+    double to = duk_to_number(ctx, 2);
+    duk_push_number(ctx, interpolateLinear(t, from, to));
     return 1;
 }
 

@@ -25,26 +25,38 @@ static duk_ret_t jsSetCameraTargetObject(duk_context *ctx) {
 
 // Script: setCameraPerspective(fov, aspect, zNear, zFar)
 static duk_ret_t jsSetCameraPerspective(duk_context *ctx) {
-    setCameraPerspective(duk_to_number(ctx, 0), duk_to_number(ctx, 1), duk_to_number(ctx, 2),
-                         duk_to_number(ctx, 3));
+    double fov = duk_to_number(ctx, 0);
+    double aspect = duk_to_number(ctx, 1);
+    double zNear = duk_to_number(ctx, 2);
+    double zFar = duk_to_number(ctx, 3);
+    setCameraPerspective(fov, aspect, zNear, zFar);
     return 0;
 }
 
 // Script: setCameraPosition(x, y, z)
 static duk_ret_t jsSetCameraPosition(duk_context *ctx) {
-    setCameraPosition(duk_to_number(ctx, 0), duk_to_number(ctx, 1), duk_to_number(ctx, 2));
+    double x = duk_to_number(ctx, 0);
+    double y = duk_to_number(ctx, 1);
+    double z = duk_to_number(ctx, 2);
+    setCameraPosition(x, y, z);
     return 0;
 }
 
 // Script: setCameraLookAt(x, y, z)
 static duk_ret_t jsSetCameraLookAt(duk_context *ctx) {
-    setCameraLookAt(duk_to_number(ctx, 0), duk_to_number(ctx, 1), duk_to_number(ctx, 2));
+    double x = duk_to_number(ctx, 0);
+    double y = duk_to_number(ctx, 1);
+    double z = duk_to_number(ctx, 2);
+    setCameraLookAt(x, y, z);
     return 0;
 }
 
 // Script: setCameraUpVector(x, y, z)
 static duk_ret_t jsSetCameraUpVector(duk_context *ctx) {
-    setCameraUpVector(duk_to_number(ctx, 0), duk_to_number(ctx, 1), duk_to_number(ctx, 2));
+    double x = duk_to_number(ctx, 0);
+    double y = duk_to_number(ctx, 1);
+    double z = duk_to_number(ctx, 2);
+    setCameraUpVector(x, y, z);
     return 0;
 }
 
@@ -56,7 +68,9 @@ static duk_ret_t jsGetCameraObject(duk_context *ctx) {
 
 // Script: perspective2dBegin(width, height)
 static duk_ret_t jsPerspective2dBegin(duk_context *ctx) {
-    perspective2dBegin(duk_to_int(ctx, 0), duk_to_int(ctx, 1));
+    int width = duk_to_int(ctx, 0);
+    int height = duk_to_int(ctx, 1);
+    perspective2dBegin(width, height);
     return 0;
 }
 

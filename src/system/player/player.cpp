@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "system/datatypes/memory.h"
@@ -32,10 +33,11 @@ struct PlayerState {
     int sceneCount = 0;
 
     // Children dropped by a re-registration of their parent. A script may do that from inside
-    // one of those children's run, so they stay alive until playerClear.
+    // one of those children's run, and the frame walks the old list to its end, so they are
+    // freed only when the frame (or the loading) is over.
     std::vector<PlayerScene *> droppedScenes;
-    // Counts child-list resets, so playerRun stops walking a list that was replaced under it.
-    unsigned int childListResets = 0;
+    // Effects inside their init or deinit, innermost last, with the step they are in.
+    std::vector<std::pair<const PlayerEffect *, const char *>> lifeCycleSteps;
 
     PlayerScene *currentScene = nullptr;
     int state = PLAYER_STATE_STOPPED;
@@ -130,6 +132,22 @@ int getSceneCount() { return player.sceneCount; }
 int getEffectCount() { return player.effectCount; }
 int getPlayerState() { return player.state; }
 
+// The three life-cycle texts are built at their full length, so no name is ever cut short
+// into a different text.
+static std::string initText(const char *name) {
+    std::string n(name);
+    return "var _playerEffect" + n + " = new " + n + "(); if (_playerEffect" + n +
+           ".init !== undefined) { _playerEffect" + n + ".init(); }";
+}
+
+static std::string runText(const char *name) { return "_playerEffect" + std::string(name) + ".run();"; }
+
+static std::string deinitText(const char *name) {
+    std::string n(name);
+    return "if (_playerEffect" + n + ".deinit !== undefined) { _playerEffect" + n +
+           ".deinit(); } delete _playerEffect" + n + ";";
+}
+
 PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRoutine init,
                               EffectRoutine run, EffectRoutine deinit) {
     if (name == nullptr)
@@ -183,6 +201,11 @@ PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRou
     effect->next = nullptr;
     effect->modifiedTime = FileStamp{};
     isFileModified(effect->reference, &effect->modifiedTime);
+    if (type == EFFECT_SCRIPT) {
+        effect->initScript = jsCompileString(initText(name).c_str());
+        effect->runScript = jsCompileString(runText(name).c_str());
+        effect->deinitScript = jsCompileString(deinitText(name).c_str());
+    }
 
     if (player.lastEffect != nullptr)
         player.lastEffect->next = effect;
@@ -193,12 +216,12 @@ PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRou
     return effect;
 }
 
+// The old list keeps its links, so a walk that is still inside it goes on to its end.
 static void dropChildren(PlayerScene *scene) {
     for (PlayerScene *child = scene->firstChild; child != nullptr; child = child->next)
         player.droppedScenes.push_back(child);
     scene->firstChild = nullptr;
     scene->lastChild = nullptr;
-    player.childListResets++;
 }
 
 PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *effectName,
@@ -221,6 +244,7 @@ PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *e
     }
 
     int reregistered = scene != nullptr;
+    PlayerEffect *oldEffect = reregistered ? scene->effect : nullptr;
     if (reregistered) {
         // Updated in place: it keeps its place in the list, and its effect is rebuilt while
         // the demo runs, still seeing the scene's old times.
@@ -260,34 +284,34 @@ PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *e
     scene->endTime = endText[0] == '#' ? end : start + end;
     scene->effect = effect;
     // A scene switched to another effect while running must not run an instance that was never made.
-    if (reregistered && player.state == PLAYER_STATE_RUNNING && effect != nullptr && !effect->initialized)
+    if (reregistered && player.state == PLAYER_STATE_RUNNING && effect != nullptr && effect != oldEffect &&
+        !effect->initialized)
         initEffect(effect, scene);
     return scene;
-}
-
-// The three life-cycle texts are built at their full length, so no name is ever cut short
-// into a different text.
-static std::string initText(const char *name) {
-    std::string n(name);
-    return "var _playerEffect" + n + " = new " + n + "(); if (_playerEffect" + n +
-           ".init !== undefined) { _playerEffect" + n + ".init(); }";
-}
-
-static std::string runText(const char *name) { return "_playerEffect" + std::string(name) + ".run();"; }
-
-static std::string deinitText(const char *name) {
-    std::string n(name);
-    return "if (_playerEffect" + n + ".deinit !== undefined) { _playerEffect" + n +
-           ".deinit(); } delete _playerEffect" + n + ";";
 }
 
 std::string getEffectInitText(const char *name) { return initText(name); }
 std::string getEffectRunText(const char *name) { return runText(name); }
 std::string getEffectDeinitText(const char *name) { return deinitText(name); }
 
+// An effect whose init or deinit ends up asking for that same step again (for example by
+// re-registering its own scene) would recurse until the script stack overflows.
+static int enterLifeCycle(const PlayerEffect *effect, const char *step) {
+    for (const auto &inside : player.lifeCycleSteps) {
+        if (inside.first == effect && strcmp(inside.second, step) == 0) {
+            LOG(LEVEL_WARNING, "Effect '%s' is already inside its %s, not entered again", effect->name, step);
+            return 0;
+        }
+    }
+    player.lifeCycleSteps.emplace_back(effect, step);
+    return 1;
+}
+
+static void leaveLifeCycle() { player.lifeCycleSteps.pop_back(); }
+
 void initEffect(PlayerEffect *effect, PlayerScene *scene) {
     player.currentScene = scene;
-    if (effect == nullptr || effect->initialized)
+    if (effect == nullptr || effect->initialized || !enterLifeCycle(effect, "init"))
         return;
     LOG(LEVEL_PLAIN, "Initializing effect '%s'", effect->name);
     if (scene != nullptr)
@@ -295,12 +319,13 @@ void initEffect(PlayerEffect *effect, PlayerScene *scene) {
 
     if (effect->type == EFFECT_SCRIPT) {
         jsEvalFile(effect->reference);
-        jsEvalString(initText(effect->name).c_str());
+        jsCallCompiled(effect->initScript);
     } else if (effect->type == EFFECT_NATIVE) {
         if (effect->init != nullptr)
             effect->init(nullptr);
     }
     effect->initialized = 1;
+    leaveLifeCycle();
     reportOpenGlProblem("OpenGL problems in initialization of effect '%s'", effect->name);
 }
 
@@ -317,7 +342,7 @@ void runEffect(PlayerEffect *effect, PlayerScene *scene) {
             player.forcedDraw = 1;
         }
         if (!timerIsPaused() || player.forcedDraw)
-            jsEvalString(runText(effect->name).c_str());
+            jsCallCompiled(effect->runScript);
     } else if (effect->type == EFFECT_NATIVE) {
         if (effect->run != nullptr && !timerIsPaused())
             effect->run(scene);
@@ -326,16 +351,17 @@ void runEffect(PlayerEffect *effect, PlayerScene *scene) {
 
 void deinitEffect(PlayerEffect *effect, PlayerScene *scene) {
     player.currentScene = scene;
-    if (effect == nullptr || !effect->initialized)
+    if (effect == nullptr || !effect->initialized || !enterLifeCycle(effect, "deinit"))
         return;
     LOG(LEVEL_PLAIN, "Deinitializing effect '%s'", effect->name);
     if (effect->type == EFFECT_SCRIPT) {
-        jsEvalString(deinitText(effect->name).c_str());
+        jsCallCompiled(effect->deinitScript);
     } else if (effect->type == EFFECT_NATIVE) {
         if (effect->deinit != nullptr)
             effect->deinit(nullptr);
     }
     effect->initialized = 0;
+    leaveLifeCycle();
     reportOpenGlProblem("OpenGL deinitialization problems in effect '%s'", effect->name);
 }
 
@@ -343,35 +369,9 @@ static int isSceneActive(const PlayerScene *scene, float t) {
     return scene->startTime <= t && t < scene->endTime;
 }
 
-void playerRun() {
-    player.state = PLAYER_STATE_RUNNING;
-    float t = timerGetTime();
-    for (PlayerScene *scene = player.firstScene; scene != nullptr; scene = scene->next) {
-        if (!isSceneActive(scene, t))
-            continue;
-        glPushMatrix();
-        refreshSceneTiming(scene);
-        if (scene->effect != nullptr) {
-            runEffect(scene->effect, scene);
-        } else {
-            unsigned int resets = player.childListResets;
-            for (PlayerScene *child = scene->firstChild; child != nullptr; child = child->next) {
-                if (!isSceneActive(child, t))
-                    continue;
-                refreshSceneTiming(child);
-                if (child->effect != nullptr)
-                    runEffect(child->effect, child);
-                // A child's script re-registered scenes: this list is no longer the one we walk.
-                if (resets != player.childListResets)
-                    break;
-            }
-        }
-        glPopMatrix();
-        reportOpenGlProblem("OpenGL problems in scene '%s'", scene->name);
-    }
-}
-
 static void freeScene(PlayerScene *scene) {
+    if (player.currentScene == scene)
+        player.currentScene = nullptr;
     free(scene->name);
     free(scene);
 }
@@ -385,6 +385,38 @@ static void freeSceneTree(PlayerScene *scene) {
         child = next;
     }
     freeScene(scene);
+}
+
+static void freeDroppedScenes() {
+    for (PlayerScene *dropped : player.droppedScenes)
+        freeSceneTree(dropped);
+    player.droppedScenes.clear();
+}
+
+void playerRun() {
+    player.state = PLAYER_STATE_RUNNING;
+    float t = timerGetTime();
+    for (PlayerScene *scene = player.firstScene; scene != nullptr; scene = scene->next) {
+        if (!isSceneActive(scene, t))
+            continue;
+        glPushMatrix();
+        refreshSceneTiming(scene);
+        if (scene->effect != nullptr) {
+            runEffect(scene->effect, scene);
+        } else {
+            // A child may re-register this scene and drop the list: the walk stays on it.
+            for (PlayerScene *child = scene->firstChild; child != nullptr; child = child->next) {
+                if (!isSceneActive(child, t))
+                    continue;
+                refreshSceneTiming(child);
+                if (child->effect != nullptr)
+                    runEffect(child->effect, child);
+            }
+        }
+        glPopMatrix();
+        reportOpenGlProblem("OpenGL problems in scene '%s'", scene->name);
+    }
+    freeDroppedScenes();
 }
 
 static PlayerScene *findChildWithEffect(const PlayerEffect *effect) {
@@ -402,8 +434,7 @@ void playerClear() {
         if (scene->effect != nullptr)
             deinitEffect(scene->effect, scene);
     }
-    // An effect that only child scenes use is initialised only by a tool-mode file change;
-    // it still gets its deinit before its record goes.
+    // Effects that only child scenes use get their deinit too before their records go.
     for (PlayerEffect *effect = player.firstEffect; effect != nullptr; effect = effect->next) {
         if (effect->initialized)
             deinitEffect(effect, findChildWithEffect(effect));
@@ -415,9 +446,7 @@ void playerClear() {
         freeSceneTree(scene);
         scene = next;
     }
-    for (PlayerScene *dropped : player.droppedScenes)
-        freeSceneTree(dropped);
-    player.droppedScenes.clear();
+    freeDroppedScenes();
     player.firstScene = nullptr;
     player.lastScene = nullptr;
     player.sceneCount = 0;
@@ -427,6 +456,9 @@ void playerClear() {
     PlayerEffect *effect = player.firstEffect;
     while (effect != nullptr) {
         PlayerEffect *next = effect->next;
+        jsFreeCompiled(effect->initScript);
+        jsFreeCompiled(effect->runScript);
+        jsFreeCompiled(effect->deinitScript);
         free(effect->name);
         free(effect->reference);
         free(effect);
@@ -480,6 +512,39 @@ static void registerGlobals() {
     addPlayerScene(nullptr, "GLOBALS", "GLOBALS", "0:00", "#999:00");
 }
 
+// Loading order: the top-level scenes first, then their children level by level, so an effect
+// shared with a top-level scene is still initialised with that scene. The tree is walked anew
+// for each scene, since an effect's init may register scenes; dropped ones are not reached.
+static PlayerScene *nextSceneToLoad(const std::unordered_set<const PlayerScene *> &loaded) {
+    std::vector<PlayerScene *> level;
+    for (PlayerScene *scene = player.firstScene; scene != nullptr; scene = scene->next)
+        level.push_back(scene);
+    while (!level.empty()) {
+        std::vector<PlayerScene *> children;
+        for (PlayerScene *scene : level) {
+            if (loaded.count(scene) == 0)
+                return scene;
+            for (PlayerScene *child = scene->firstChild; child != nullptr; child = child->next)
+                children.push_back(child);
+        }
+        level.swap(children);
+    }
+    return nullptr;
+}
+
+static int countSceneTree(const PlayerScene *first) {
+    int count = 0;
+    for (const PlayerScene *scene = first; scene != nullptr; scene = scene->next)
+        count += 1 + countSceneTree(scene->firstChild);
+    return count;
+}
+
+// Every scene at any depth owns a share of the loading bar; at least one, "GLOBALS".
+static int countScenes() {
+    int count = countSceneTree(player.firstScene);
+    return count > 0 ? count : 1;
+}
+
 void playerInit() {
     setCameraDefaults();
     registerGlobals();
@@ -511,23 +576,25 @@ void playerInit() {
 
     srand(1);
 
-    int sceneTotal = player.sceneCount > 0 ? player.sceneCount : 1;
+    std::unordered_set<const PlayerScene *> loaded;
+    int sceneTotal = countScenes();
     int n = 0;
-    PlayerScene *scene = player.firstScene;
     while (!isUserExit()) {
         player.lowerBound = clamp01(static_cast<double>(n) / sceneTotal);
         player.upperBound = clamp01(static_cast<double>(n + 1) / sceneTotal);
         n++;
         player.progress = player.lowerBound;
         playerDrawLoadingBar();
+        PlayerScene *scene = nextSceneToLoad(loaded);
         if (scene == nullptr) {
             fontInit();
             player.resourceTotal = -1;
+            freeDroppedScenes();
             return;
         }
+        loaded.insert(scene);
         if (scene->effect != nullptr)
             initEffect(scene->effect, scene);
-        scene = scene->next;
     }
     LOG(LEVEL_PLAIN, "Initialization exit.");
 }
@@ -643,6 +710,8 @@ void setPlayerLoadingProgress(double progress) { player.progress = progress; }
 
 void setPlayerBeforeSwap(void (*callback)()) { player.beforeSwap = callback; }
 
+int getDroppedSceneCount() { return static_cast<int>(player.droppedScenes.size()); }
+
 void playerReset() {
     playerClear();
     player.toolMode = 0;
@@ -653,6 +722,5 @@ void playerReset() {
     player.progress = 0.0;
     player.lowerBound = 0.0;
     player.upperBound = 0.0;
-    player.childListResets = 0;
     player.beforeSwap = nullptr;
 }

@@ -24,6 +24,11 @@ struct PlayerEffect {
     int initialized;
     int type;
     PlayerEffect *next;
+    // Script effects: the three life-cycle texts, compiled once when the effect is made
+    // (handles of jsCompileString, 0 for none).
+    int initScript;
+    int runScript;
+    int deinitScript;
 };
 
 struct PlayerScene {
@@ -88,6 +93,8 @@ void setPlayerLoadingProgress(double progress);
 // Called just before each buffer swap of the player, while the frame is still in the back
 // buffer; NULL for none. For tests.
 void setPlayerBeforeSwap(void (*callback)());
+// Child scenes dropped by a re-registration of their parent and not yet freed. For tests.
+int getDroppedSceneCount();
 // playerClear plus every flag, request and loading count back to its initial value. For tests.
 void playerReset();
 
