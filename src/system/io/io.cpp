@@ -265,7 +265,8 @@ void fileWatchPoll() {
         return;
     }
     alignas(struct inotify_event) char buffer[16 * 1024];
-    for (;;) {
+    // Bounded: a file written without pause in a watched folder (a log) must not hold the frame.
+    for (int reads = 0; reads < 16; reads++) {
         ssize_t length = read(watch.descriptor, buffer, sizeof(buffer));
         if (length <= 0) {
             return;  // EAGAIN: the queue is empty
