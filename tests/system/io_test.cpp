@@ -522,6 +522,35 @@ TEST_P(FileWatchTest, ChecksWithoutPathOrStamp) {
     EXPECT_EQ(isFileNotified(NULL), 0);
 }
 
+// A folder the kernel will not watch (here not a folder at all; out of watches goes the same
+// way): its files are looked at on every check, and the log says so once.
+TEST_F(IoTest, AFolderThatCannotBeWatchedIsLookedAtOnEveryCheck) {
+    std::string folder = work + "/effects";
+    writeFile(folder, "a file where a folder was expected");
+    std::string path = folder + "/fade.js";
+    FileStamp stamp = {};
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(isFileModified(path.c_str(), &stamp), -1);
+    EXPECT_EQ(isFileModified(path.c_str(), &stamp), -1);
+    std::string log = testing::internal::GetCapturedStdout();
+    setVerbose(0);
+    std::string warning = "WARNING: Cannot watch folder '" + folder +
+                          "' (Not a directory): its files are looked at on every check";
+    EXPECT_EQ(countOccurrences(log, warning), 1) << log;
+    EXPECT_EQ(isFileNotified(&stamp), 0);
+
+    unlink(folder.c_str());
+    writeFile(path, "function Fade() {}");
+    EXPECT_EQ(isFileModified(path.c_str(), &stamp), 1);
+    EXPECT_EQ(isFileModified(path.c_str(), &stamp), 0);
+    EXPECT_EQ(isFileNotified(&stamp), 0);
+    usleep(20000);
+    saveByRename(path, "function Fade() { }");
+    EXPECT_EQ(isFileModified(path.c_str(), &stamp), 1);
+    fileWatchDeinit();
+}
+
 // Without a notification queue to be had (here: no file descriptor left), every check looks at
 // the file, and the log says so.
 TEST_F(IoTest, WithoutNotificationEveryCheckLooksAtTheFile) {
