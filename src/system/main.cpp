@@ -174,6 +174,8 @@ static void systemRun() {
         timerUpdate();
         // Moves a playlist on to its next song once the current one has run its length.
         soundUpdate();
+        // Saves reported by the kernel since the last frame, for the effect and shader checks.
+        fileWatchPoll();
         playerRefresh();
         timerWaitFrame();
     }

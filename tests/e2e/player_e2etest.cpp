@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -209,24 +210,54 @@ TEST(PlayerEndToEnd, ClosingTheWindowEndsTheRunWithStatusZero) {
     EXPECT_NE(result.output.find("User requested exit."), std::string::npos) << result.output;
 }
 
-TEST(PlayerEndToEnd, ToolModeRebuildsAnEffectWhoseFileIsSaved) {
+// Saves within one second: an editor that empties the file and then writes it (the engine
+// reloads the empty file in between), then one that renames a new file over the old one.
+TEST(PlayerEndToEnd, ToolModeRebuildsAnEffectAtEverySave) {
     REQUIRE_DISPLAY();
     DemoFolder demo = endlessDemo();
+    const std::string path = demo.path + "/data/js/Live.js";
+    const std::string modified = "File 'data/js/Live.js' has been modified, effect will be refreshed";
     DemoProcess process(demo.path, withArguments({"--tool"}));
     ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
+
+    // Emptied, and reloaded as such: the old constructor makes a new instance.
+    writeFile(path, "");
+    auto seenTwice = [&](const std::string &text) {
+        for (int wait = 0; wait < 400 && countOccurrences(process.output(), text) < 2; wait++) {
+            process.waitForOutput("\n\n\n", 0.05);
+        }
+        return countOccurrences(process.output(), text) >= 2;
+    };
+    ASSERT_TRUE(seenTwice("live run version 1")) << process.output();
     demo.effect("Live",
                 "this.init = function() { debugPrint('live init version 2'); };"
                 "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('live run version 2'); } };");
-    ASSERT_TRUE(makeFileNewer(demo.path + "/data/js/Live.js", 5));
-    EXPECT_TRUE(process.waitForOutput("File 'data/js/Live.js' has been modified, effect will be refreshed"))
-        << process.output();
     EXPECT_TRUE(process.waitForOutput("live run version 2")) << process.output();
-    std::string log = process.output();
-    size_t modified = log.find("has been modified");
-    EXPECT_LT(modified, log.find("Deinitializing effect 'Live'"));
-    EXPECT_LT(log.find("Deinitializing effect 'Live'"), log.find("live init version 2"));
+
+    // The same size and time as the file it replaces: only its being a new file tells.
+    std::string text = readWholeFile(path);
+    for (size_t at = text.find("version 2"); at != std::string::npos; at = text.find("version 2", at)) {
+        text.replace(at, 9, "version 3");
+    }
+    writeFile(path + ".swp", text);
+    struct stat saved;
+    ASSERT_EQ(stat(path.c_str(), &saved), 0);
+    const struct timespec times[2] = {saved.st_mtim, saved.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, (path + ".swp").c_str(), times, 0), 0);
+    ASSERT_EQ(rename((path + ".swp").c_str(), path.c_str()), 0);
+    EXPECT_TRUE(process.waitForOutput("live run version 3")) << process.output();
+
     ASSERT_TRUE(process.sendKeys("Escape"));
-    EXPECT_EQ(process.finish().exitStatus, 0);
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    const std::string &log = result.output;
+    // Saves that come within one frame are taken together, with the last one's content.
+    EXPECT_GE(countOccurrences(log, modified), 3) << log;
+    size_t second = log.find(modified, log.find(modified) + 1);
+    EXPECT_LT(log.find(modified), log.find("live init version 1", log.find(modified)));
+    EXPECT_LT(second, log.find("live init version 2"));
+    EXPECT_LT(log.find("live init version 2"), log.find("live run version 2"));
+    EXPECT_LT(log.rfind(modified), log.find("live run version 3"));
 }
 
 TEST(PlayerEndToEnd, ToolModeKeysRefreshThePlayer) {

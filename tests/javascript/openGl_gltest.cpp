@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/glWindow.h"
+#include "system/debug/debugOpenGl.h"
 #include "system/javascript/javascript.h"
 #include "system/javascript/openGl.h"
 #include "system/javascript/openGlTables.inc"
@@ -470,6 +471,121 @@ TEST_F(OpenGlBindingsTest, ScriptDrawsATriangle) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+}
+
+// Scripts cannot set array pointers: a read of an enabled client array would follow a null
+// pointer, so the reads are refused while any array is enabled, however it got enabled.
+class ClientArrayTest : public OpenGlBindingsTest {
+  protected:
+    // Runs the script with the log captured; gives the log and the OpenGL error it left.
+    std::string evalLogged(const std::string &script, GLenum *error) {
+        setVerbose(0);
+        testing::internal::CaptureStdout();
+        eval(script);
+        std::string log = testing::internal::GetCapturedStdout();
+        *error = glGetError();
+        return log;
+    }
+    void TearDown() override {
+        if (ctx != NULL) {
+            eval("glDisableClientState(GL_VERTEX_ARRAY); while (glGetError()) {}");
+        }
+        OpenGlBindingsTest::TearDown();
+    }
+};
+
+const char *const REFUSED = " refused: a client array is enabled, and scripts cannot set array pointers";
+
+TEST_F(ClientArrayTest, TheThreeLineScriptIsRefusedAndLogged) {
+    GLenum error = GL_NO_ERROR;
+    std::string log = evalLogged(
+        "glEnableClientState(GL_VERTEX_ARRAY); glBegin(GL_POINTS); glArrayElement(5); glEnd();", &error);
+    EXPECT_EQ(log, std::string("ERROR: glArrayElement") + REFUSED + "\n");
+    EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+}
+
+TEST_F(ClientArrayTest, EveryArrayKindRefusesEveryRead) {
+    const char *arrays[] = {"GL_VERTEX_ARRAY",        "GL_NORMAL_ARRAY",    "GL_COLOR_ARRAY",
+                            "GL_INDEX_ARRAY",         "GL_EDGE_FLAG_ARRAY", "GL_TEXTURE_COORD_ARRAY",
+                            "0x8457" /* fog coordinate */, "0x845E" /* secondary colour */};
+    const struct {
+        const char *read;
+        const char *name;
+    } reads[] = {
+        {"glBegin(GL_POINTS); glArrayElement(5); glEnd();", "glArrayElement"},
+        {"glArrayElement(7);", "glArrayElement"},
+        {"glDrawArrays(GL_POINTS, 0, 100);", "glDrawArrays"},
+        {"glDrawArrays(GL_TRIANGLES, 3, 9000);", "glDrawArrays"},
+        // Compiling a list reads the arrays at once.
+        {"var list = glGenLists(1); glNewList(list, GL_COMPILE); glArrayElement(2); glEndList();"
+         "glDeleteLists(list, 1);",
+         "glArrayElement"},
+    };
+    for (const char *array : arrays) {
+        for (const auto &read : reads) {
+            SCOPED_TRACE(std::string(array) + ": " + read.read);
+            GLenum error = GL_NO_ERROR;
+            std::string log = evalLogged(std::string("glEnableClientState(") + array + ");" + read.read +
+                                             "glDisableClientState(" + array + ");",
+                                         &error);
+            EXPECT_EQ(log, std::string("ERROR: ") + read.name + REFUSED + "\n");
+            EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+        }
+    }
+}
+
+TEST_F(ClientArrayTest, ArraysEnabledOutsideTheChangingCallsAreSeenToo) {
+    const struct {
+        const char *script;
+        const char *name;
+    } cases[] = {
+        // Restored by the attribute stack.
+        {"glEnableClientState(GL_VERTEX_ARRAY); glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);"
+         "glDisableClientState(GL_VERTEX_ARRAY); glPopClientAttrib();"
+         "glBegin(GL_POINTS); glArrayElement(1); glEnd();",
+         "glArrayElement"},
+        // Enabled by an argument's conversion, after the state was looked at.
+        {"glDrawArrays(GL_POINTS, 0, { valueOf: function () {"
+         " glEnableClientState(GL_NORMAL_ARRAY); return 50; } });"
+         "glDisableClientState(GL_NORMAL_ARRAY);",
+         "glDrawArrays"},
+        // Enabled by the engine's own code rather than by a script.
+        {"enableColorArrayNatively(); glBegin(GL_POINTS); glArrayElement(3); glEnd();"
+         "glDisableClientState(GL_COLOR_ARRAY);",
+         "glArrayElement"},
+    };
+    duk_push_c_function(
+        ctx, [](duk_context *) -> duk_ret_t {
+            glEnableClientState(GL_COLOR_ARRAY);
+            return 0;
+        },
+        0);
+    duk_put_global_string(ctx, "enableColorArrayNatively");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        GLenum error = GL_NO_ERROR;
+        std::string log = evalLogged(c.script, &error);
+        EXPECT_EQ(log, std::string("ERROR: ") + c.name + REFUSED + "\n");
+        EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+TEST_F(ClientArrayTest, WithoutEnabledArraysTheReadsReachOpenGl) {
+    GLenum error = GL_NO_ERROR;
+    // An invalid mode reaches OpenGL and comes back as its error: the call was made.
+    EXPECT_EQ(evalLogged("glDrawArrays(99, 0, 3);", &error), "");
+    EXPECT_EQ(error, static_cast<GLenum>(GL_INVALID_ENUM));
+    EXPECT_EQ(evalLogged("glDrawArrays(GL_POINTS, 0, -1);", &error), "");
+    EXPECT_EQ(error, static_cast<GLenum>(GL_INVALID_VALUE));
+    EXPECT_EQ(evalLogged("glDrawArrays(GL_POINTS, 0, 3); glBegin(GL_POINTS); glArrayElement(5); glEnd();", &error),
+              "");
+    EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+    // Refused while enabled, allowed again once disabled.
+    EXPECT_NE(evalLogged("glEnableClientState(GL_VERTEX_ARRAY); glDrawArrays(99, 0, 3);", &error), "");
+    EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(evalLogged("glDisableClientState(GL_VERTEX_ARRAY); glDrawArrays(99, 0, 3);", &error), "");
+    EXPECT_EQ(error, static_cast<GLenum>(GL_INVALID_ENUM));
 }
 
 TEST_F(OpenGlBindingsTest, RegistersOnTheObjectOnTopOfTheStack) {

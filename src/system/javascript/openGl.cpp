@@ -3,9 +3,13 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <utility>
+
+#include "system/debug/debugOpenGl.h"
 
 // Argument conversions by OpenGL parameter type. Unsigned types are clamped by duk_to_uint
 // (a negative number becomes 0), the narrow ones then keep their low bits.
@@ -94,6 +98,71 @@ struct PushInt {
     }
 };
 
+// Scripts cannot set array pointers (no gl*Pointer is bound), so an enabled client array
+// points at null or at memory that is gone: a binding that reads the arrays is refused while
+// any is enabled. OpenGL answers no query between glBegin and glEnd, where glArrayElement is
+// used, so the bindings keep what they saw last: client state cannot change inside glBegin/glEnd,
+// and the calls that change it or enter glBegin look again.
+enum GlArrayUse {
+    ARRAYS_UNUSED = 0,
+    ARRAYS_LOOK_FIRST = 1,  // look before the call; only for calls OpenGL refuses inside glBegin/glEnd
+    ARRAYS_REFUSED = 2,     // refused while an array is enabled
+    ARRAYS_LOOK_AFTER = 4,  // the call changes which arrays are enabled
+};
+
+// A function's magic value: its place in its signature class, and its GlArrayUse above it.
+static const duk_int_t MAGIC_PLACE_BITS = 8;
+static const duk_int_t MAGIC_PLACE_MASK = (1 << MAGIC_PLACE_BITS) - 1;
+
+struct GlBindingState {
+    // Whether any client array was enabled when the bindings last could ask OpenGL.
+    int clientArraysEnabled = 0;
+};
+
+static GlBindingState glBinding;
+
+static void lookAtClientArrays() {
+    // A query between glBegin and glEnd fails and leaves its result untouched.
+    GLint depth = -1;
+    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
+    if (depth < 0) {
+        return;
+    }
+    static const GLenum arrays[] = {GL_VERTEX_ARRAY,        GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
+                                    GL_INDEX_ARRAY,         GL_EDGE_FLAG_ARRAY,
+                                    GL_TEXTURE_COORD_ARRAY, GL_FOG_COORD_ARRAY,
+                                    GL_SECONDARY_COLOR_ARRAY};
+    // The fog coordinate and secondary colour arrays came with OpenGL 1.4; asking an older
+    // context about them would raise an error of its own.
+    int major = 0, minor = 0;
+    const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    int known = version != NULL && sscanf(version, "%d.%d", &major, &minor) == 2 &&
+                        (major > 1 || minor >= 4)
+                    ? 8
+                    : 6;
+    int enabled = 0;
+    for (int i = 0; i < known && !enabled; i++) {
+        enabled = glIsEnabled(arrays[i]) != GL_FALSE;
+    }
+    glBinding.clientArraysEnabled = enabled;
+}
+
+static const char *glFunctionName(duk_c_function wrapper, duk_int_t place);
+
+// Looks first where the function asks for it; 1 when the call is refused (and logged).
+static int refusedForClientArrays(duk_c_function wrapper, duk_int_t magic) {
+    const duk_int_t use = magic >> MAGIC_PLACE_BITS;
+    if (use & ARRAYS_LOOK_FIRST) {
+        lookAtClientArrays();
+    }
+    if ((use & ARRAYS_REFUSED) && glBinding.clientArraysEnabled) {
+        LOG(LEVEL_ERROR, "%s refused: a client array is enabled, and scripts cannot set array pointers",
+            glFunctionName(wrapper, magic & MAGIC_PLACE_MASK));
+        return 1;
+    }
+    return 0;
+}
+
 // One wrapper per signature class; the function's magic value picks its entry point.
 template <typename Result, typename... Params>
 struct GlSignature {
@@ -109,7 +178,16 @@ struct GlSignature {
         // A braced list converts first to last: coercion may run script code (valueOf).
         const std::tuple<typename Params::Type...> args{
             Params::get(ctx, static_cast<duk_idx_t>(index))...};
-        return Result::call(ctx, entries[duk_get_current_magic(ctx)], args);
+        // Checked after the conversions, which may have enabled an array.
+        const duk_int_t magic = duk_get_current_magic(ctx);
+        if (magic > MAGIC_PLACE_MASK && refusedForClientArrays(call<entries>, magic)) {
+            return 0;
+        }
+        const duk_ret_t results = Result::call(ctx, entries[magic & MAGIC_PLACE_MASK], args);
+        if ((magic >> MAGIC_PLACE_BITS) & ARRAYS_LOOK_AFTER) {
+            lookAtClientArrays();
+        }
+        return results;
     }
 };
 
@@ -147,10 +225,42 @@ static_assert(sizeof(glFunctions) / sizeof(glFunctions[0]) == VELMORA_GL_FUNCTIO
 static_assert(sizeof(glConstants) / sizeof(glConstants[0]) == VELMORA_GL_CONSTANT_COUNT,
               "constant table size");
 
+// The bound functions that read, change or depend on the client arrays.
+static const struct {
+    const char *name;
+    duk_int_t use;
+} glArrayUses[] = {
+    {"glArrayElement", ARRAYS_REFUSED},
+    {"glBegin", ARRAYS_LOOK_FIRST},
+    {"glDisableClientState", ARRAYS_LOOK_AFTER},
+    {"glDrawArrays", ARRAYS_LOOK_FIRST | ARRAYS_REFUSED},
+    {"glEnableClientState", ARRAYS_LOOK_AFTER},
+    {"glPopClientAttrib", ARRAYS_LOOK_AFTER},
+};
+
+static duk_int_t glArrayUse(const char *name) {
+    for (const auto &entry : glArrayUses) {
+        if (strcmp(entry.name, name) == 0) {
+            return entry.use;
+        }
+    }
+    return ARRAYS_UNUSED;
+}
+
+static const char *glFunctionName(duk_c_function wrapper, duk_int_t place) {
+    for (const GlFunction &function : glFunctions) {
+        if (function.wrapper == wrapper && function.magic == place) {
+            return function.name;
+        }
+    }
+    return "?";
+}
+
 void jsRegisterGlFunctions(duk_context *ctx) {
     for (const GlFunction &function : glFunctions) {
+        ASSERT(function.magic <= MAGIC_PLACE_MASK);
         duk_push_c_function(ctx, function.wrapper, function.arity);
-        duk_set_magic(ctx, -1, function.magic);
+        duk_set_magic(ctx, -1, function.magic | (glArrayUse(function.name) << MAGIC_PLACE_BITS));
         duk_put_prop_string(ctx, -2, function.name);
     }
 }
