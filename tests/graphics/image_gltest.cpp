@@ -569,6 +569,12 @@ class ImageRefreshTest : public ImageScriptTest {
     }
     void TearDown() override {
         ImageScriptTest::TearDown();
+        // The player's start-up state would change how later tests in this window draw.
+        glDisable(GL_LINE_SMOOTH);
+        glDisable(GL_POINT_SMOOTH);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_DEPTH_TEST);
+        setToolMode(0);
         timerReset();
         if (previousDirectory[0] != '\0') {
             EXPECT_EQ(chdir(previousDirectory), 0);
