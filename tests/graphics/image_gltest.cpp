@@ -2,6 +2,7 @@
 #include <duktape.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
 #include "system/player/player.h"
+#include "system/timer/timer.h"
+#include "system/ui/input/inputSdl.h"
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
 
@@ -480,6 +483,22 @@ TEST_F(ImageScriptTest, ScriptsLoadPlaceAndDrawPictures) {
     EXPECT_TRUE(pixelNear(screenPixel(640, 360), 255, 255, 255)) << screenPixel(640, 360);
 }
 
+// Registered between the camera run and the player run, in this order, with these arities.
+TEST_F(ImageScriptTest, FunctionsAreRegisteredInOrderWithTheirArities) {
+    EXPECT_EQ(scriptValue("var names = Object.getOwnPropertyNames(this);"
+                          "var run = ['getCamera', 'imageLoadImage', 'showImage', 'alignTextureCenter',"
+                          " 'setTextureDefaults', 'setTextureBlendFunc', 'setTexturePivotPixel',"
+                          " 'setTexturePositionPixel', 'setTextureAngle', 'scaleTexture',"
+                          " 'setTexturePositionPercent', 'addPlayerEffect'];"
+                          "run.every(function(name, i) { return i === 0 ||"
+                          " names.indexOf(name) > names.indexOf(run[i - 1]); })"),
+              "true");
+    EXPECT_EQ(scriptValue("[imageLoadImage, showImage, alignTextureCenter, setTextureDefaults, setTextureBlendFunc,"
+                          " setTexturePivotPixel, setTexturePositionPixel, setTextureAngle, scaleTexture,"
+                          " setTexturePositionPercent].map(function(f) { return f.length; }).join('')"),
+              "1121333233");
+}
+
 TEST_F(ImageScriptTest, FailedLoadGivesAnObjectWithoutATexture) {
     EXPECT_EQ(scriptValue("var missing = imageLoadImage('nowhere.png');"
                           "[!missing.ptr, missing.name === '', missing.w, missing.h, missing.id].join()"),
@@ -528,4 +547,88 @@ TEST_F(ImageTest, BundledDemoPicturesLoad) {
         EXPECT_EQ(texture->height, c.height) << c.name;
         EXPECT_EQ(texture->alpha, c.alpha) << c.name;
     }
+}
+
+// Through the player: a shallow refresh keeps the picture and its placement, a deep refresh
+// reads the file again and starts from the default placement.
+class ImageRefreshTest : public ImageScriptTest {
+  protected:
+    void SetUp() override {
+        ImageScriptTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        // Data names resolve against the working directory first, as when the program runs.
+        ASSERT_NE(getcwd(previousDirectory, sizeof(previousDirectory)), nullptr);
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+        inputReset();
+        timerSetTickSource(NULL);
+        timerReset();
+        timerStart(-1);
+        timerUpdate();
+    }
+    void TearDown() override {
+        ImageScriptTest::TearDown();
+        // The player's start-up state would change how later tests in this window draw.
+        glDisable(GL_LINE_SMOOTH);
+        glDisable(GL_POINT_SMOOTH);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_DEPTH_TEST);
+        setToolMode(0);
+        timerReset();
+        if (previousDirectory[0] != '\0') {
+            EXPECT_EQ(chdir(previousDirectory), 0);
+        }
+    }
+    std::string refresh(int kind) {
+        playerRequestRefresh(kind);
+        setVerbose(1);
+        testing::internal::CaptureStdout();
+        playerRefresh();
+        std::string output = testing::internal::GetCapturedStdout();
+        setVerbose(0);
+        return output;
+    }
+    char previousDirectory[4096] = "";
+};
+
+TEST_F(ImageRefreshTest, ShallowRefreshKeepsThePictureAndDeepRefreshReadsItAgain) {
+    writePicture("pic.png", PNG_FORMAT_RGB, 2, 2, std::vector<unsigned char>(12, 90));
+    writeFile(directory + "/data/js/engine.js",
+              "function processDemoScript() {}\n"
+              "function processPlayer() { addPlayerEffect('Pic', 'data/pic.js');"
+              " addPlayerScene(undefined, 'pic', 'Pic', '0:00', '1:00'); }\n");
+    writeFile(directory + "/data/pic.js",
+              "function Pic() { this.init = function() { this.t = imageLoadImage('pic.png');"
+              " if (placePicture) setTexturePositionPixel(this.t.ptr, 100, 50); };"
+              " this.run = function() { showImage(this.t.ptr); }; }");
+    std::string path = directory + "/data/pic.png";
+    scriptValue("var placePicture = true;");
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    playerInit();
+    std::string output = testing::internal::GetCapturedStdout();
+    setVerbose(0);
+    EXPECT_EQ(countOccurrences(output, "Loaded image '" + path + "'"), 1) << output;
+    Texture *first = getTextureFromMemory(path.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->x, 100);
+    setToolMode(1);
+
+    // From now on the effect leaves the placement alone.
+    scriptValue("placePicture = false;");
+    setTexturePositionPixel(first, 200, 60);
+    output = refresh(0);
+    EXPECT_NE(output.find("Doing shallow refresh"), std::string::npos) << output;
+    EXPECT_EQ(countOccurrences(output, "Loaded image"), 0) << output;
+    EXPECT_EQ(getTextureFromMemory(path.c_str()), first);
+    EXPECT_EQ(first->x, 200);
+
+    output = refresh(1);
+    EXPECT_NE(output.find("Cleaning '" + path + "'"), std::string::npos) << output;
+    EXPECT_EQ(countOccurrences(output, "Loaded image '" + path + "'"), 1) << output;
+    Texture *again = getTextureFromMemory(path.c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->x, 0);
+    EXPECT_EQ(getPlayerResourceTotal(), -1);
 }
