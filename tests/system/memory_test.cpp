@@ -140,6 +140,48 @@ TEST_F(MemoryTest, KindChecksRejectForeignAndStalePointers) {
     EXPECT_EQ(memoryIsObject(staleObject), 0);
 }
 
+// malloc hands a freed block straight back for a request of its size, so without the registry
+// keeping them, a handle a script kept would name whichever record came next.
+TEST_F(MemoryTest, AddressesScriptsWereGivenAreNotReusedAfterAFree) {
+    Texture *shown = texture("shown");
+    Fbo *shownFbo = fbo("shownFbo");
+    Object3d *shownObject = object("shownObject");
+    Texture *internal = texture("internal");
+    size_t retiredBefore = memoryGetRetiredCount();
+    memoryMarkHandedOut(shown);
+    memoryMarkHandedOut(shownFbo);
+    memoryMarkHandedOut(shownObject);
+    const void *stale[] = {shown, shownFbo, shownObject};
+    const void *unshown = internal;
+
+    memoryDeinit();
+    EXPECT_EQ(memoryGetRetiredCount(), retiredBefore + 3);
+    bool unshownCameBack = false;
+    for (int i = 0; i < 200; i++) {
+        const void *fresh[] = {memoryAddTexture(NULL), memoryAddFbo(NULL), memoryAddObject(NULL)};
+        for (const void *record : fresh) {
+            for (const void *old : stale) {
+                ASSERT_NE(record, old) << "a freed record's address was given to a new record";
+            }
+            unshownCameBack = unshownCameBack || record == unshown;
+        }
+    }
+    // Records scripts never saw go back to the allocator as before.
+    EXPECT_TRUE(unshownCameBack);
+    for (const void *old : stale) {
+        EXPECT_EQ(memoryIsTexture(old) + memoryIsFbo(old) + memoryIsObject(old), 0);
+    }
+}
+
+TEST_F(MemoryTest, OnlyRegisteredRecordsAreMarked) {
+    Texture onStack = {};
+    size_t retiredBefore = memoryGetRetiredCount();
+    memoryMarkHandedOut(&onStack);
+    memoryMarkHandedOut(NULL);
+    memoryDeinit();
+    EXPECT_EQ(memoryGetRetiredCount(), retiredBefore);
+}
+
 TEST_F(MemoryTest, GeneralBlocks) {
     char *block = static_cast<char *>(memoryAddGeneral(NULL, 2048));
     ASSERT_NE(block, nullptr);

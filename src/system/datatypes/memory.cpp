@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -23,7 +24,15 @@ struct MemoryState {
     std::vector<Fbo *> fbos;
     std::unordered_set<const void *> fboSet;
     unsigned int generalGeneration = 0;
+    // Records whose address scripts were given: at a free their blocks are kept (zeroed) rather
+    // than returned, so a later record never takes an address a script may still hold.
+    std::unordered_set<const void *> handedOut;
+    std::deque<void *> retired;
 };
+
+// Past this many kept blocks the oldest are returned; a script would have to hold a handle
+// across that many freed records for its address to come back.
+static const size_t RETIRED_LIMIT = 65536;
 
 static MemoryState memory;
 
@@ -43,6 +52,7 @@ void memoryInit() {
     memory.textureSet.clear();
     memory.fbos.clear();
     memory.fboSet.clear();
+    memory.handedOut.clear();
     // Paths resolved before are no longer the registry's to hand out again.
     memory.generalGeneration++;
 }
@@ -54,27 +64,50 @@ void memoryFreeGeneral() {
     clearGeneralList();
 }
 
+// Frees a record block, or keeps it out of circulation when scripts know its address.
+static void releaseRecord(void *record, size_t size) {
+    if (memory.handedOut.erase(record) == 0) {
+        free(record);
+        return;
+    }
+    memset(record, 0, size);
+    memory.retired.push_back(record);
+    if (memory.retired.size() > RETIRED_LIMIT) {
+        free(memory.retired.front());
+        memory.retired.pop_front();
+    }
+}
+
+void memoryMarkHandedOut(const void *record) {
+    if (record != NULL && (memory.textureSet.count(record) || memory.fboSet.count(record) ||
+                           memory.objectSet.count(record))) {
+        memory.handedOut.insert(record);
+    }
+}
+
+size_t memoryGetRetiredCount() { return memory.retired.size(); }
+
 void memoryDeinit() {
     LOG(LEVEL_PLAIN, "Deinitializing memory");
     memoryFreeGeneral();
 
     for (Fbo *fbo : memory.fbos) {
         fboDeinit(fbo);
-        free(fbo);
+        releaseRecord(fbo, sizeof(Fbo));
     }
     memory.fbos.clear();
     memory.fboSet.clear();
 
     for (Texture *texture : memory.textures) {
         textureDeinit(texture);
-        free(texture);
+        releaseRecord(texture, sizeof(Texture));
     }
     memory.textures.clear();
     memory.textureSet.clear();
 
     for (Object3d *object : memory.objects) {
         objectDeinit(object);
-        free(object);
+        releaseRecord(object, sizeof(Object3d));
     }
     memory.objects.clear();
     memory.objectSet.clear();

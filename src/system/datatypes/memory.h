@@ -34,6 +34,12 @@ int memoryIsObject(const void *pointer);
 int memoryIsTexture(const void *pointer);
 int memoryIsFbo(const void *pointer);
 
+// Notes that scripts were given the record's address: when the record is freed its block is
+// kept out of circulation, so a handle kept across a deep refresh never names a newer record.
+void memoryMarkHandedOut(const void *record);
+// The number of freed record blocks kept out of circulation.
+size_t memoryGetRetiredCount();
+
 // Counts each freeing of the general allocations, so holders of resolved paths know they are gone.
 unsigned int memoryGetGeneralGeneration();
 // The number of general allocations registered now.

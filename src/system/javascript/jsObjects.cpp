@@ -51,6 +51,7 @@ void jsPushTextureObject(duk_context *ctx, const Texture *texture) {
     static const Texture none = {};
     const Texture *record = texture != NULL ? texture : &none;
     duk_push_object(ctx);
+    memoryMarkHandedOut(texture);
     duk_push_pointer(ctx, const_cast<Texture *>(texture));
     duk_put_prop_string(ctx, -2, "ptr");
     duk_push_string(ctx, record->name ? record->name : "");
@@ -73,6 +74,7 @@ void jsPushFboObject(duk_context *ctx, const Fbo *fbo) {
         return;
     }
     duk_push_object(ctx);
+    memoryMarkHandedOut(fbo);
     duk_push_pointer(ctx, const_cast<Fbo *>(fbo));
     duk_put_prop_string(ctx, -2, "ptr");
     duk_push_int(ctx, static_cast<int>(fbo->width));
@@ -88,6 +90,7 @@ void jsPushFboObject(duk_context *ctx, const Fbo *fbo) {
 }
 
 void jsPushObjectHandle(duk_context *ctx, Object3d *object, const char *filename, const char *objectTypeString) {
+    memoryMarkHandedOut(object);
     duk_push_object(ctx);
     duk_push_pointer(ctx, object);
     duk_put_prop_string(ctx, -2, "ptr");
