@@ -9,8 +9,10 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/javascript/jsEngine.h"
+#include "system/javascript/jsFbo.h"
 #include "system/javascript/jsGraphics.h"
 #include "system/javascript/jsPlayer.h"
+#include "system/javascript/jsShader.h"
 #include "system/javascript/jsSound.h"
 #include "system/javascript/openGl.h"
 #include "system/ui/window/windowSdl.h"
@@ -26,15 +28,18 @@ static const int TEXTURE_UNIT_COUNT = 32;
 // The engine's functions, run by run, in the order scripts have always seen them registered.
 static const JsFunctionTable *const engineFunctionRuns[] = {
     &soundScriptFunctions,
+    &shaderDeclarationScriptFunctions,
     &sceneScriptFunctions,
     &resourceCountScriptFunctions,
     &windowScriptFunctions,
     &cameraScriptFunctions,
+    &fboScriptFunctions,
     &playerScriptFunctions,
     &viewScriptFunctions,
     &interpolateScriptFunctions,
     &randomScriptFunctions,
     &tweakScriptFunctions,
+    &shaderUseScriptFunctions,
     &activeTextureScriptFunctions,
 };
 
