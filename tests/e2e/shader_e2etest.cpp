@@ -50,6 +50,7 @@ static std::string makeFlatDemo(const char *colour) {
               "function Flat() {\n"
               "  this.run = function() {\n"
               "    activateShaderProgram('flat');\n"
+              "    setUniformFloat(getUniformLocation('level'), 1.0);\n"
               "    perspective2dBegin(1, 1);\n"
               "    glBegin(GL_QUADS); glVertex2f(0, 0); glVertex2f(1, 0); glVertex2f(1, 1); glVertex2f(0, 1); glEnd();\n"
               "    perspective2dEnd();\n"

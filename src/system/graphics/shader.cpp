@@ -320,21 +320,29 @@ int deinitShaders() {
     return 1;
 }
 
+// A program that never compiled or linked has no object: OpenGL then uses none, and asking
+// it for locations or setting uniforms without a program is an OpenGL error on every frame.
+static int hasUsableProgram() {
+    return state.currentShaderProgram != NULL && state.currentShaderProgram->id != 0;
+}
+
 int getUniformLocation(const char *name) {
-    ShaderProgram *program = state.currentShaderProgram;
-    // A program that never compiled or linked has no object to ask.
-    if (program == NULL || program->id == 0 || name == NULL) {
+    if (!hasUsableProgram() || name == NULL) {
         return -1;
     }
-    return glGetUniformLocation(program->id, name);
+    return glGetUniformLocation(state.currentShaderProgram->id, name);
 }
 
 void setUniformFloat(unsigned int location, double value) {
-    glUniform1f(static_cast<GLint>(static_cast<int32_t>(location)), static_cast<GLfloat>(value));
+    if (hasUsableProgram()) {
+        glUniform1f(static_cast<GLint>(static_cast<int32_t>(location)), static_cast<GLfloat>(value));
+    }
 }
 
 void setUniformInt(unsigned int location, int value) {
-    glUniform1i(static_cast<GLint>(static_cast<int32_t>(location)), value);
+    if (hasUsableProgram()) {
+        glUniform1i(static_cast<GLint>(static_cast<int32_t>(location)), value);
+    }
 }
 
 unsigned int getShaderProgramCount() { return state.shaderProgramCount; }

@@ -65,7 +65,7 @@ ShaderProgram *getCurrentShaderProgram();
 // The uniform's location in the current program; -1 without a usable current program.
 int getUniformLocation(const char *name);
 // Locations come from scripts as unsigned 32-bit numbers; the same 32 bits reach OpenGL, so
-// 4294967295 is -1 there and ignored.
+// 4294967295 is -1 there and ignored. Without a usable current program nothing is set.
 void setUniformFloat(unsigned int location, double value);
 void setUniformInt(unsigned int location, int value);
 
