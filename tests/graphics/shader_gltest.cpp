@@ -465,3 +465,29 @@ TEST_F(ShaderTest, ShaderReadsTheFboColourTexture) {
     EXPECT_TRUE(pixelNear(readPixel(480, 240), 255, 255, 255)) << readPixel(480, 240);
     memoryDeinit();
 }
+
+static std::vector<double> barProgress;
+
+static void recordBarProgress() { barProgress.push_back(getPlayerLoadingProgress()); }
+
+// With only "GLOBALS" the bar's whole track is the shaders': one step per compile and per link.
+TEST_F(ShaderTest, EachCompileAndLinkMovesTheLoadingBar) {
+    writeFile(directory + "/data/js/engine.js",
+              "function processDemoScript() { addShaderProgram('tint');"
+              " addShaderToProgramByName('tint', 'tintVertex', 'flat.vs');"
+              " addShaderToProgramByName('tint', 'tintFragment', 'uniform.fs'); }\n"
+              "function processPlayer() {}\n");
+    barProgress.clear();
+    setPlayerBeforeSwap(recordBarProgress);
+    playerInit();
+    setPlayerBeforeSwap(NULL);
+    ASSERT_NE(getShaderProgram("tint"), nullptr);
+    EXPECT_NE(getShaderProgram("tint")->id, 0u);
+    const std::vector<double> expected = {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0, 1.0};
+    ASSERT_EQ(barProgress.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++) {
+        EXPECT_DOUBLE_EQ(barProgress[i], expected[i]) << i;
+    }
+    playerReset();
+    EXPECT_EQ(getShaderCount(), 0u) << "GLOBALS deinitialises the shaders";
+}
