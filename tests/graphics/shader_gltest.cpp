@@ -479,7 +479,10 @@ TEST_F(ShaderTest, EachCompileAndLinkMovesTheLoadingBar) {
               "function processPlayer() {}\n");
     barProgress.clear();
     setPlayerBeforeSwap(recordBarProgress);
+    // The player's OpenGL set-up would stay for the tests that follow.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
     playerInit();
+    glPopAttrib();
     setPlayerBeforeSwap(NULL);
     ASSERT_NE(getShaderProgram("tint"), nullptr);
     EXPECT_NE(getShaderProgram("tint")->id, 0u);
