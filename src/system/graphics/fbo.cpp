@@ -51,6 +51,12 @@ Fbo *fboInit(const char *name) {
     if (fbo != NULL) {
         return fbo;
     }
+    // Demo scripts are first evaluated before the window opens; an FBO made then would stay
+    // registered without any OpenGL objects for the rest of the run.
+    if (glGetString(GL_VERSION) == NULL) {
+        LOG(LEVEL_ERROR, "Cannot create FBO '%s' before the window is open!", name);
+        return NULL;
+    }
     fbo = memoryAddFbo(NULL);
     fbo->name = strdup(name);
     ASSERT(fbo->name != NULL);

@@ -15,7 +15,8 @@ struct Fbo {
 };
 
 // The registered FBO of that name, or a new one of the screen area's size; an incomplete
-// frame buffer is logged and returned all the same.
+// frame buffer is logged and returned all the same. NULL, with a log line, without an OpenGL
+// context.
 Fbo *fboInit(const char *name);
 // Draws into the FBO from now on; NULL draws into the window. The viewport is not touched.
 void fboBind(Fbo *fbo);
