@@ -10,9 +10,7 @@
 
 // Without a window there is no OpenGL context: demo scripts are evaluated once before it opens.
 TEST(FboWithoutWindow, IsRefusedWithAReasonAndNothingIsRegistered) {
-    if (jsGetContext() == NULL) {
-        ASSERT_EQ(jsInit(), 0);
-    }
+    ASSERT_EQ(jsInit(), 0);
     memoryInit();
     testing::internal::CaptureStdout();
     std::string value = scriptValue("String(fboInit('early'))");
@@ -22,4 +20,5 @@ TEST(FboWithoutWindow, IsRefusedWithAReasonAndNothingIsRegistered) {
     EXPECT_EQ(getFboFromMemory("early"), nullptr);
     EXPECT_EQ(getTextureFromMemory("early.color.fbo"), nullptr);
     memoryDeinit();
+    jsDeinit();
 }

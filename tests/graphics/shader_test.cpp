@@ -15,9 +15,7 @@ struct RegisteredFunction {
 };
 
 TEST(ShaderScriptFunctions, AreRegisteredInTheirRunsWithTheirArgumentCounts) {
-    if (jsGetContext() == NULL) {
-        ASSERT_EQ(jsInit(), 0);
-    }
+    ASSERT_EQ(jsInit(), 0);
     const RegisteredFunction functions[] = {
         {"addShaderProgram", 1},   {"addShaderToProgramByName", 3}, {"getUniformLocation", 1},
         {"setUniformFloat", 2},    {"setUniformInt", 2},            {"disableShaderProgram", 0},
@@ -40,4 +38,5 @@ TEST(ShaderScriptFunctions, AreRegisteredInTheirRunsWithTheirArgumentCounts) {
     for (const std::string &run : runs) {
         EXPECT_NE(order.find(run), std::string::npos) << run << "\nin\n" << order;
     }
+    jsDeinit();
 }
