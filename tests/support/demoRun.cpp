@@ -211,6 +211,37 @@ bool DemoProcess::closeWindow() {
     return window != 0;
 }
 
+static int ignoreXError(Display *, XErrorEvent *) { return 0; }
+
+bool DemoProcess::windowPixel(int x, int y, int rgb[3]) {
+    Display *display = XOpenDisplay(NULL);
+    if (display == NULL) {
+        return false;
+    }
+    Window window = findWindow(display, DefaultRootWindow(display));
+    // A window that is not shown yet is an X error, which must not end the test program.
+    XErrorHandler previousHandler = XSetErrorHandler(ignoreXError);
+    XImage *image = window != 0 ? XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap) : NULL;
+    XSync(display, False);
+    XSetErrorHandler(previousHandler);
+    if (image != NULL) {
+        unsigned long pixel = XGetPixel(image, 0, 0);
+        const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+        for (int i = 0; i < 3; i++) {
+            unsigned long mask = masks[i];
+            int shift = 0;
+            while (mask != 0 && (mask & 1) == 0) {
+                mask >>= 1;
+                shift++;
+            }
+            rgb[i] = mask != 0 ? static_cast<int>(((pixel >> shift) & mask) * 255 / mask) : 0;
+        }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return image != NULL;
+}
+
 DemoResult DemoProcess::finish(double timeoutSeconds) {
     auto start = std::chrono::steady_clock::now();
     bool timedOut = false;

@@ -41,6 +41,9 @@ class DemoProcess {
     bool sendKeys(const std::string &keys);
     // Closes the program's window as a window manager would.
     bool closeWindow();
+    // The colour shown at (x, y) of the program's window, counted from its top-left corner;
+    // false when the window cannot be read.
+    bool windowPixel(int x, int y, int rgb[3]);
     // Waits for the exit (killing it after the timeout) and returns the result.
     DemoResult finish(double timeoutSeconds = 20);
     std::string output();

@@ -2,16 +2,148 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/graphics/graphics.h"
+#include "system/ui/window/window.h"
+
+// A registered texture with storage of the size but no pixels, as the attachments need.
+static Texture *createAttachment(const std::string &name, GLenum format, unsigned int width, unsigned int height) {
+    Texture *texture = memoryAddTexture(NULL);
+    texture->name = strdup(name.c_str());
+    ASSERT(texture->name != NULL);
+    texture->width = texture->customWidth = width;
+    texture->height = texture->customHeight = height;
+    texture->scaleX = texture->scaleY = 1.0;
+    texture->blendSrc = GL_SRC_ALPHA;
+    texture->blendDst = GL_ONE_MINUS_SRC_ALPHA;
+
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, NULL);
+    if (format == GL_DEPTH_COMPONENT) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
+    texture->id = id;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+Fbo *fboInit(const char *name) {
+    if (name == NULL) {
+        name = "";
+    }
+    Fbo *fbo = getFboFromMemory(name);
+    if (fbo != NULL) {
+        return fbo;
+    }
+    // Demo scripts are first evaluated before the window opens; an FBO made then would stay
+    // registered without any OpenGL objects for the rest of the run.
+    if (glGetString(GL_VERSION) == NULL) {
+        LOG(LEVEL_ERROR, "Cannot create FBO '%s' before the window is open!", name);
+        return NULL;
+    }
+    fbo = memoryAddFbo(NULL);
+    fbo->name = strdup(name);
+    ASSERT(fbo->name != NULL);
+    LOG(LEVEL_PLAIN, "Initializing FBO '%s'", fbo->name);
+
+    int areaWidth = getScreenAreaWidth();
+    int areaHeight = getScreenAreaHeight();
+    fbo->width = areaWidth > 0 ? static_cast<unsigned int>(areaWidth) : 0;
+    fbo->height = areaHeight > 0 ? static_cast<unsigned int>(areaHeight) : 0;
+    fbo->color = createAttachment(std::string(name) + ".color.fbo", GL_RGBA, fbo->width, fbo->height);
+    fbo->depth = createAttachment(std::string(name) + ".depth.fbo", GL_DEPTH_COMPONENT, fbo->width, fbo->height);
+
+    glGenFramebuffersEXT(1, &fbo->id);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo->id);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, fbo->color->id, 0);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, fbo->depth->id, 0);
+    GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        LOG(LEVEL_ERROR, "Issue with FBO creation! '%X'", status);
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return fbo;
+}
+
+void fboBind(Fbo *fbo) { glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo != NULL ? fbo->id : 0); }
+
+void fboUpdateViewport(Fbo *fbo) {
+    setViewportFbo(fbo);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    viewReset();
+}
+
+// Binds the texture on the unit with texturing on, or unbinds it with texturing off.
+static void bindUnitTexture(GLenum unit, const Texture *texture) {
+    glActiveTexture(unit);
+    if (texture != NULL) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture->id);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+void fboBindTextures(Fbo *fbo) {
+    bindUnitTexture(GL_TEXTURE1, fbo != NULL ? fbo->depth : NULL);
+    bindUnitTexture(GL_TEXTURE0, fbo != NULL ? fbo->color : NULL);
+}
+
+void fboDrawFullScreen(Fbo *fbo) {
+    if (fbo == NULL) {
+        return;
+    }
+    GLfloat w = static_cast<GLfloat>(fbo->width);
+    GLfloat h = static_cast<GLfloat>(fbo->height);
+    perspective2dBegin(static_cast<int>(fbo->width), static_cast<int>(fbo->height));
+    glBegin(GL_QUADS);
+    glTexCoord2f(1, 1);
+    glVertex2f(w, h);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, h);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(1, 0);
+    glVertex2f(w, 0);
+    glEnd();
+    perspective2dEnd();
+}
 
 void fboDeinit(Fbo *fbo) {
     if (fbo == NULL) {
         return;
     }
+    // The registry frees the record right after this, so the window must not keep it (also
+    // when a script deinitialised the FBO before).
+    if (getViewportFbo() == fbo) {
+        setViewportFbo(NULL);
+    }
+    if (fbo->name == NULL) {
+        return;
+    }
+    LOG(LEVEL_PLAIN, "Deinitializing FBO '%s'", fbo->name);
+    free(fbo->name);
+    fbo->name = NULL;
     if (fbo->id != 0) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         glDeleteFramebuffersEXT(1, &fbo->id);
         fbo->id = 0;
     }
-    free(fbo->name);
-    fbo->name = NULL;
 }

@@ -1,19 +1,34 @@
 #ifndef VELMORA_FBO_H
 #define VELMORA_FBO_H
 
-// Frame buffer objects: a colour and a depth texture of the screen area's size.
+// Frame buffer objects: a colour and a depth texture of the screen area's size, kept in the
+// registry by name until its shutdown (program end or deep refresh).
 
 struct Texture;
 
 struct Fbo {
-    Texture *color;             // not owned: a registry texture
-    Texture *depth;             // not owned: a registry texture
+    Texture *color;             // not owned: a registry texture named "<name>.color.fbo"
+    Texture *depth;             // not owned: a registry texture named "<name>.depth.fbo"
     unsigned int width, height;
     unsigned int id;            // OpenGL frame buffer object name
     char *name;                 // registry key, owned
 };
 
-// Deletes the OpenGL frame buffer object and the record's name (the registry frees the record).
+// The registered FBO of that name, or a new one of the screen area's size; an incomplete
+// frame buffer is logged and returned all the same. NULL, with a log line, without an OpenGL
+// context.
+Fbo *fboInit(const char *name);
+// Draws into the FBO from now on; NULL draws into the window. The viewport is not touched.
+void fboBind(Fbo *fbo);
+// Viewport and view follow the FBO (NULL: the screen area); clears the bound frame buffer.
+void fboUpdateViewport(Fbo *fbo);
+// Colour on texture unit 0 and depth on unit 1, texturing enabled; NULL unbinds and disables
+// both. Unit 0 is active afterwards.
+void fboBindTextures(Fbo *fbo);
+// One textured rectangle over the FBO's size in 2D, with whatever textures and shader are bound.
+void fboDrawFullScreen(Fbo *fbo);
+// Deletes the OpenGL frame buffer object and the record's name (the registry frees the record,
+// the textures stay); the window's viewport lets go of it. A second call does nothing.
 void fboDeinit(Fbo *fbo);
 
 #endif

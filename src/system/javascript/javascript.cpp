@@ -10,10 +10,12 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/javascript/jsEngine.h"
+#include "system/javascript/jsFbo.h"
 #include "system/javascript/jsFont.h"
 #include "system/javascript/jsGraphics.h"
 #include "system/javascript/jsImage.h"
 #include "system/javascript/jsPlayer.h"
+#include "system/javascript/jsShader.h"
 #include "system/javascript/jsSound.h"
 #include "system/javascript/openGl.h"
 #include "system/ui/window/windowSdl.h"
@@ -46,10 +48,12 @@ static const char COMPILED_TABLE[] = "compiledTexts";
 // The engine's functions, run by run, in the order scripts have always seen them registered.
 static const JsFunctionTable *const engineFunctionRuns[] = {
     &soundScriptFunctions,
+    &shaderDeclarationScriptFunctions,
     &sceneScriptFunctions,
     &resourceCountScriptFunctions,
     &windowScriptFunctions,
     &cameraScriptFunctions,
+    &fboScriptFunctions,
     &imageScriptFunctions,
     &playerScriptFunctions,
     &viewScriptFunctions,
@@ -57,6 +61,7 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &textScriptFunctions,
     &randomScriptFunctions,
     &tweakScriptFunctions,
+    &shaderUseScriptFunctions,
     &activeTextureScriptFunctions,
 };
 

@@ -13,6 +13,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/font.h"
 #include "system/graphics/graphics.h"
+#include "system/graphics/shader.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
 #include "system/timer/timer.h"
@@ -59,11 +60,11 @@ static PlayerState player;
 
 // The "GLOBALS" effect's routines. Its init and deinit are where every shader is compiled and
 // thrown away, so they run before any demo effect initialises and first at every teardown.
-static void globalsInit(void *) {}
+static void globalsInit(void *) { initShaders(); }
 
 static void globalsRun(void *) {}
 
-static void globalsDeinit(void *) {}
+static void globalsDeinit(void *) { deinitShaders(); }
 
 static char *copyText(const char *text) {
     if (text == nullptr)

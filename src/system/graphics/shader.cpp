@@ -1,0 +1,350 @@
+#include "system/graphics/shader.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "system/debug/debugOpenGl.h"
+#include "system/player/player.h"
+
+// Each record is its own allocation and the tables only hold references, so a program's list
+// and the current program stay valid while the tables grow.
+struct ShaderState {
+    ShaderProgram **shaderPrograms = NULL;
+    unsigned int shaderProgramCount = 0;
+    Shader **shaders = NULL;
+    unsigned int shaderCount = 0;
+    ShaderProgram *currentShaderProgram = NULL;
+};
+
+static ShaderState state;
+
+static char *copyText(const char *text) {
+    char *copy = strdup(text != NULL ? text : "");
+    ASSERT(copy != NULL);
+    return copy;
+}
+
+ShaderProgram *getShaderProgram(const char *name) {
+    if (name == NULL) {
+        return NULL;
+    }
+    for (unsigned int i = 0; i < state.shaderProgramCount; i++) {
+        if (strcmp(state.shaderPrograms[i]->name, name) == 0) {
+            return state.shaderPrograms[i];
+        }
+    }
+    return NULL;
+}
+
+ShaderProgram *addShaderProgram(const char *name) {
+    ShaderProgram *program = getShaderProgram(name);
+    if (program != NULL) {
+        return program;
+    }
+    ShaderProgram **shaderProgramsRealloc = static_cast<ShaderProgram **>(
+        realloc(state.shaderPrograms, (state.shaderProgramCount + 1) * sizeof(ShaderProgram *)));
+    ASSERT(shaderProgramsRealloc != NULL);
+    state.shaderPrograms = shaderProgramsRealloc;
+    program = static_cast<ShaderProgram *>(calloc(1, sizeof(ShaderProgram)));
+    ASSERT(program != NULL);
+    program->name = copyText(name);
+    state.shaderPrograms[state.shaderProgramCount++] = program;
+    return program;
+}
+
+static Shader *findShader(const char *filename) {
+    for (unsigned int i = 0; i < state.shaderCount; i++) {
+        if (strcmp(state.shaders[i]->filename, filename) == 0) {
+            return state.shaders[i];
+        }
+    }
+    return NULL;
+}
+
+Shader *addShader(const char *name, const char *path) {
+    const char *filename = getFilePath(path != NULL ? path : "");
+    Shader *shader = findShader(filename);
+    if (shader != NULL) {
+        return shader;
+    }
+    Shader **shadersRealloc =
+        static_cast<Shader **>(realloc(state.shaders, (state.shaderCount + 1) * sizeof(Shader *)));
+    ASSERT(shadersRealloc != NULL);
+    state.shaders = shadersRealloc;
+    shader = static_cast<Shader *>(calloc(1, sizeof(Shader)));
+    ASSERT(shader != NULL);
+    shader->name = copyText(name);
+    // The resolved path belongs to the registry until the next refresh, so the record keeps a copy.
+    shader->filename = copyText(filename);
+    // The first look only records the file as it is now.
+    isFileModified(shader->filename, &shader->modifiedTime);
+    state.shaders[state.shaderCount++] = shader;
+    return shader;
+}
+
+void addShaderToProgram(ShaderProgram *program, Shader *shader) {
+    if (program == NULL || shader == NULL) {
+        LOG(LEVEL_PLAIN, "ERROR! Shader program '%p' or shader '%p' must not be NULL when attaching shader!",
+            static_cast<void *>(program), static_cast<void *>(shader));
+        return;
+    }
+    // Demo scripts are evaluated twice at start-up, so declarations repeat; attaching one
+    // shader twice to a program is an OpenGL error.
+    for (unsigned int i = 0; i < program->shaderCount; i++) {
+        if (program->shaders[i] == shader) {
+            return;
+        }
+    }
+    Shader **shaders =
+        static_cast<Shader **>(realloc(program->shaders, (program->shaderCount + 1) * sizeof(Shader *)));
+    ASSERT(shaders != NULL);
+    program->shaders = shaders;
+    program->shaders[program->shaderCount++] = shader;
+}
+
+void addShaderToProgramByName(const char *programName, const char *shaderName, const char *path) {
+    ShaderProgram *program = getShaderProgram(programName);
+    Shader *shader = addShader(shaderName, path);
+    addShaderToProgram(program, shader);
+}
+
+int getShaderType(const char *filename, unsigned int *kind) {
+    if (hasFileExtension(filename, ".vs")) {
+        *kind = GL_VERTEX_SHADER;
+        return 1;
+    }
+    if (hasFileExtension(filename, ".fs")) {
+        *kind = GL_FRAGMENT_SHADER;
+        return 2;
+    }
+    LOG(LEVEL_PLAIN, "ERROR! Shader type not recognized for file '%s'. Please use file extension '.vs' or '.fs'.",
+        filename);
+    *kind = 0;
+    return -1;
+}
+
+// The info log of a shader or program as a new string the caller frees; empty when there is none.
+static char *getInfoLog(GLuint object, void (*getParameter)(GLuint, GLenum, GLint *),
+                        void (*getLog)(GLuint, GLsizei, GLsizei *, GLchar *)) {
+    GLint length = 0;
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
+    if (length < 0) {
+        length = 0;
+    }
+    char *log = static_cast<char *>(calloc(static_cast<size_t>(length) + 1, 1));
+    ASSERT(log != NULL);
+    if (length > 0) {
+        getLog(object, length + 1, NULL, log);
+    }
+    return log;
+}
+
+int compileShader(Shader *shader) {
+    char *source = readTextFile(shader->filename);
+    unsigned int kind = 0;
+    int type = getShaderType(shader->filename, &kind);
+    // Neither a missing text nor an unknown kind is handed to OpenGL.
+    if (source == NULL || kind == 0) {
+        free(source);
+        LOG(LEVEL_PLAIN, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename, "");
+        return 0;
+    }
+    GLuint id = glCreateShader(kind);
+    const GLchar *sources[] = {source};
+    glShaderSource(id, 1, sources, NULL);
+    free(source);
+    glCompileShader(id);
+
+    char *log = getInfoLog(id, glGetShaderiv, glGetShaderInfoLog);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(id, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE) {
+        shader->id = id;
+        shader->type = type;
+        LOG(LEVEL_PLAIN, "Shader '%s' (%d) compiled! type:'%d', log: %s", shader->name, shader->id, shader->type, log);
+        free(log);
+        return 1;
+    }
+    LOG(LEVEL_PLAIN, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename, log);
+    free(log);
+    // The failed object is of no use to anyone, and a refresh compiles the file anew.
+    glDeleteShader(id);
+    return 0;
+}
+
+int initShaders() {
+    if (state.shaderCount == 0) {
+        return 1;
+    }
+    playerAddResourceCount(static_cast<int>(state.shaderCount + state.shaderProgramCount));
+    LOG(LEVEL_PLAIN, "Initializing shaders");
+    for (unsigned int i = 0; i < state.shaderCount; i++) {
+        if (!compileShader(state.shaders[i])) {
+            LOG(LEVEL_PLAIN, "ERROR! Could not compile all shaders...");
+            return 0;
+        }
+        playerResourceLoaded();
+    }
+    attachShadersToProgram();
+    return 1;
+}
+
+void attachShadersToProgram() {
+    for (unsigned int i = 0; i < state.shaderProgramCount; i++) {
+        ShaderProgram *program = state.shaderPrograms[i];
+        program->id = 0;
+        if (program->shaderCount > 0) {
+            for (unsigned int j = 0; j < program->shaderCount; j++) {
+                shaderProgramAttachShader(program, program->shaders[j]);
+            }
+        } else {
+            LOG(LEVEL_PLAIN, "ERROR! No shaders belong to the program '%s'!", program->name);
+        }
+        shaderProgramLink(program);
+        playerResourceLoaded();
+    }
+}
+
+void shaderProgramAttachShader(ShaderProgram *program, Shader *shader) {
+    if (program == NULL || shader == NULL) {
+        addShaderToProgram(program, shader);
+        return;
+    }
+    if (program->id == 0) {
+        program->id = glCreateProgram();
+    }
+    if (shader->id != 0) {
+        LOG(LEVEL_PLAIN, "Attaching shader '%s' (%d) to program '%s' (%d)", shader->name, shader->id, program->name,
+            program->id);
+        glAttachShader(program->id, shader->id);
+    } else {
+        LOG(LEVEL_PLAIN, "ERROR! Shader '%s' (ptr:%p, id:%d, type:%d) must be compiled before attaching to program '%s'!",
+            shader->name, static_cast<void *>(shader), shader->id, shader->type, program->name);
+    }
+}
+
+void shaderProgramLink(ShaderProgram *program) {
+    if (program == NULL) {
+        LOG(LEVEL_PLAIN, "ERROR! Shader program '%p' must not be NULL when linking!", static_cast<void *>(program));
+        return;
+    }
+    if (program->shaderCount == 0) {
+        LOG(LEVEL_PLAIN, "ERROR! Shader program '%p' must contain shaders '%d' before linking!",
+            static_cast<void *>(program), program->shaderCount);
+        return;
+    }
+    LOG(LEVEL_PLAIN, "Linking '%s' (%d) (attached shaders:%d)", program->name, program->id, program->shaderCount);
+    glLinkProgram(program->id);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program->id, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE) {
+        return;
+    }
+    // Using a program that did not link is an OpenGL error on every frame; without it the
+    // effect draws with the fixed-function pipeline, as after a failed compile.
+    char *log = getInfoLog(program->id, glGetProgramiv, glGetProgramInfoLog);
+    LOG(LEVEL_PLAIN, "ERROR! Failed to link shader program '%s', log: %s", program->name, log);
+    free(log);
+    glDeleteProgram(program->id);
+    program->id = 0;
+}
+
+void shaderProgramUse(ShaderProgram *program) {
+    state.currentShaderProgram = program;
+    if (program == NULL) {
+        glUseProgram(0);
+        return;
+    }
+    if (isToolMode()) {
+        for (unsigned int i = 0; i < program->shaderCount; i++) {
+            Shader *shader = program->shaders[i];
+            if (isFileModified(shader->filename, &shader->modifiedTime) == 1) {
+                LOG(LEVEL_PLAIN, "Shader '%s' has been modified, requesting refresh", shader->filename);
+                playerRequestRefresh(0);
+            }
+        }
+    }
+    glUseProgram(program->id);
+}
+
+void activateShaderProgram(const char *name) { shaderProgramUse(getShaderProgram(name)); }
+
+void disableShaderProgram() {
+    state.currentShaderProgram = NULL;
+    glUseProgram(0);
+}
+
+ShaderProgram *getCurrentShaderProgram() { return state.currentShaderProgram; }
+
+int deinitShaders() {
+    // Programs declared without any shader have no OpenGL object; they go quietly.
+    if (state.shaderCount > 0) {
+        LOG(LEVEL_PLAIN, "Deinitializing shaders");
+    }
+    // A deleted program stays in use until another is chosen; the loading bar that follows a
+    // refresh is drawn without it.
+    if (state.currentShaderProgram != NULL && state.currentShaderProgram->id != 0) {
+        glUseProgram(0);
+    }
+    for (unsigned int i = 0; i < state.shaderProgramCount; i++) {
+        ShaderProgram *program = state.shaderPrograms[i];
+        if (program->id != 0) {
+            glDeleteProgram(program->id);
+        }
+        free(program->shaders);
+        free(program->name);
+        free(program);
+    }
+    free(state.shaderPrograms);
+    state.shaderPrograms = NULL;
+    state.shaderProgramCount = 0;
+
+    for (unsigned int i = 0; i < state.shaderCount; i++) {
+        Shader *shader = state.shaders[i];
+        if (shader->id != 0) {
+            glDeleteShader(shader->id);
+        }
+        free(shader->name);
+        free(shader->filename);
+        free(shader);
+    }
+    free(state.shaders);
+    state.shaders = NULL;
+    state.shaderCount = 0;
+
+    state.currentShaderProgram = NULL;
+    return 1;
+}
+
+// A program that never compiled or linked has no object: OpenGL then uses none, and asking
+// it for locations or setting uniforms without a program is an OpenGL error on every frame.
+static int hasUsableProgram() {
+    return state.currentShaderProgram != NULL && state.currentShaderProgram->id != 0;
+}
+
+int getUniformLocation(const char *name) {
+    if (!hasUsableProgram() || name == NULL) {
+        return -1;
+    }
+    return glGetUniformLocation(state.currentShaderProgram->id, name);
+}
+
+void setUniformFloat(unsigned int location, double value) {
+    if (hasUsableProgram()) {
+        glUniform1f(static_cast<GLint>(static_cast<int32_t>(location)), static_cast<GLfloat>(value));
+    }
+}
+
+void setUniformInt(unsigned int location, int value) {
+    if (hasUsableProgram()) {
+        glUniform1i(static_cast<GLint>(static_cast<int32_t>(location)), value);
+    }
+}
+
+unsigned int getShaderProgramCount() { return state.shaderProgramCount; }
+
+unsigned int getShaderCount() { return state.shaderCount; }

@@ -1,0 +1,75 @@
+#ifndef VELMORA_SHADER_H
+#define VELMORA_SHADER_H
+
+#include "system/io/io.h"
+
+// GLSL shaders and programs: declared by the demo's scripts, compiled and linked in one pass
+// by the "GLOBALS" effect, switched and given uniforms per frame. In tool mode a program in use
+// watches its shader files and a saved one requests a shallow refresh.
+
+struct Shader {
+    char *name;                 // display name, owned
+    char *filename;             // resolved path, owned; shaders are found by it
+    unsigned int id;            // OpenGL shader object, 0 until compiled
+    int type;                   // 1 vertex, 2 fragment, -1 unknown, 0 until compiled
+    FileStamp modifiedTime;     // the file as last seen by the watch
+};
+
+struct ShaderProgram {
+    char *name;                 // owned; programs are found by it
+    unsigned int id;            // OpenGL program object, 0 until created
+    Shader **shaders;           // owned list of references, in the order added (repeats allowed)
+    unsigned int shaderCount;
+};
+
+// Records never move: the tables hold one allocation per record, so references stay valid
+// while the tables grow.
+
+// The program of that name, or a new one without shaders.
+ShaderProgram *addShaderProgram(const char *name);
+// The program of that name, or NULL.
+ShaderProgram *getShaderProgram(const char *name);
+// The shader of that resolved file, or a new one with a first look at the file taken.
+Shader *addShader(const char *name, const char *path);
+// Appends the shader to the program's list unless it is listed already; logs and changes
+// nothing when either is NULL.
+void addShaderToProgram(ShaderProgram *program, Shader *shader);
+// Registers the shader (even for an unknown program) and lists it in the named program.
+void addShaderToProgramByName(const char *programName, const char *shaderName, const char *path);
+
+// Compiles every shader and links every program, reporting each to the loading bar; 1 on
+// success, 0 when a shader failed to compile (nothing is linked then).
+int initShaders();
+// Deletes every OpenGL object and every record; 1.
+int deinitShaders();
+
+// 1 vertex (GL_VERTEX_SHADER into kind), 2 fragment (GL_FRAGMENT_SHADER), -1 with a log line
+// for any other extension (kind 0).
+int getShaderType(const char *filename, unsigned int *kind);
+// 1 when the shader compiled (id and type set), 0 with the driver's log otherwise.
+int compileShader(Shader *shader);
+// Attaches and links every program in table order.
+void attachShadersToProgram();
+void shaderProgramAttachShader(ShaderProgram *program, Shader *shader);
+// Links the program; a failed link is logged and leaves the program unusable (id 0).
+void shaderProgramLink(ShaderProgram *program);
+
+// Makes the program current (NULL: the fixed-function pipeline); in tool mode first requests a
+// shallow refresh for each of its shader files saved since the last look.
+void shaderProgramUse(ShaderProgram *program);
+// shaderProgramUse of the named program, or of none when there is no such program.
+void activateShaderProgram(const char *name);
+void disableShaderProgram();
+ShaderProgram *getCurrentShaderProgram();
+
+// The uniform's location in the current program; -1 without a usable current program.
+int getUniformLocation(const char *name);
+// Locations come from scripts as unsigned 32-bit numbers; the same 32 bits reach OpenGL, so
+// 4294967295 is -1 there and ignored. Without a usable current program nothing is set.
+void setUniformFloat(unsigned int location, double value);
+void setUniformInt(unsigned int location, int value);
+
+unsigned int getShaderProgramCount();
+unsigned int getShaderCount();
+
+#endif

@@ -1,0 +1,307 @@
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/glWindow.h"
+#include "support/scriptValue.h"
+#include "support/testSupport.h"
+#include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/graphics/fbo.h"
+#include "system/graphics/graphics.h"
+#include "system/javascript/javascript.h"
+#include "system/ui/window/window.h"
+
+// Frame buffer objects in a 640 x 480 window whose 16:9 screen area is 640 x 360 at y 60.
+
+struct Viewport {
+    GLint x, y, w, h;
+};
+
+static Viewport currentViewport() {
+    GLint v[4] = {-1, -1, -1, -1};
+    glGetIntegerv(GL_VIEWPORT, v);
+    return Viewport{v[0], v[1], v[2], v[3]};
+}
+
+static GLint boundFramebuffer() {
+    GLint id = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &id);
+    return id;
+}
+
+static GLint textureParameter(GLuint texture, GLenum name) {
+    GLint value = -1;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return value;
+}
+
+class FboTest : public GlWindowTest {
+  protected:
+    void SetUp() override {
+        GlWindowTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        if (jsGetContext() == NULL) {
+            ASSERT_EQ(jsInit(), 0);
+        }
+        windowResetSettings();
+        setWindowDimensions(640, 480);
+        setWindowScreenAreaAspectRatio(16, 9);
+        setScreenAreaPosition(0, 60);
+        graphicsResetState();
+        memoryInit();
+    }
+    void TearDown() override {
+        memoryDeinit();
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        setViewportFbo(NULL);
+        windowResetSettings();
+        setVerbose(0);
+    }
+    std::string logOf(const std::function<void()> &action) {
+        setVerbose(1);
+        testing::internal::CaptureStdout();
+        action();
+        std::string log = testing::internal::GetCapturedStdout();
+        setVerbose(0);
+        return log;
+    }
+};
+
+TEST_F(FboTest, AttachmentsHaveTheScreenAreaSizeAndAreRegisteredTextures) {
+    Fbo *fbo = NULL;
+    std::string log = logOf([&] {
+        fbo = fboInit("blur");
+        EXPECT_EQ(fboInit("blur"), fbo);
+    });
+    ASSERT_NE(fbo, nullptr);
+    EXPECT_EQ(countOccurrences(log, "Initializing FBO 'blur'\n"), 1) << log;
+    EXPECT_EQ(log.find("Issue with FBO creation!"), std::string::npos) << log;
+    EXPECT_EQ(getFboFromMemory("blur"), fbo);
+    EXPECT_EQ(fbo->width, 640u);
+    EXPECT_EQ(fbo->height, 360u);
+    EXPECT_NE(fbo->id, 0u);
+    EXPECT_EQ(boundFramebuffer(), 0);
+
+    struct AttachmentCase {
+        const char *name;
+        Texture *texture;
+        GLint filter;
+    };
+    for (const AttachmentCase &c : {AttachmentCase{"blur.color.fbo", fbo->color, GL_NEAREST},
+                                    AttachmentCase{"blur.depth.fbo", fbo->depth, GL_LINEAR}}) {
+        ASSERT_NE(c.texture, nullptr) << c.name;
+        EXPECT_EQ(getTextureFromMemory(c.name), c.texture) << c.name;
+        EXPECT_EQ(c.texture->width, 640u) << c.name;
+        EXPECT_EQ(c.texture->height, 360u) << c.name;
+        EXPECT_EQ(c.texture->customWidth, 640u) << c.name;
+        EXPECT_EQ(c.texture->customHeight, 360u) << c.name;
+        EXPECT_EQ(c.texture->scaleX, 1.0) << c.name;
+        EXPECT_EQ(c.texture->scaleY, 1.0) << c.name;
+        EXPECT_EQ(c.texture->blendSrc, static_cast<GLenum>(GL_SRC_ALPHA)) << c.name;
+        EXPECT_EQ(c.texture->blendDst, static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA)) << c.name;
+        EXPECT_EQ(c.texture->alpha, 0) << c.name;
+        EXPECT_EQ(glIsTexture(c.texture->id), GL_TRUE) << c.name;
+        EXPECT_EQ(textureParameter(c.texture->id, GL_TEXTURE_MIN_FILTER), c.filter) << c.name;
+        EXPECT_EQ(textureParameter(c.texture->id, GL_TEXTURE_MAG_FILTER), c.filter) << c.name;
+    }
+    GLuint depth = fbo->depth->id;
+    EXPECT_EQ(textureParameter(depth, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(textureParameter(depth, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(textureParameter(depth, GL_TEXTURE_COMPARE_FUNC), GL_LEQUAL);
+    EXPECT_EQ(textureParameter(depth, GL_TEXTURE_COMPARE_MODE), GL_COMPARE_R_TO_TEXTURE);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(FboTest, SceneRenderedIntoTheFboIsDrawnFullScreenInTheScreenArea) {
+    scriptValue("var post = fboInit('scene');"
+                "glClearColor(0, 0, 1, 1);"
+                "fboBind(post.ptr); fboUpdateViewport(post.ptr);"
+                "perspective2dBegin(2, 1); glColor4f(1, 0, 0, 1);"
+                "glBegin(GL_QUADS); glVertex2f(0, 0); glVertex2f(1, 0); glVertex2f(1, 1); glVertex2f(0, 1); glEnd();"
+                "perspective2dEnd();"
+                "glClearColor(0, 0, 0, 1);"
+                "fboBind(); fboUpdateViewport();"
+                "glColor4f(1, 1, 1, 1); fboBindTextures(post.ptr); fboDrawFullScreen(post.ptr); fboBindTextures();");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    struct PixelCase {
+        int x, y, r, g, b;
+    };
+    const PixelCase cases[] = {
+        {160, 240, 255, 0, 0}, {1, 61, 255, 0, 0},   {318, 418, 255, 0, 0}, // left half of the scene
+        {480, 240, 0, 0, 255}, {321, 61, 0, 0, 255}, {638, 418, 0, 0, 255}, // right half, cleared blue
+        {320, 30, 0, 0, 0},    {320, 450, 0, 0, 0},                         // letterbox bars
+    };
+    for (const PixelCase &c : cases) {
+        Pixel pixel = readPixel(c.x, c.y);
+        EXPECT_TRUE(pixelNear(pixel, c.r, c.g, c.b)) << c.x << "," << c.y << " " << pixel;
+    }
+    EXPECT_EQ(scriptValue("[post.width, post.height, post.id > 0, post.color.name, post.depth.name,"
+                          " post.color.w, Object.keys(post).join('/')].join(',')"),
+              "640,360,true,scene.color.fbo,scene.depth.fbo,640,ptr/width/height/id/color/depth");
+    EXPECT_EQ(getPerspective2dCount(), 0);
+}
+
+TEST_F(FboTest, ViewportFollowsTheFboAndReturnsToTheScreenArea) {
+    Fbo *fbo = fboInit("view");
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 1);
+    fboUpdateViewport(fbo);
+    Viewport v = currentViewport();
+    EXPECT_EQ(getViewportFbo(), fbo);
+    EXPECT_EQ(v.x, 0);
+    EXPECT_EQ(v.y, 0);
+    EXPECT_EQ(v.w, 640);
+    EXPECT_EQ(v.h, 360);
+    EXPECT_TRUE(pixelNear(readPixel(320, 240), 0, 0, 0)) << "the bound frame buffer, the window, is cleared";
+
+    scriptValue("fboUpdateViewport()");
+    v = currentViewport();
+    EXPECT_EQ(getViewportFbo(), nullptr);
+    EXPECT_EQ(v.x, 0);
+    EXPECT_EQ(v.y, 60);
+    EXPECT_EQ(v.w, 640);
+    EXPECT_EQ(v.h, 360);
+}
+
+TEST_F(FboTest, BindTexturesUsesUnitsZeroAndOneAndLeavesUnitZeroActive) {
+    Fbo *fbo = fboInit("units");
+    struct UnitState {
+        GLint enabled, binding;
+    };
+    auto unitState = [](GLenum unit) {
+        glActiveTexture(unit);
+        UnitState state = {glIsEnabled(GL_TEXTURE_2D), -1};
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &state.binding);
+        return state;
+    };
+    glActiveTexture(GL_TEXTURE3);
+    fboBindTextures(fbo);
+    GLint active = -1;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0);
+    UnitState one = unitState(GL_TEXTURE1);
+    UnitState zero = unitState(GL_TEXTURE0);
+    EXPECT_EQ(one.enabled, GL_TRUE);
+    EXPECT_EQ(one.binding, static_cast<GLint>(fbo->depth->id));
+    EXPECT_EQ(zero.enabled, GL_TRUE);
+    EXPECT_EQ(zero.binding, static_cast<GLint>(fbo->color->id));
+
+    scriptValue("fboBindTextures()");
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0);
+    one = unitState(GL_TEXTURE1);
+    zero = unitState(GL_TEXTURE0);
+    EXPECT_EQ(one.enabled, GL_FALSE);
+    EXPECT_EQ(one.binding, 0);
+    EXPECT_EQ(zero.enabled, GL_FALSE);
+    EXPECT_EQ(zero.binding, 0);
+}
+
+TEST_F(FboTest, DeinitForgetsTheNameAndTheViewportButKeepsTheTextures) {
+    Fbo *fbo = fboInit("gone");
+    GLuint id = fbo->id;
+    fboBind(fbo);
+    fboUpdateViewport(fbo);
+    std::string log = logOf([&] { fboDeinit(fbo); });
+    EXPECT_NE(log.find("Deinitializing FBO 'gone'\n"), std::string::npos) << log;
+    EXPECT_EQ(boundFramebuffer(), 0);
+    EXPECT_EQ(glIsFramebufferEXT(id), GL_FALSE);
+    EXPECT_EQ(fbo->name, nullptr);
+    EXPECT_EQ(getFboFromMemory("gone"), nullptr);
+    EXPECT_EQ(getViewportFbo(), nullptr);
+    EXPECT_EQ(getTextureFromMemory("gone.color.fbo"), fbo->color);
+    EXPECT_EQ(glIsTexture(fbo->color->id), GL_TRUE);
+    EXPECT_EQ(logOf([&] { fboDeinit(fbo); }), "");
+    EXPECT_EQ(logOf([&] { fboDeinit(NULL); }), "");
+
+    log = logOf([&] { EXPECT_NE(fboInit("gone"), fbo); });
+    EXPECT_NE(log.find("Initializing FBO 'gone'\n"), std::string::npos) << log;
+}
+
+// A deep refresh frees every FBO; the window must not keep the one its viewport follows.
+TEST_F(FboTest, FreeingTheRegistryClearsTheViewportFbo) {
+    struct Case {
+        const char *name;
+        bool deinitFirst;   // a script deinitialised it before the refresh
+    };
+    for (const Case &c : {Case{"kept as viewport", false}, Case{"deinitialised by a script", true}}) {
+        Fbo *fbo = fboInit("viewport");
+        fboUpdateViewport(fbo);
+        if (c.deinitFirst) {
+            fboDeinit(fbo);
+            fboUpdateViewport(fbo);
+        }
+        memoryDeinit();
+        EXPECT_EQ(getViewportFbo(), nullptr) << c.name;
+        viewReset();
+        Viewport v = currentViewport();
+        EXPECT_EQ(v.y, 60) << c.name;
+        EXPECT_EQ(v.w, 640) << c.name;
+        EXPECT_EQ(v.h, 360) << c.name;
+    }
+}
+
+TEST_F(FboTest, HandlesKeptAcrossADeepRefreshAreRefused) {
+    scriptValue("var kept = fboInit('keep');");
+    const std::string pointer = scriptValue("String(kept.ptr)");
+    memoryDeinit();
+    const char *const calls[] = {
+        "fboBind(kept.ptr)",         "fboDeinit(kept.ptr)", "fboUpdateViewport(kept.ptr)",
+        "fboBindTextures(kept.ptr)", "fboDrawFullScreen(kept.ptr)",
+    };
+    for (const char *call : calls) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor4f(1, 1, 1, 1);
+        std::string log = logOf([&] { scriptValue(call); });
+        EXPECT_NE(log.find("WARNING: Handle " + pointer + " is not a live frame buffer object, ignored"),
+                  std::string::npos)
+            << call << "\n" << log;
+        EXPECT_EQ(boundFramebuffer(), 0) << call;
+        EXPECT_EQ(getViewportFbo(), nullptr) << call;
+        EXPECT_TRUE(pixelNear(readPixel(320, 240), 0, 0, 0)) << call;
+    }
+    // A handle of another kind is refused as well.
+    scriptValue("var other = fboInit('other');");
+    std::string log = logOf([&] { scriptValue("fboBind(other.color.ptr)"); });
+    EXPECT_NE(log.find("is not a live frame buffer object, ignored"), std::string::npos) << log;
+    EXPECT_EQ(boundFramebuffer(), 0);
+}
+
+TEST_F(FboTest, DrawFullScreenWithoutAnFboDrawsNothing) {
+    glColor4f(1, 1, 1, 1);
+    scriptValue("fboDrawFullScreen(); fboDrawFullScreen(undefined);");
+    EXPECT_TRUE(pixelNear(readPixel(320, 240), 0, 0, 0)) << readPixel(320, 240);
+    EXPECT_EQ(getPerspective2dCount(), 0);
+}
+
+TEST_F(FboTest, IncompleteFrameBufferIsReportedAndReturned) {
+    setWindowDimensions(0, 480);
+    Fbo *fbo = NULL;
+    testing::internal::CaptureStdout();
+    fbo = fboInit("empty");
+    std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_NE(fbo, nullptr);
+    EXPECT_EQ(getFboFromMemory("empty"), fbo);
+    GLenum status = 0;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo->id);
+    status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    ASSERT_NE(status, static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+    char expected[64];
+    snprintf(expected, sizeof(expected), "ERROR: Issue with FBO creation! '%X'\n", status);
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
