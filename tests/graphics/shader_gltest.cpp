@@ -425,6 +425,8 @@ TEST_F(ShaderTest, ToolModeWatchRequestsOneRefreshPerChange) {
         setToolMode(step.toolMode);
         playerRequestRefresh(-1);
         step.change();
+        // A frame of the main loop reads the file notifications before the scenes run.
+        fileWatchPoll();
         std::string log = logOf([] { activateShaderProgram("tint"); });
         EXPECT_EQ(countOccurrences(log, "has been modified, requesting refresh"), step.requests) << step.what << "\n"
                                                                                                   << log;

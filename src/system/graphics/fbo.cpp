@@ -10,38 +10,8 @@
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/graphics.h"
+#include "system/graphics/image.h"
 #include "system/ui/window/window.h"
-
-// A registered texture with storage of the size but no pixels, as the attachments need.
-static Texture *createAttachment(const std::string &name, GLenum format, unsigned int width, unsigned int height) {
-    Texture *texture = memoryAddTexture(NULL);
-    texture->name = strdup(name.c_str());
-    ASSERT(texture->name != NULL);
-    texture->width = texture->customWidth = width;
-    texture->height = texture->customHeight = height;
-    texture->scaleX = texture->scaleY = 1.0;
-    texture->blendSrc = GL_SRC_ALPHA;
-    texture->blendDst = GL_ONE_MINUS_SRC_ALPHA;
-
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, NULL);
-    if (format == GL_DEPTH_COMPONENT) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    }
-    texture->id = id;
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
-}
 
 Fbo *fboInit(const char *name) {
     if (name == NULL) {
@@ -66,8 +36,9 @@ Fbo *fboInit(const char *name) {
     int areaHeight = getScreenAreaHeight();
     fbo->width = areaWidth > 0 ? static_cast<unsigned int>(areaWidth) : 0;
     fbo->height = areaHeight > 0 ? static_cast<unsigned int>(areaHeight) : 0;
-    fbo->color = createAttachment(std::string(name) + ".color.fbo", GL_RGBA, fbo->width, fbo->height);
-    fbo->depth = createAttachment(std::string(name) + ".depth.fbo", GL_DEPTH_COMPONENT, fbo->width, fbo->height);
+    fbo->color = imageCreateEmptyTexture((std::string(name) + ".color.fbo").c_str(), 1, GL_RGBA, fbo->width, fbo->height);
+    fbo->depth = imageCreateEmptyTexture((std::string(name) + ".depth.fbo").c_str(), 1, GL_DEPTH_COMPONENT, fbo->width,
+                                         fbo->height);
 
     glGenFramebuffersEXT(1, &fbo->id);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo->id);
