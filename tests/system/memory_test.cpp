@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -154,6 +155,15 @@ TEST_F(MemoryTest, AddressesScriptsWereGivenAreNotReusedAfterAFree) {
     const void *stale[] = {shown, shownFbo, shownObject};
     const void *unshown = internal;
 
+    // Fill the allocator's per-thread cache for this size first: calloc skips that cache, so
+    // blocks freed into it would never come back and the test would prove nothing.
+    std::vector<void *> filler;
+    for (int i = 0; i < 16; i++) {
+        filler.push_back(malloc(sizeof(Texture)));
+    }
+    for (void *block : filler) {
+        free(block);
+    }
     memoryDeinit();
     EXPECT_EQ(memoryGetRetiredCount(), retiredBefore + 3);
     bool unshownCameBack = false;
