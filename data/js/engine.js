@@ -6,17 +6,36 @@ function processDemoScript() {
     setPlaylistMusic("data/music/velmora.ogg");
     setWindowScreenAreaAspectRatio(16, 9);
     setClearColor(0.01, 0.01, 0.03, 1.0);
+    // Pictures and text are placed on the same 1600 x 900 canvas the effects draw on.
+    setScreenDimensions(1600, 900);
 }
 
 function processPlayer() {
+    addShaderProgram("post");
+    addShaderToProgramByName("post", "postVertex", "data/shaders/post.vs");
+    addShaderToProgramByName("post", "postFragment", "data/shaders/post.fs");
+    addShaderProgram("plasma");
+    addShaderToProgramByName("plasma", "plasmaFragment", "data/shaders/plasma.fs");
+
+    addPlayerEffect("PostBegin", "data/js/effects/postbegin.js");
+    addPlayerEffect("Backdrop", "data/js/effects/backdrop.js");
+    addPlayerEffect("Plasma", "data/js/effects/plasma.js");
     addPlayerEffect("Starfield", "data/js/effects/starfield.js");
     addPlayerEffect("Tunnel", "data/js/effects/tunnel.js");
     addPlayerEffect("Cubes", "data/js/effects/cubes.js");
     addPlayerEffect("Ribbons", "data/js/effects/ribbons.js");
     addPlayerEffect("Logo", "data/js/effects/logo.js");
+    addPlayerEffect("Subtitle", "data/js/effects/subtitle.js");
+    addPlayerEffect("Credits", "data/js/effects/credits.js");
+    addPlayerEffect("Post", "data/js/effects/post.js");
     addPlayerEffect("Frame", "data/js/effects/frame.js");
     addPlayerEffect("Fade", "data/js/effects/fade.js");
 
+    // Scenes between "postBegin" and "post" draw into the off-screen frame that the
+    // finishing shader then puts on the screen; the frame and the fades draw over it.
+    addPlayerScene(undefined, "postBegin", "PostBegin", "0:00", "#0:40");
+    addPlayerScene(undefined, "backdrop", "Backdrop", "0:00", "#0:17");
+    addPlayerScene(undefined, "plasma", "Plasma", "0:16", "#0:37");
     addPlayerScene(undefined, "stars", "Starfield", "0:00", "#0:40");
     addPlayerScene(undefined, "tunnel", "Tunnel", "0:06", "#0:17");
     // A group without an effect of its own: its children run while it is active.
@@ -24,6 +43,9 @@ function processPlayer() {
     addPlayerScene("geometry", "cubes", "Cubes", "0:16", "#0:36");
     addPlayerScene("geometry", "ribbons", "Ribbons", "0:22", "#0:36");
     addPlayerScene(undefined, "logo", "Logo", "0:01", "#0:07");
+    addPlayerScene(undefined, "subtitle", "Subtitle", "0:02.5", "#0:07.5");
+    addPlayerScene(undefined, "credits", "Credits", "0:29", "#0:38");
+    addPlayerScene(undefined, "post", "Post", "0:00", "#0:40");
     addPlayerScene(undefined, "frame", "Frame", "0:00", "#0:40");
     // One fade effect, three scenes: the scene's name picks the kind of fade.
     addPlayerScene(undefined, "flash", "Fade", "0:16", "0:01.2");

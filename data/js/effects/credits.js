@@ -1,0 +1,61 @@
+// The closing: the logo picture with sparkles circling it, and the credits line by line.
+function Credits() {
+    this.lines = [
+        "code       velmora engine",
+        "music      synthesised with sox",
+        "pictures   drawn by a script",
+        "",
+        "thanks for watching"
+    ];
+
+    this.init = function() {
+        this.logo = imageLoadImage("data/gfx/logo.png");
+        this.glow = imageLoadImage("data/gfx/glow.png");
+        this.sparkle = imageLoadImage("data/gfx/sparkle.png");
+    };
+
+    this.sprite = function(picture, x, y, size, angle, r, g, b, a) {
+        setTextureDefaults(picture);
+        setTextureBlendFunc(picture, GL_SRC_ALPHA, GL_ONE);
+        setTexturePositionPixel(picture, x - 64 * size, y - 64 * size);
+        scaleTexture(picture, size, size);
+        setTextureAngle(picture, angle);
+        glColor4f(r, g, b, a);
+        showImage(picture);
+    };
+
+    this.run = function() {
+        var p = getSceneProgressPercent();
+        var t = getSceneTimeFromStart();
+        var fade = demoEnvelope(p, 0.12);
+
+        // Sparkles on an ellipse around the logo, each with its own hue.
+        for (var i = 0; i < 12; i++) {
+            var a = t * 0.6 + i * Math.PI / 6;
+            var color = demoHue(i / 12 + t * 0.05);
+            var x = 800 + Math.cos(a) * 420;
+            var y = 640 + Math.sin(a) * 110;
+            this.sprite(this.glow.ptr, x, y, 0.9, 0, color[0], color[1], color[2], 0.6 * fade);
+            this.sprite(this.sparkle.ptr, x, y, 0.5 + 0.2 * Math.sin(t * 3 + i), t * 40 + i * 30, 1, 1, 1, 0.8 * fade);
+        }
+
+        var logo = this.logo.ptr;
+        setTextureDefaults(logo);
+        alignTextureCenter(logo, 2);
+        setTexturePositionPixel(logo, 0, 640 - 128);
+        scaleTexture(logo, 2, 2);
+        glColor4f(1, 1, 1, fade);
+        showImage(logo);
+
+        setTextDefaults();
+        setTextSize(2, 2);
+        for (var l = 0; l < this.lines.length; l++) {
+            var shown = Math.max(0, Math.min(1, (p - 0.1 - l * 0.08) / 0.08));
+            setDrawTextString(this.lines[l]);
+            setTextPosition(560, 400 - l * 44, 0);
+            glColor4f(0.85, 0.9, 1.0, shown * fade);
+            drawText2d();
+        }
+        glColor4f(1, 1, 1, 1);
+    };
+}
