@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -291,10 +293,11 @@ TEST(PlayerEndToEnd, RefreshKeysDoNothingOutsideToolMode) {
     EXPECT_EQ(countOccurrences(result.output, "live init version 1"), 1) << result.output;
 }
 
-// The bundled demo at several moments: every effect runs without a script or OpenGL error.
+// The bundled demo at several moments, one in each scene: every effect runs without a script
+// or OpenGL error, and nothing it loads is missing.
 TEST(PlayerEndToEnd, BundledDemoPlaysWithoutErrors) {
     REQUIRE_DISPLAY();
-    const char *positions[] = {"0:00", "0:03", "0:10", "0:17", "0:25", "0:37"};
+    const char *positions[] = {"0:00", "0:03", "0:05", "0:10", "0:17", "0:20", "0:25", "0:31", "0:35", "0:37.5"};
     for (const char *position : positions) {
         DemoProcess process(VELMORA_SOURCE_DIR, withArguments({"--changePosition", position}));
         ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
@@ -303,6 +306,63 @@ TEST(PlayerEndToEnd, BundledDemoPlaysWithoutErrors) {
         DemoResult result = process.finish();
         EXPECT_EQ(result.exitStatus, 0) << position;
         EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << position << "\n" << result.output;
-        EXPECT_EQ(result.output.find("doesn't exist"), std::string::npos) << position << "\n" << result.output;
+        EXPECT_EQ(result.output.find("WARNING"), std::string::npos) << position << "\n" << result.output;
     }
+}
+
+static int luminance(const int rgb[3]) { return (rgb[0] * 299 + rgb[1] * 587 + rgb[2] * 114) / 1000; }
+
+// The brightest pixel of a row of the window between two fractions of its width.
+static int brightestInRow(DemoProcess &process, double rowFraction, double from, double to) {
+    int brightest = -1;
+    for (int i = 0; i <= 40; i++) {
+        int rgb[3];
+        int x = static_cast<int>(640 * (from + (to - from) * i / 40.0));
+        if (process.windowPixel(x, static_cast<int>(360 * rowFraction), rgb)) {
+            brightest = std::max(brightest, luminance(rgb));
+        }
+    }
+    return brightest;
+}
+
+// What the new scenes put on the screen: the typed subtitle, the logo picture of the credits,
+// and the finishing pass's scan lines, which darken every other row of an even surface.
+TEST(PlayerEndToEnd, BundledDemoShowsTextPicturesAndItsFinishingPass) {
+    REQUIRE_DISPLAY();
+    struct Moment {
+        const char *position;
+        double row;          // fraction of the window height, from the top
+        int brightAtLeast;
+    };
+    const Moment moments[] = {
+        {"0:05", 0.70, 150},   // "a real-time demo engine" under the title
+        {"0:33", 0.28, 200},   // the logo picture
+    };
+    for (const Moment &moment : moments) {
+        DemoProcess process(VELMORA_SOURCE_DIR, withArguments({"--changePosition", moment.position}));
+        ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+        process.waitForOutput("never printed", 1.0);
+        EXPECT_GE(brightestInRow(process, moment.row, 0.25, 0.75), moment.brightAtLeast) << moment.position;
+        ASSERT_TRUE(process.sendKeys("Escape"));
+        EXPECT_EQ(process.finish().exitStatus, 0);
+    }
+
+    DemoProcess process(VELMORA_SOURCE_DIR, withArguments({"--changePosition", "0:24"}));
+    ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+    ASSERT_TRUE(process.sendKeys("ctrl+3"));
+    process.waitForOutput("never printed", 1.0);
+    int alternations = 0;
+    int previous[3], current[3];
+    ASSERT_TRUE(process.windowPixel(40, 180, previous));
+    int lastSign = 0;
+    for (int y = 181; y < 200; y++) {
+        ASSERT_TRUE(process.windowPixel(40, y, current));
+        int sign = (luminance(current) > luminance(previous)) - (luminance(current) < luminance(previous));
+        alternations += sign != 0 && sign == -lastSign;
+        lastSign = sign;
+        std::copy(current, current + 3, previous);
+    }
+    EXPECT_GE(alternations, 15) << "rows 180 to 199 at x 40 do not alternate in brightness";
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    EXPECT_EQ(process.finish().exitStatus, 0);
 }
