@@ -2,11 +2,10 @@
 
 #include <unistd.h>
 
-#include <cmath>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/demoRun.h"
@@ -91,6 +90,8 @@ struct MusicDemo {
         writeFile(path + "/data/js/engine.js", engine);
     }
 
+    ~MusicDemo() { std::filesystem::remove_all(path); }
+
     std::vector<std::string> environment() const {
         return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output, "SDL_DISKAUDIODELAY=92"};
     }
@@ -142,7 +143,6 @@ std::vector<double> musicAtSilences(const std::vector<int16_t> &left) {
 void expectMusicAtDemoTimes(const std::vector<double> &music, const std::vector<double> &demoTimes,
                             const std::string &log) {
     ASSERT_EQ(music.size(), demoTimes.size()) << log;
-    for (size_t i = 0; i < music.size(); i++) fprintf(stderr, "DBG music %.3f demo %.3f diff %+.3f\n", music[i], demoTimes[i], music[i] - demoTimes[i]);
     for (size_t i = 0; i < music.size(); i++) {
         EXPECT_NEAR(music[i], demoTimes[i], IN_STEP)
             << "pause " << i << ": the music was at " << music[i] << " s at demo time " << demoTimes[i] << " s\n"
@@ -151,15 +151,16 @@ void expectMusicAtDemoTimes(const std::vector<double> &music, const std::vector<
 }
 
 struct StartCase {
+    const char *name;
     const char *position;       // the argument of --changePosition
     double demoStart;           // where the clock starts
     const char *logLine;        // a line the start must log, "" for none
 };
 
 const StartCase START_CASES[] = {
-    {"-1", 0.0, ""},
-    {"1:3x", 0.0, "Function convertTimeToSeconds(%s) failed: time \"1:3x\" is not in format %d:%d.%d"},
-    {"0:05.5", 5.5, ""},
+    {"BelowZero", "-1", 0.0, ""},
+    {"Malformed", "1:3x", 0.0, "Function convertTimeToSeconds(%s) failed: time \"1:3x\" is not in format %d:%d.%d"},
+    {"WithAFraction", "0:05.5", 5.5, ""},
 };
 
 class MusicStartTest : public ::testing::TestWithParam<StartCase> {};
@@ -190,11 +191,8 @@ TEST_P(MusicStartTest, ClockAndMusicStartTogetherAtTheStartPosition) {
     EXPECT_EQ(loggedTimes(log, "probe paused music at ").size(), 2u) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, MusicStartTest, ::testing::ValuesIn(START_CASES),
-                         [](const ::testing::TestParamInfo<StartCase> &info) {
-                             return std::string(info.index == 0 ? "BelowZero"
-                                                                : info.index == 1 ? "Malformed" : "WithAFraction");
-                         });
+INSTANTIATE_TEST_SUITE_P(Music, MusicStartTest, ::testing::ValuesIn(START_CASES),
+                         [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
 // Waits until the program's output holds text count times; false on timeout.
 bool waitForCount(DemoProcess &program, const std::string &text, int count, double timeoutSeconds = 20) {
