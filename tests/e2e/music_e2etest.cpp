@@ -163,6 +163,8 @@ const StartCase START_CASES[] = {
     {"WithAFraction", "0:05.5", 5.5, ""},
 };
 
+void PrintTo(const StartCase &c, std::ostream *out) { *out << c.name; }
+
 class MusicStartTest : public ::testing::TestWithParam<StartCase> {};
 
 // Loading takes 1.5 s here, so music started before the clock, or a clock that counts the time

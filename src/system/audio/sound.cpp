@@ -408,6 +408,8 @@ static void moveMusicTo(double position) {
         Mix_HaltMusic();
         return;
     }
+    // Held so that no buffer is mixed from the song's start between the calls.
+    SDL_LockAudio();
     if (!Mix_PlayingMusic()) {
         Mix_PlayMusic(sound.activeMusic, 0);
         if (sound.paused) {
@@ -417,15 +419,16 @@ static void moveMusicTo(double position) {
     // Some decoders skip forward from where they are, so the position is taken from the start.
     Mix_RewindMusic();
     Mix_SetMusicPosition(position);
+    SDL_UnlockAudio();
 }
 
 // NaN and negative positions count as 0; decoders get at most the int range, which they can convert.
-static double validPosition(float seconds) {
+static double validPosition(double seconds) {
     const double longest = static_cast<double>(INT_MAX);
-    if (!(seconds > 0.0f)) {
+    if (!(seconds > 0.0)) {
         return 0.0;
     }
-    return seconds < longest ? static_cast<double>(seconds) : longest;
+    return seconds < longest ? seconds : longest;
 }
 
 void soundSetPosition(float seconds) { moveMusicTo(validPosition(seconds)); }
@@ -433,11 +436,11 @@ void soundSetPosition(float seconds) { moveMusicTo(validPosition(seconds)); }
 void soundSyncToTime(float demoTime) {
     double position = static_cast<double>(demoTime) - sound.songStartTime;
     // Back before the song started: it starts over at that time.
-    if (!(position > 0.0)) {
+    if (position < 0.0) {
         sound.songStartTime = demoTime;
         position = 0.0;
     }
-    moveMusicTo(position);
+    moveMusicTo(validPosition(position));
 }
 
 void soundMute(int flag) { sound.muted = flag; }
