@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -327,6 +328,48 @@ TEST(MusicEndToEnd, LoadedPlaylistLeavesTheStartUpSongAndAPlayedOneAdvances) {
     LoudStretch stretch = loudStretch(left);
     ASSERT_GE(stretch.first, 0) << "song B was not heard";
     EXPECT_NEAR(pitchOf(left, stretch.first + 2000, stretch.first + 20000), tonePitch(22), 20.0);
+}
+
+// Voluntary context switches of each of the program's threads named like the program (the threads
+// SDL starts have no name of their own), by thread id.
+std::map<std::string, long> programThreadWakeUps(int pid) {
+    std::map<std::string, long> wakeUps;
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto &task : std::filesystem::directory_iterator(tasks)) {
+        std::string name = readWholeFile(task.path().string() + "/comm");
+        if (name != "velmora\n") {
+            continue;
+        }
+        std::string status = readWholeFile(task.path().string() + "/status");
+        size_t at = status.find("\nvoluntary_ctxt_switches:");
+        if (at != std::string::npos) {
+            wakeUps[task.path().filename().string()] = atol(status.c_str() + at + 25);
+        }
+    }
+    return wakeUps;
+}
+
+// SDL's timer subsystem would add a thread that wakes every millisecond; the clock reads the ticks.
+TEST(MusicEndToEnd, ProgramRunsNoTimerThread) {
+    if (getenv("DISPLAY") == NULL) {
+        GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";
+    }
+    std::string dir = makeTempDir();
+    writeFile(dir + "/data/js/engine.js",
+              "function processDemoScript() { setPlaylistLength('0:03'); }\nfunction processPlayer() {}\n");
+    DemoProcess program(dir, {"--noMenu", "--muteSound", "--verbose", "--resolution", "320x180"});
+    ASSERT_TRUE(program.waitForOutput("Demo started.")) << program.output();
+    std::map<std::string, long> before = programThreadWakeUps(program.pid());
+    usleep(1000000);
+    std::map<std::string, long> after = programThreadWakeUps(program.pid());
+    std::string mainThread = std::to_string(program.pid());
+    for (const auto &thread : after) {
+        if (thread.first != mainThread && before.count(thread.first) > 0) {
+            EXPECT_LT(thread.second - before[thread.first], 100) << "thread " << thread.first << " woke this often in 1 s";
+        }
+    }
+    EXPECT_EQ(program.finish().exitStatus, 0);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ void soundLoadPlaylist(const char *filename);
 // Adds a song; returns its index, or -1 when the playlist is full.
 int soundAddSongToPlaylist(const char *filename, const char *title, int length);
 void soundClearPlaylist();
-// Plays song index modulo the playlist size from its start.
+// Plays song index modulo the playlist size from its start, which is timed on the demo clock.
 void soundPlaySong(int index);
 void soundPause();
 void soundStop();
