@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
-#include <sys/stat.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
