@@ -26,10 +26,6 @@
 namespace {
 
 const int TONE_SECONDS = 12;
-// The music leads or trails the clock by up to one mixer buffer; a little more is allowed for the
-// disk driver's pacing, which is not exactly real time.
-const double IN_STEP = DISK_AUDIO_BUFFER_SECONDS + 0.03;
-
 long long secondsToBytes(double seconds) {
     return static_cast<long long>(seconds * DISK_AUDIO_RATE) * DISK_AUDIO_FRAME_BYTES;
 }
@@ -128,7 +124,7 @@ class PlaybackTest : public ::testing::Test {
         EXPECT_GT((stretch).rms, 0.2);                                                                \
     } while (0)
 
-#define EXPECT_IN_STEP(lead) EXPECT_NEAR((lead), 0.0, IN_STEP) << "the music was ahead of the clock by this"
+#define EXPECT_IN_STEP(lead) EXPECT_NEAR((lead), 0.0, MUSIC_IN_STEP_SECONDS) << "the music was ahead of the clock by this"
 
 TEST_F(PlaybackTest, MixerOpensWithTheRequestedFormat) {
     testing::internal::CaptureStdout();

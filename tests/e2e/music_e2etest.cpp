@@ -22,10 +22,6 @@
 namespace {
 
 const int SONG_SECONDS = 12;
-// The music leads or trails the clock by up to one mixer buffer; a little more is allowed for the
-// disk driver's pacing, which is not exactly real time.
-const double IN_STEP = DISK_AUDIO_BUFFER_SECONDS + 0.03;
-
 #define REQUIRE_DISPLAY_AND_SOX()                                                                \
     do {                                                                                         \
         if (getenv("DISPLAY") == NULL)                                                           \
@@ -145,7 +141,7 @@ void expectMusicAtDemoTimes(const std::vector<double> &music, const std::vector<
                             const std::string &log) {
     ASSERT_EQ(music.size(), demoTimes.size()) << log;
     for (size_t i = 0; i < music.size(); i++) {
-        EXPECT_NEAR(music[i], demoTimes[i], IN_STEP)
+        EXPECT_NEAR(music[i], demoTimes[i], MUSIC_IN_STEP_SECONDS)
             << "pause " << i << ": the music was at " << music[i] << " s at demo time " << demoTimes[i] << " s\n"
             << log;
     }

@@ -20,6 +20,9 @@ const int DISK_AUDIO_RATE = 44100;
 const int DISK_AUDIO_FRAME_BYTES = 4;
 // The mixer's buffer: the music may lead or trail the clock by this much.
 const double DISK_AUDIO_BUFFER_SECONDS = 4096.0 / DISK_AUDIO_RATE;
+// How far music in step with the clock may be from it, as measured: one buffer, and a little for the
+// disk driver's pacing, which is not exactly real time.
+const double MUSIC_IN_STEP_SECONDS = DISK_AUDIO_BUFFER_SECONDS + 0.03;
 
 // Pitch of second k of a tone song; the steps are wide enough to tell apart in 10 ms.
 inline double tonePitch(int second) { return 300.0 + 150.0 * second; }
