@@ -157,10 +157,12 @@ static void systemInit(int argc, char **argv) {
         soundInit();
         soundClearPlaylist();
         soundAddSongToPlaylist(getPlaylistMusic(), "", 0);
+    }
+    timerStart(getPlaylistLength());
+    // Started on the running clock, the song's start is demo time 0, not the time since SDL started.
+    if (!settings.mute) {
         soundPlaySong(0);
     }
-
-    timerStart(getPlaylistLength());
     if (settings.startPositionRequested) {
         timerSeek(settings.startPosition);
     }

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
-#include <sys/stat.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/diskAudio.h"
+#include "support/diskAudioTone.h"
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
 #include "system/datatypes/memory.h"
@@ -19,23 +18,20 @@
 #include "system/timer/timer.h"
 
 // Playback through the real SDL_mixer with SDL's disk audio driver, which writes the mixed
-// output (44100 Hz, signed 16-bit little-endian stereo) to a file in real time. The music
-// position of a stretch of output follows from how many bytes were mixed since an action.
+// output (44100 Hz, signed 16-bit little-endian stereo) to a file in real time. The test song's
+// pitch changes every second. The music position of a stretch of output follows from how many
+// bytes were mixed since an action; where the music stands against the clock follows from where
+// the tone stops when the music is paused at a known demo time.
 
 namespace {
 
-const int RATE = 44100;
-const int FRAME_BYTES = 4;
-// Pitches of the test tone, one per second of the file.
-const int TONE_PITCHES[] = {440, 660, 880, 1100, 1320, 1540, 1760, 1980};
-const int TONE_SECONDS = sizeof(TONE_PITCHES) / sizeof(TONE_PITCHES[0]);
-
-bool haveSox() { return system("command -v sox >/dev/null 2>&1") == 0; }
-
-long long secondsToBytes(double seconds) { return static_cast<long long>(seconds * RATE) * FRAME_BYTES; }
+const int TONE_SECONDS = 12;
+long long secondsToBytes(double seconds) {
+    return static_cast<long long>(seconds * DISK_AUDIO_RATE) * DISK_AUDIO_FRAME_BYTES;
+}
 
 struct Stretch {
-    double pitch;   // Hz from zero crossings of the left channel
+    double pitch;   // Hz
     double rms;     // 0..1
 };
 
@@ -54,29 +50,17 @@ class PlaybackTest : public ::testing::Test {
         ASSERT_FALSE(dir.empty());
         output = dir + "/out.raw";
         tone = dir + "/tone.ogg";
-        std::string command = "sox";
-        for (int pitch : TONE_PITCHES) {
-            std::string part = dir + "/part" + std::to_string(pitch) + ".wav";
-            std::string make = "sox -n -r 44100 -c 2 -b 16 " + part + " synth 1 sine " + std::to_string(pitch) +
-                               " vol 0.5 2>/dev/null";
-            ASSERT_EQ(system(make.c_str()), 0) << make;
-            command += " " + part;
-        }
-        command += " " + tone + " 2>/dev/null";
-        ASSERT_EQ(system(command.c_str()), 0) << command;
-
+        ASSERT_TRUE(makeToneSong(tone, TONE_SECONDS)) << "sox could not make the tone";
         audio.route(output);
     }
 
     void TearDown() override {
         audio.release();
         timerReset();
+        std::filesystem::remove_all(dir);
     }
 
-    long long outputSize() {
-        struct stat info;
-        return stat(output.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
-    }
+    long long outputSize() { return diskAudioSize(output); }
 
     // Waits until the output has grown to size bytes; false after ten seconds.
     bool waitForOutput(long long size) {
@@ -91,52 +75,56 @@ class PlaybackTest : public ::testing::Test {
 
     // The output between two times after a mark (a file size), once it has been written.
     Stretch measure(long long mark, double from, double to) {
-        long long begin = mark + secondsToBytes(from);
-        long long end = mark + secondsToBytes(to);
-        EXPECT_TRUE(waitForOutput(end)) << "the disk audio output stopped growing";
-        std::ifstream in(output, std::ios::binary);
-        in.seekg(begin);
-        std::vector<char> bytes(static_cast<size_t>(end - begin));
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        size_t frames = static_cast<size_t>(in.gcount()) / FRAME_BYTES;
-        int crossings = 0;
-        int sign = 0;
-        double sum = 0;
-        for (size_t i = 0; i < frames; i++) {
-            int16_t left = static_cast<int16_t>(static_cast<uint8_t>(bytes[i * 4]) |
-                                                (static_cast<uint8_t>(bytes[i * 4 + 1]) << 8));
-            sum += static_cast<double>(left) * left;
-            // A little hysteresis so that noise around zero is not counted.
-            int now = left > 300 ? 1 : (left < -300 ? -1 : sign);
-            if (sign != 0 && now != sign) {
-                crossings++;
-            }
-            sign = now;
-        }
-        Stretch stretch;
-        double seconds = static_cast<double>(frames) / RATE;
-        stretch.pitch = frames > 0 ? crossings / 2.0 / seconds : 0;
-        stretch.rms = frames > 0 ? std::sqrt(sum / frames) / 32768.0 : 0;
-        return stretch;
+        EXPECT_TRUE(waitForOutput(mark + secondsToBytes(to))) << "the disk audio output stopped growing";
+        std::vector<int16_t> left = readLeftChannel(output);
+        size_t begin = static_cast<size_t>((mark + secondsToBytes(from)) / DISK_AUDIO_FRAME_BYTES);
+        size_t end = static_cast<size_t>((mark + secondsToBytes(to)) / DISK_AUDIO_FRAME_BYTES);
+        return Stretch{pitchOf(left, begin, end), rmsOf(left, begin, end)};
     }
 
-    // Starts the tone as song 0 and the clock with it, as the start-up does; returns the mark.
+    // Starts the tone as song 0 on the running clock, as the start-up does; returns the mark.
     long long startTone() {
         soundInit();
         EXPECT_EQ(soundIsMixerOpen(), 1);
         EXPECT_EQ(soundAddSongToPlaylist(tone.c_str(), "Tone", TONE_SECONDS), 0);
-        soundPlaySong(0);
-        long long mark = outputSize();
         timerStart(-1);
+        long long mark = outputSize();
+        soundPlaySong(0);
         return mark;
+    }
+
+    // Lets the music play for the seconds, pauses it at the clock's time and returns how far the
+    // music was ahead of the clock then (NaN when the output cannot tell). The music then resumes
+    // at the clock's time.
+    double musicLeadAfter(double seconds) {
+        SDL_Delay(static_cast<Uint32>(seconds * 1000));
+        timerUpdate();
+        float demoTime = timerGetTime();
+        soundPause();
+        return musicAtLastPause(demoTime);
+    }
+
+    // Where the music stopped at its last pause, which came at demoTime, minus that time; resumes it.
+    double musicAtLastPause(float demoTime) {
+        // The silence must reach the file before it can be found.
+        waitForOutput(outputSize() + secondsToBytes(0.4));
+        std::vector<int16_t> left = readLeftChannel(output);
+        std::vector<size_t> pauses = silenceStarts(left, 0.2);
+        double music = pauses.empty() ? NAN : tonePositionAt(left, pauses.back());
+        timerUpdate();
+        soundSyncToTime(timerGetTime());
+        soundPause();
+        return music - demoTime;
     }
 };
 
 #define EXPECT_PITCH(stretch, hz)                                                                       \
     do {                                                                                              \
-        EXPECT_NEAR((stretch).pitch, (hz), (hz) * 0.04) << "rms " << (stretch).rms;                   \
+        EXPECT_NEAR((stretch).pitch, (hz), 20.0) << "rms " << (stretch).rms;                          \
         EXPECT_GT((stretch).rms, 0.2);                                                                \
     } while (0)
+
+#define EXPECT_IN_STEP(lead) EXPECT_NEAR((lead), 0.0, MUSIC_IN_STEP_SECONDS) << "the music was ahead of the clock by this"
 
 TEST_F(PlaybackTest, MixerOpensWithTheRequestedFormat) {
     testing::internal::CaptureStdout();
@@ -161,47 +149,64 @@ TEST_F(PlaybackTest, MixerOpensWithTheRequestedFormat) {
     EXPECT_EQ(countOccurrences(log, "Mix_OpenAudio"), 0) << log;
 }
 
-TEST_F(PlaybackTest, MusicPlaysFromItsStartAndSeeksWithTheClock) {
+TEST_F(PlaybackTest, MusicStartsWithTheClock) {
     long long mark = startTone();
-    EXPECT_PITCH(measure(mark, 0.25, 0.5), 440);
-
-    timerUpdate();
-    long long seekMark = outputSize();
-    // Lands at 4.5 s of demo time; the music goes to second 4.
-    timerSeek(4.5f - timerGetTime());
-    EXPECT_NEAR(timerGetTime(), 4.5f, 0.01f);
-    EXPECT_PITCH(measure(seekMark, 0.35, 0.6), 1320);
-
-    // Backwards to 2.5 s: second 2.
-    timerUpdate();
-    seekMark = outputSize();
-    timerSeek(2.5f - timerGetTime());
-    EXPECT_PITCH(measure(seekMark, 0.35, 0.6), 880);
+    EXPECT_PITCH(measure(mark, 0.25, 0.5), tonePitch(0));
+    EXPECT_IN_STEP(musicLeadAfter(1.2));
 }
 
-TEST_F(PlaybackTest, SetPositionTruncatesToWholeSeconds) {
-    long long mark = startTone();
-    measure(mark, 0.0, 0.2);
-    long long seekMark = outputSize();
-    soundSetPosition(5.95f);
-    EXPECT_PITCH(measure(seekMark, 0.3, 0.55), 1540);
+// Seeks by the clock land on the exact demo time, the fraction of the second included.
+TEST_F(PlaybackTest, ClockSeeksTakeTheMusicToTheExactTime) {
+    startTone();
+    const float targets[] = {4.5f, 2.25f, 7.8f, 6.1f};
+    for (float target : targets) {
+        SCOPED_TRACE(target);
+        timerUpdate();
+        timerSeek(target - timerGetTime());
+        EXPECT_NEAR(timerGetTime(), target, 0.01f);
+        // Long enough for the tone to change its second after the landing.
+        EXPECT_IN_STEP(musicLeadAfter(1.0));
+    }
 }
 
-TEST_F(PlaybackTest, PauseSilencesAndResumeContinuesWhereItStopped) {
-    long long mark = startTone();
-    measure(mark, 0.0, 0.2);
+TEST_F(PlaybackTest, SetPositionGoesToTheExactPosition) {
+    startTone();
+    SDL_Delay(200);
+    timerUpdate();
+    float setAt = timerGetTime();
+    soundSetPosition(5.35f);
+    EXPECT_IN_STEP(musicLeadAfter(1.0) - (5.35 - setAt));
+}
 
-    long long pauseMark = outputSize();
+TEST_F(PlaybackTest, PauseHoldsTheMusicWithTheClockAndResumesAtTheClock) {
+    startTone();
+    SDL_Delay(1200);
+    timerUpdate();
     timerPause();
+    float pausedAt = timerGetTime();
     EXPECT_EQ(soundIsPaused(), 1);
-    Stretch paused = measure(pauseMark, 0.4, 1.2);
-    EXPECT_LT(paused.rms, 0.001) << "output while paused";
+    long long pauseMark = outputSize();
+    EXPECT_LT(measure(pauseMark, 0.3, 0.9).rms, 0.001) << "output while paused";
+    std::vector<int16_t> left = readLeftChannel(output);
+    std::vector<size_t> pauses = silenceStarts(left, 0.2);
+    ASSERT_EQ(pauses.size(), 1u);
+    EXPECT_IN_STEP(tonePositionAt(left, pauses[0]) - pausedAt);
 
-    long long resumeMark = outputSize();
     timerPause();
     EXPECT_EQ(soundIsPlaying(), 1);
-    // Still the first second of the tone: the pause held the music still.
-    EXPECT_PITCH(measure(resumeMark, 0.25, 0.45), 440);
+    EXPECT_NEAR(timerGetTime(), pausedAt, 0.01f);
+    EXPECT_IN_STEP(musicLeadAfter(1.1));
+}
+
+TEST_F(PlaybackTest, SeekWhilePausedResumesTheMusicAtTheNewTime) {
+    startTone();
+    SDL_Delay(300);
+    timerUpdate();
+    timerPause();
+    timerSeek(3.4f);
+    SDL_Delay(300);
+    timerPause();
+    EXPECT_IN_STEP(musicLeadAfter(1.0));
 }
 
 TEST_F(PlaybackTest, StopRewindsAndTheNextPauseResumesFromTheStart) {
@@ -209,7 +214,7 @@ TEST_F(PlaybackTest, StopRewindsAndTheNextPauseResumesFromTheStart) {
     measure(mark, 0.0, 0.2);
     long long seekMark = outputSize();
     soundSetPosition(3.0f);
-    EXPECT_PITCH(measure(seekMark, 0.3, 0.5), 1100);
+    EXPECT_PITCH(measure(seekMark, 0.3, 0.5), tonePitch(3));
 
     long long stopMark = outputSize();
     soundStop();
@@ -218,7 +223,7 @@ TEST_F(PlaybackTest, StopRewindsAndTheNextPauseResumesFromTheStart) {
 
     long long resumeMark = outputSize();
     soundPause();
-    EXPECT_PITCH(measure(resumeMark, 0.3, 0.5), 440);
+    EXPECT_PITCH(measure(resumeMark, 0.3, 0.5), tonePitch(0));
 }
 
 TEST_F(PlaybackTest, PlayingWhilePlayingReopensTheMixerAndStartsAtTheBeginning) {
@@ -226,7 +231,7 @@ TEST_F(PlaybackTest, PlayingWhilePlayingReopensTheMixerAndStartsAtTheBeginning) 
     measure(mark, 0.0, 0.1);
     long long seekMark = outputSize();
     soundSetPosition(4.0f);
-    EXPECT_PITCH(measure(seekMark, 0.3, 0.5), 1320);
+    EXPECT_PITCH(measure(seekMark, 0.3, 0.5), tonePitch(4));
 
     testing::internal::CaptureStdout();
     soundPlaySong(0);
@@ -235,7 +240,7 @@ TEST_F(PlaybackTest, PlayingWhilePlayingReopensTheMixerAndStartsAtTheBeginning) 
     // The reopened device starts a new output file.
     long long restartMark = outputSize();
     EXPECT_LT(restartMark, seekMark);
-    EXPECT_PITCH(measure(restartMark, 0.3, 0.5), 440);
+    EXPECT_PITCH(measure(restartMark, 0.3, 0.5), tonePitch(0));
 }
 
 TEST_F(PlaybackTest, PlayingAfterPauseIsHeard) {
@@ -248,7 +253,7 @@ TEST_F(PlaybackTest, PlayingAfterPauseIsHeard) {
     soundPlaySong(1);
     EXPECT_EQ(soundIsPlaying(), 1);
     EXPECT_EQ(soundIsPaused(), 0);
-    EXPECT_PITCH(measure(playMark, 0.3, 0.5), 440);
+    EXPECT_PITCH(measure(playMark, 0.3, 0.5), tonePitch(0));
 }
 
 TEST_F(PlaybackTest, MusicHandlesAreFreedWhenReplaced) {
@@ -271,7 +276,7 @@ TEST_F(PlaybackTest, MusicHandlesAreFreedWhenReplaced) {
     EXPECT_EQ(soundGetLoadedMusicCount(), 1);
     // Loading a playlist while playing replaces the songs the same way.
     std::string list = dir + "/list.pls";
-    writeFile(list, "File1=tone.ogg\nTitle1=T\nLength1=8\nFile2=tone.ogg\nTitle2=U\nLength2=8\n");
+    writeFile(list, "File1=tone.ogg\nTitle1=T\nLength1=12\nFile2=tone.ogg\nTitle2=U\nLength2=12\n");
     soundLoadPlaylist(list.c_str());
     EXPECT_EQ(soundGetPlaylistSize(), 2);
     soundNextTrack();
@@ -305,27 +310,56 @@ TEST_F(PlaybackTest, MissingSongPlaysNothingAndTheRunGoesOn) {
     soundDeinit();
 }
 
-TEST_F(PlaybackTest, SeekPastTheEndKeepsRunning) {
+// Past its end a song is silent rather than starting over; a seek back into it plays it again.
+TEST_F(PlaybackTest, SeekPastTheEndIsSilentAndBackIntoTheSongPlaysAgain) {
     long long mark = startTone();
+    EXPECT_NEAR(soundGetActiveSongLength(), TONE_SECONDS, 0.001);
     measure(mark, 0.0, 0.1);
-    // SDL_mixer cannot tell the length of the song; the seek must simply do no harm.
-    soundSetPosition(60.0f);
-    measure(outputSize(), 0.0, 0.3);
-    EXPECT_EQ(soundIsPlaying(), 1);
-    long long seekMark = outputSize();
-    soundSetPosition(1.0f);
-    EXPECT_PITCH(measure(seekMark, 0.3, 0.5), 660);
+    const float pastTheEnd[] = {TONE_SECONDS + 0.0f, TONE_SECONDS + 8.5f, 1e30f};
+    for (float position : pastTheEnd) {
+        SCOPED_TRACE(position);
+        soundSetPosition(position);
+        long long seekMark = outputSize();
+        EXPECT_LT(measure(seekMark, 0.2, 0.5).rms, 0.001) << "output past the song's end";
+        EXPECT_EQ(soundIsPlaying(), 1);
+    }
+    timerUpdate();
+    timerSeek(TONE_SECONDS + 3.0f - timerGetTime());
+    EXPECT_LT(measure(outputSize(), 0.2, 0.5).rms, 0.001) << "output after a clock seek past the end";
+    timerUpdate();
+    timerSeek(-6.6f);
+    EXPECT_IN_STEP(musicLeadAfter(1.0));
 }
 
-TEST_F(PlaybackTest, FinishedSongStaysSilentAndCountsAsPlaying) {
+TEST_F(PlaybackTest, FinishedSongStaysSilentUntilTheClockSeeksBackIntoIt) {
     long long mark = startTone();
     measure(mark, 0.0, 0.1);
     long long seekMark = outputSize();
-    soundSetPosition(7.0f);
-    EXPECT_PITCH(measure(seekMark, 0.3, 0.5), 1980);
+    soundSetPosition(TONE_SECONDS - 1.0f);
+    EXPECT_PITCH(measure(seekMark, 0.3, 0.5), tonePitch(TONE_SECONDS - 1));
     EXPECT_LT(measure(seekMark, 1.4, 1.7).rms, 0.001) << "output after the song's end";
     EXPECT_EQ(soundIsPlaying(), 1);
     EXPECT_EQ(Mix_PlayingMusic(), 0);
+
+    timerUpdate();
+    timerSeek(4.5f - timerGetTime());
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_IN_STEP(musicLeadAfter(1.0));
+}
+
+// Only Ogg Vorbis files tell their length; other songs play and seek as their decoder can.
+TEST_F(PlaybackTest, SongLengthIsUnknownForOtherFormats) {
+    std::string wave = dir + "/tone.wav";
+    ASSERT_EQ(system(("sox " + tone + " " + wave + " trim 0 2 2>/dev/null").c_str()), 0);
+    soundInit();
+    soundAddSongToPlaylist(wave.c_str(), "Wave", 2);
+    timerStart(-1);
+    long long mark = outputSize();
+    soundPlaySong(0);
+    EXPECT_EQ(soundGetActiveSongLength(), -1.0);
+    EXPECT_PITCH(measure(mark, 0.3, 0.5), tonePitch(0));
+    soundSetPosition(30.0f);
+    EXPECT_EQ(soundIsPlaying(), 1);
 }
 
 TEST_F(PlaybackTest, FailedOpenIsLoggedAndPlaysSilently) {

@@ -418,6 +418,91 @@ TEST_F(PlaylistTest, UpdateDoesNothingWhilePaused) {
     timerReset();
 }
 
+// The start-up song has no length, so nothing follows it; a playlist the scripts load replaces the
+// list but not the song, and the advance starts only when the scripts play the playlist.
+TEST_F(PlaylistTest, UpdateFollowsOnlyAPlaylistTheScriptsPlay) {
+    fakeTicks = 0;
+    timerSetTickSource(readFakeTicks);
+    timerStart(-1);
+    touch(dir + "/startup.ogg");
+    soundAddSongToPlaylist((dir + "/startup.ogg").c_str(), "", 0);
+    soundPlaySong(0);
+    fakeTicks += 500;
+    timerUpdate();
+    touch(dir + "/song0.ogg");
+    touch(dir + "/song1.ogg");
+    load("File1=song0.ogg\nTitle1=A\nLength1=2\nFile2=song1.ogg\nTitle2=B\nLength2=3\n");
+    ASSERT_EQ(soundGetPlaylistSize(), 2);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 20; i++) {
+        fakeTicks += 1000;
+        timerUpdate();
+        soundUpdate();
+    }
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countOccurrences(log, "Playing: "), 0) << log;
+    EXPECT_EQ(soundGetCurrentSong(), 0);
+
+    // Played by the scripts at demo time 20.5: song A runs 2 s (and the margin) from there.
+    testing::internal::CaptureStdout();
+    soundNextTrack();
+    soundPlaySong(0);
+    fakeTicks += 2300;
+    timerUpdate();
+    soundUpdate();
+    EXPECT_EQ(soundGetCurrentSong(), 0);
+    fakeTicks += 200;
+    timerUpdate();
+    soundUpdate();
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(soundGetCurrentSong(), 1);
+    EXPECT_NE(log.find("Playing: 01: filename:'" + dir + "/song1.ogg', title:'B', length:'3'"), std::string::npos)
+        << log;
+
+    // Clearing the list leaves the song sounding and nothing to follow.
+    soundClearPlaylist();
+    soundAddSongToPlaylist((dir + "/song0.ogg").c_str(), "A", 2);
+    soundAddSongToPlaylist((dir + "/song1.ogg").c_str(), "B", 3);
+    fakeTicks += 10000;
+    timerUpdate();
+    soundUpdate();
+    EXPECT_EQ(soundGetCurrentSong(), 1);
+    timerSetTickSource(NULL);
+    timerReset();
+}
+
+// A song's play time is demo time since it started: a paused clock holds it, a seek moves it.
+TEST_F(PlaylistTest, UpdateTimesSongsOnTheDemoClock) {
+    fakeTicks = 0;
+    timerSetTickSource(readFakeTicks);
+    timerStart(-1);
+    fakeTicks += 40000;
+    timerUpdate();
+    addSongs(2);    // lengths 10 and 11 seconds
+    soundPlaySong(0);
+    fakeTicks += 4000;
+    timerUpdate();
+    timerPause();
+    fakeTicks += 30000;
+    timerUpdate();
+    timerPause();
+    soundUpdate();
+    EXPECT_NEAR(soundGetSongCurrentPlayTime(), 4.0f, 0.01f);
+    timerSeek(3.0f);
+    soundUpdate();
+    EXPECT_NEAR(soundGetSongCurrentPlayTime(), 7.0f, 0.01f);
+    // Back before the song's start: it starts over there.
+    timerSeek(-20.0f);
+    soundUpdate();
+    EXPECT_NEAR(soundGetSongCurrentPlayTime(), 0.0f, 0.01f);
+    fakeTicks += 10500;
+    timerUpdate();
+    soundUpdate();
+    EXPECT_EQ(soundGetCurrentSong(), 1);
+    timerSetTickSource(NULL);
+    timerReset();
+}
+
 TEST_F(PlaylistTest, SetPositionAcceptsAnyNumber) {
     addSongs(1);
     soundPlaySong(0);
@@ -530,6 +615,20 @@ TEST_F(SoundScriptTest, PlaybackFunctionsReachTheEngine) {
     // Too few arguments read as undefined and play nothing harmful.
     eval("soundPlaySong(); soundAddSongToPlaylist()");
     EXPECT_EQ(eval("soundGetPlaylistSize()"), "1");
+}
+
+// With toString or valueOf that have effects, the order of conversion shows: first to last.
+TEST_F(SoundScriptTest, ArgumentsAreConvertedFirstToLast) {
+    touch(dir + "/a.ogg");
+    eval("var order = [];"
+         "function arg(name, value) { return { toString: function() { order.push(name); return String(value); },"
+         " valueOf: function() { order.push(name); return value; } }; }");
+    eval("soundAddSongToPlaylist(arg('file', '" + dir + "/a.ogg'), arg('title', 'T'), arg('length', 3))");
+    EXPECT_EQ(eval("order.join(',')"), "file,title,length");
+    EXPECT_EQ(eval("soundGetSongName(0) + '|' + soundGetSongLength(0)"), "T|3");
+    eval("order = []; soundLoadSong(arg('index', 1)); soundGetSongName(arg('name', 0));"
+         " soundSetPosition(arg('seconds', 2)); soundMute(arg('flag', 0))");
+    EXPECT_EQ(eval("order.join(',')"), "index,name,seconds,flag");
 }
 
 TEST_F(SoundScriptTest, LoadPlaylistReadsTheFile) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <SDL/SDL.h>
+#include <dirent.h>
+
 #include <cmath>
 #include <regex>
 #include <string>
@@ -247,6 +250,51 @@ TEST_F(TimerTest, RealTicksAdvance) {
     EXPECT_GE(first, 0.0f);
     EXPECT_GT(timerGetTime(), first);
     EXPECT_LT(timerGetTime(), first + 5.0f);
+}
+
+// A time read before the start, such as a song played while loading, is not demo time: the clock
+// starts at 0, and a seek below zero right after the start lands on 0 without holding the clock there.
+TEST_F(TimerTest, StartReadsZeroAfterATimeReadBeforeIt) {
+    ticks = 100000;
+    timerUpdate();
+    EXPECT_FLOAT_EQ(timerGetTime(), 100.0f);
+    ticks = 103300;
+    timerStart(-1);
+    EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
+    timerSeek(-1.0f);
+    EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
+    ticks += 500;
+    timerUpdate();
+    EXPECT_NEAR(timerGetTime(), 0.5f, 0.001f);
+}
+
+int threadCount() {
+    int count = 0;
+    DIR *tasks = opendir("/proc/self/task");
+    if (tasks == NULL) {
+        return -1;
+    }
+    while (struct dirent *entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.') {
+            count++;
+        }
+    }
+    closedir(tasks);
+    return count;
+}
+
+// SDL's timer subsystem runs a thread that wakes every millisecond; the clock needs only the ticks.
+TEST_F(TimerTest, RealTicksNeedNoTimerThread) {
+    timerSetTickSource(NULL);
+    timerReset();
+    int threadsBefore = threadCount();
+    timerStart(-1);
+    SDL_Delay(30);
+    timerUpdate();
+    EXPECT_GE(timerGetTime(), 0.025f);
+    EXPECT_LT(timerGetTime(), 5.0f);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_TIMER), 0u);
+    EXPECT_EQ(threadCount(), threadsBefore);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "system/audio/sound.h"
 
 #include <SDL/SDL.h>
+#include <vorbis/vorbisfile.h>
 
 #include <climits>
 #include <cstdio>
@@ -30,17 +31,23 @@ struct SoundState {
     int mixerOpen;
     int muted;
     float songPlayTime;
+    // Demo time at which the current song was at its start.
     float songStartTime;
+    // The current song is the playlist's entry, played by soundPlaySong; loading or clearing the
+    // playlist ends that, so the advance never follows a playlist nobody plays.
+    int followsPlaylist;
     int rate;
     Uint16 format;
     int channels;
     // The one handle given to Mix_PlayMusic, whether its entry is still in the playlist or not.
     Mix_Music *activeMusic;
+    // Seconds of the active music, -1 when its format does not tell.
+    double activeLength;
     int loadedMusicCount;
 };
 
 static const SoundState SOUND_INITIAL_STATE = {
-    {}, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 44100, AUDIO_S16LSB, 2, NULL, 0,
+    {}, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0, 44100, AUDIO_S16LSB, 2, NULL, -1.0, 0,
 };
 
 static SoundState sound = SOUND_INITIAL_STATE;
@@ -64,6 +71,7 @@ static void freeActiveMusic() {
     }
     Mix_FreeMusic(sound.activeMusic);
     sound.activeMusic = NULL;
+    sound.activeLength = -1.0;
     sound.loadedMusicCount--;
 }
 
@@ -133,6 +141,7 @@ static void removeAllSongs() {
         song = PlaylistSong{0, NULL, NULL, NULL};
     }
     sound.size = 0;
+    sound.followsPlaylist = 0;
 }
 
 void soundClearPlaylist() { removeAllSongs(); }
@@ -260,6 +269,20 @@ void soundLoadPlaylist(const char *filename) {
     fclose(file);
 }
 
+// SDL_mixer 1.2 cannot tell a song's length; for Ogg Vorbis the file itself does. -1 for other formats.
+static double musicLength(Mix_Music *music, const char *filename) {
+    if (Mix_GetMusicType(music) != MUS_OGG) {
+        return -1.0;
+    }
+    OggVorbis_File file;
+    if (ov_fopen(filename, &file) != 0) {
+        return -1.0;
+    }
+    double length = ov_time_total(&file, -1);
+    ov_clear(&file);
+    return length >= 0.0 ? length : -1.0;
+}
+
 static int playlistIndex(int index) {
     // A negative index counts from the end instead of reading before the table.
     int wrapped = index % sound.size;
@@ -305,6 +328,7 @@ void soundPlaySong(int index) {
         if (song.music != NULL) {
             sound.loadedMusicCount++;
             sound.activeMusic = song.music;
+            sound.activeLength = musicLength(song.music, song.filename);
             Mix_PlayMusic(song.music, 0);
             // A stream left paused by the previous song would keep the new one silent.
             Mix_Resume(-1);
@@ -312,6 +336,7 @@ void soundPlaySong(int index) {
         }
     }
 
+    sound.followsPlaylist = 1;
     timerUpdate();
     sound.songStartTime = timerGetTime();
 }
@@ -372,19 +397,50 @@ void soundPreviousTrack() {
     }
 }
 
-void soundSetPosition(float seconds) {
-    // Whole seconds; a position the cast cannot hold (NaN, negative, huge) is clamped first.
-    int whole = 0;
-    if (seconds >= static_cast<float>(INT_MAX)) {
-        whole = INT_MAX;
-    } else if (seconds > 0.0f) {
-        whole = static_cast<int>(seconds);
-    }
+// Moves the active music to a position in seconds. Past the end of a song of known length the
+// music is halted, so it stays silent instead of starting over; a song that has finished or was
+// halted starts again when the position lies within it.
+static void moveMusicTo(double position) {
     if (!sound.mixerOpen || sound.activeMusic == NULL) {
         return;
     }
+    if (sound.activeLength >= 0.0 && position >= sound.activeLength) {
+        Mix_HaltMusic();
+        return;
+    }
+    // Held so that no buffer is mixed from the song's start between the calls.
+    SDL_LockAudio();
+    if (!Mix_PlayingMusic()) {
+        Mix_PlayMusic(sound.activeMusic, 0);
+        if (sound.paused) {
+            Mix_PauseMusic();
+        }
+    }
+    // Some decoders skip forward from where they are, so the position is taken from the start.
     Mix_RewindMusic();
-    Mix_SetMusicPosition(static_cast<double>(whole));
+    Mix_SetMusicPosition(position);
+    SDL_UnlockAudio();
+}
+
+// NaN and negative positions count as 0; decoders get at most the int range, which they can convert.
+static double validPosition(double seconds) {
+    const double longest = static_cast<double>(INT_MAX);
+    if (!(seconds > 0.0)) {
+        return 0.0;
+    }
+    return seconds < longest ? seconds : longest;
+}
+
+void soundSetPosition(float seconds) { moveMusicTo(validPosition(seconds)); }
+
+void soundSyncToTime(float demoTime) {
+    double position = static_cast<double>(demoTime) - sound.songStartTime;
+    // Back before the song started: it starts over at that time.
+    if (position < 0.0) {
+        sound.songStartTime = demoTime;
+        position = 0.0;
+    }
+    moveMusicTo(validPosition(position));
 }
 
 void soundMute(int flag) { sound.muted = flag; }
@@ -430,7 +486,7 @@ void soundLoadSong(int number) {}
 
 void soundUpdate() {
     const PlaylistSong *song = songAt(sound.currentSong);
-    if (!sound.playing || song == NULL || song->length <= 0) {
+    if (!sound.playing || !sound.followsPlaylist || song == NULL || song->length <= 0) {
         return;
     }
     sound.songPlayTime = timerGetTime() - sound.songStartTime;
@@ -457,6 +513,8 @@ int soundIsPaused() { return sound.paused; }
 int soundIsOpened() { return sound.opened; }
 
 int soundIsMixerOpen() { return sound.mixerOpen; }
+
+double soundGetActiveSongLength() { return sound.activeLength; }
 
 int soundGetLoadedMusicCount() { return sound.loadedMusicCount; }
 

@@ -23,14 +23,18 @@ void soundLoadPlaylist(const char *filename);
 // Adds a song; returns its index, or -1 when the playlist is full.
 int soundAddSongToPlaylist(const char *filename, const char *title, int length);
 void soundClearPlaylist();
-// Plays song index modulo the playlist size from its start.
+// Plays song index modulo the playlist size from its start, which is timed on the demo clock.
 void soundPlaySong(int index);
 void soundPause();
 void soundStop();
 void soundNextTrack();
 void soundPreviousTrack();
-// Moves the music to whole seconds.
+// Moves the playing song to the position in seconds (exact; below 0 counts as 0). Past the end of a
+// song whose length is known it is silent; a finished song plays again from a position within it.
 void soundSetPosition(float seconds);
+// Moves the playing song to where it is at the demo time: the time since it started on the demo
+// clock. A time before its start makes it start over at that time. Used by the clock's seek and resume.
+void soundSyncToTime(float demoTime);
 void soundMute(int flag);
 int soundIsMute();
 int soundIsPlaying();
@@ -43,7 +47,8 @@ const char *soundGetSongName(int index);
 int soundGetTrackNumber(int index);
 float soundGetSongCurrentPlayTime();
 void soundLoadSong(int number);
-// Advances to the next song once the current one has passed its length.
+// Advances to the next song once the current one has passed its length, timed on the demo clock;
+// only while the scripts play the playlist (a loaded or cleared playlist is not followed).
 void soundUpdate();
 
 // The audio format: the requested one until the mixer has opened, then what the mixer reports.
@@ -54,6 +59,8 @@ int soundIsPaused();
 int soundIsOpened();
 // 1 while the audio device is really open.
 int soundIsMixerOpen();
+// Seconds of the sounding song, -1 when unknown (only Ogg Vorbis files tell). For tests.
+double soundGetActiveSongLength();
 // Music handles loaded and not yet freed. For tests.
 int soundGetLoadedMusicCount();
 // Closes the mixer, frees every song and returns to the state at program start. For tests.

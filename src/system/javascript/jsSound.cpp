@@ -4,7 +4,8 @@
 
 // Script: soundLoadPlaylist(file)
 static duk_ret_t jsSoundLoadPlaylist(duk_context *ctx) {
-    soundLoadPlaylist(duk_to_string(ctx, 0));
+    const char *filename = duk_to_string(ctx, 0);
+    soundLoadPlaylist(filename);
     return 0;
 }
 
@@ -22,8 +23,7 @@ static duk_ret_t jsSoundAddSongToPlaylist(duk_context *ctx) {
 // Script: soundLoadSong(index)
 static duk_ret_t jsSoundLoadSong(duk_context *ctx) {
     int number = duk_to_int(ctx, 0);
-    (void)number;
-    soundLoadSong(0);
+    soundLoadSong(number);
     return 0;
 }
 
@@ -35,7 +35,8 @@ static duk_ret_t jsSoundGetSongCurrentPlayTime(duk_context *ctx) {
 
 // Script: soundPlaySong(index)
 static duk_ret_t jsSoundPlaySong(duk_context *ctx) {
-    soundPlaySong(duk_to_int(ctx, 0));
+    int index = duk_to_int(ctx, 0);
+    soundPlaySong(index);
     return 0;
 }
 
@@ -53,7 +54,8 @@ static duk_ret_t jsSoundStop(duk_context *ctx) {
 
 // Script: soundMute(flag)
 static duk_ret_t jsSoundMute(duk_context *ctx) {
-    soundMute(duk_to_int(ctx, 0));
+    int flag = duk_to_int(ctx, 0);
+    soundMute(flag);
     return 0;
 }
 
@@ -89,25 +91,29 @@ static duk_ret_t jsSoundGetCurrentSong(duk_context *ctx) {
 
 // Script: soundGetSongLength(index)
 static duk_ret_t jsSoundGetSongLength(duk_context *ctx) {
-    duk_push_int(ctx, soundGetSongLength(duk_to_int(ctx, 0)));
+    int index = duk_to_int(ctx, 0);
+    duk_push_int(ctx, soundGetSongLength(index));
     return 1;
 }
 
 // Script: soundGetSongFilename(index)
 static duk_ret_t jsSoundGetSongFilename(duk_context *ctx) {
-    duk_push_string(ctx, soundGetSongFilename(duk_to_int(ctx, 0)));
+    int index = duk_to_int(ctx, 0);
+    duk_push_string(ctx, soundGetSongFilename(index));
     return 1;
 }
 
 // Script: soundGetSongName(index)
 static duk_ret_t jsSoundGetSongName(duk_context *ctx) {
-    duk_push_string(ctx, soundGetSongName(duk_to_int(ctx, 0)));
+    int index = duk_to_int(ctx, 0);
+    duk_push_string(ctx, soundGetSongName(index));
     return 1;
 }
 
 // Script: soundGetTrackNumber(index)
 static duk_ret_t jsSoundGetTrackNumber(duk_context *ctx) {
-    duk_push_int(ctx, soundGetTrackNumber(duk_to_int(ctx, 0)));
+    int index = duk_to_int(ctx, 0);
+    duk_push_int(ctx, soundGetTrackNumber(index));
     return 1;
 }
 
@@ -125,7 +131,8 @@ static duk_ret_t jsSoundClearPlaylist(duk_context *ctx) {
 
 // Script: soundSetPosition(seconds)
 static duk_ret_t jsSoundSetPosition(duk_context *ctx) {
-    soundSetPosition(static_cast<float>(duk_to_number(ctx, 0)));
+    float seconds = static_cast<float>(duk_to_number(ctx, 0));
+    soundSetPosition(seconds);
     return 0;
 }
 

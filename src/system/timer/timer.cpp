@@ -28,9 +28,11 @@ struct TimerState {
 static TimerState timer;
 
 static unsigned int sdlTicks() {
-    // SDL's tick counter starts with SDL; the clock and the log are read before the window exists.
-    if (SDL_WasInit(SDL_INIT_TIMER) == 0) {
-        SDL_InitSubSystem(SDL_INIT_TIMER);
+    // SDL starts its tick counter with any subsystem, so the window's video start is enough. Without
+    // one (tests) the counter alone is started: the timer subsystem would add a thread that wakes
+    // every millisecond, and the clock needs no timers.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+        SDL_InitSubSystem(0);
     }
     return SDL_GetTicks();
 }
@@ -77,6 +79,8 @@ void timerStart(float length) {
     timer.endMinutes = clampToInt(seconds / 60);
     timer.endSeconds = clampToInt(seconds % 60);
     timer.startOffset += tickTime();
+    // A time read before the start (a song played while loading) must not count as demo time.
+    computeCurrentTime();
 }
 
 void timerUpdate() {
@@ -134,6 +138,8 @@ void timerPause() {
         timer.startOffset -= lost;
         timerUpdate();
         LOG(LEVEL_PLAIN, "Demo unpaused.");
+        // The mixer ran up to a buffer ahead of the clock before it paused; it resumes at the clock.
+        soundSyncToTime(timer.currentTime);
     } else {
         timer.pauseTime = timer.currentTime;
         LOG(LEVEL_PLAIN, "Demo paused.");
@@ -152,7 +158,7 @@ void timerSeek(float delta) {
     }
     timer.startOffset -= delta;
     timerUpdate();
-    soundSetPosition(timer.currentTime);
+    soundSyncToTime(timer.currentTime);
 }
 
 void timerFormatTime(char *buffer, size_t size) {

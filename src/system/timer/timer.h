@@ -5,7 +5,7 @@
 
 // The demo clock: float seconds since the demo started, from SDL's millisecond ticks.
 
-// Sets the demo length (-1: no end) and makes the current tick demo time 0.
+// Sets the demo length (-1: no end) and makes the current tick demo time 0; the clock then reads 0.
 void timerStart(float length);
 // Brings the current time up to date and counts a frame; updates the caption suffix in verbose mode.
 void timerUpdate();
@@ -16,9 +16,9 @@ float timerGetTime();
 int timerIsPaused();
 // 1 once a demo with an end has reached it.
 int timerIsEnd();
-// Toggles pause of the clock and the music.
+// Toggles pause of the clock and the music; on resume the music goes to the clock's time.
 void timerPause();
-// Moves demo time by delta seconds (never below 0) and the music with it.
+// Moves demo time by delta seconds (never below 0) and the music to the new time.
 void timerSeek(float delta);
 // Writes the current time as "m:ss.mmm".
 void timerFormatTime(char *buffer, size_t size);
