@@ -13,6 +13,8 @@
 #include "system/javascript/jsFont.h"
 #include "system/javascript/jsGraphics.h"
 #include "system/javascript/jsImage.h"
+#include "system/javascript/jsLighting.h"
+#include "system/javascript/jsObject.h"
 #include "system/javascript/jsPlayer.h"
 #include "system/javascript/jsSound.h"
 #include "system/javascript/openGl.h"
@@ -47,6 +49,7 @@ static const char COMPILED_TABLE[] = "compiledTexts";
 static const JsFunctionTable *const engineFunctionRuns[] = {
     &soundScriptFunctions,
     &sceneScriptFunctions,
+    &objectScriptFunctions,
     &resourceCountScriptFunctions,
     &windowScriptFunctions,
     &cameraScriptFunctions,
@@ -54,6 +57,7 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &playerScriptFunctions,
     &viewScriptFunctions,
     &interpolateScriptFunctions,
+    &lightingScriptFunctions,
     &textScriptFunctions,
     &randomScriptFunctions,
     &tweakScriptFunctions,

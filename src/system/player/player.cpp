@@ -13,6 +13,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/font.h"
 #include "system/graphics/graphics.h"
+#include "system/graphics/object/lighting.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
 #include "system/timer/timer.h"
@@ -554,6 +555,7 @@ void playerInit() {
     jsEvalString("processPlayer();");
 
     player.state = PLAYER_STATE_LOADING;
+    lightingInit();
 
     float clearColor[4];
     getClearColor(clearColor);
