@@ -1,8 +1,14 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
+#include <lib3ds/file.h>
+#include <lib3ds/node.h>
+// lib3ds brings an ASSERT of its own; the engine's takes its place.
+#undef ASSERT
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "support/glWindow.h"
@@ -86,14 +92,6 @@ class ObjectTest : public GlWindowTest {
         std::string log = testing::internal::GetCapturedStdout();
         setVerbose(0);
         glFinish();
-        return log;
-    }
-    std::string quietly(Object3d *(*make)(const char *), const char *name) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        make(name);
-        std::string log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
         return log;
     }
 };
@@ -410,4 +408,48 @@ TEST(CubeTableTest, FacesAreOutwardQuadsInTheirOrder) {
     EXPECT_EQ(cubeVertices[12].position[1], -0.5f);
     EXPECT_EQ(cubeVertices[16].position[0], -0.5f);
     EXPECT_EQ(cubeVertices[20].position[2], -0.5f);
+}
+
+// The animation frame shown is the time modulo the model's frame count; a model without frames,
+// or a time that is not finite, shows frame 0 rather than NaN. A camera node moving from x 0 at
+// frame 0 to x 100 at frame 100 tells which frame was evaluated.
+TEST_F(ObjectTest, ModelIsEvaluatedAtTheTimeModuloItsFrames) {
+    Lib3dsFile *file = lib3ds_file_new();
+    Lib3dsNode *node = lib3ds_node_new_camera();
+    strcpy(node->name, "Camera01");
+    node->parent_id = 65535;
+    Lib3dsLin3Track *track = &node->data.camera.pos_track;
+    for (int frame : {0, 100}) {
+        Lib3dsLin3Key *key = lib3ds_lin3_key_new();
+        key->tcb.frame = frame;
+        key->value[0] = static_cast<float>(frame);
+        lib3ds_lin3_track_insert(track, key);
+    }
+    lib3ds_lin3_track_setup(track);
+    lib3ds_file_insert_node(file, node);
+
+    Object3d *model = memoryAddObject(NULL);
+    objectSetDefaults(model);
+    model->name = strdup("model.3ds");
+    model->type = OBJECT_3DS;
+    model->data.file = file;
+    struct Case {
+        int frames;
+        double time;
+        float x;
+    } cases[] = {
+        {100, 250, 50},
+        {100, 30, 30},
+        {100, 100, 0},
+        {0, 250, 0},
+        {100, std::numeric_limits<double>::quiet_NaN(), 0},
+        {100, std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const Case &c : cases) {
+        file->frames = c.frames;
+        node->data.camera.pos[0] = -1;
+        display(model, "Camera01", c.time);
+        EXPECT_NEAR(node->data.camera.pos[0], c.x, 1e-3) << c.frames << " frames, time " << c.time;
+        EXPECT_EQ(modelviewDepth(), 1);
+    }
 }
