@@ -14,6 +14,8 @@
 #include "system/javascript/jsFont.h"
 #include "system/javascript/jsGraphics.h"
 #include "system/javascript/jsImage.h"
+#include "system/javascript/jsLighting.h"
+#include "system/javascript/jsObject.h"
 #include "system/javascript/jsPlayer.h"
 #include "system/javascript/jsShader.h"
 #include "system/javascript/jsSound.h"
@@ -50,6 +52,7 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &soundScriptFunctions,
     &shaderDeclarationScriptFunctions,
     &sceneScriptFunctions,
+    &objectScriptFunctions,
     &resourceCountScriptFunctions,
     &windowScriptFunctions,
     &cameraScriptFunctions,
@@ -58,6 +61,7 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &playerScriptFunctions,
     &viewScriptFunctions,
     &interpolateScriptFunctions,
+    &lightingScriptFunctions,
     &textScriptFunctions,
     &randomScriptFunctions,
     &tweakScriptFunctions,
