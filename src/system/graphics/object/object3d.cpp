@@ -1,6 +1,7 @@
 #include "system/graphics/object/object3d.h"
 
-#include <lib3ds/file.h>
+#include "system/graphics/object/3ds/3dsplay.h"
+
 #include <cstdlib>
 
 void objectDeinit(Object3d *object) {
@@ -12,7 +13,7 @@ void objectDeinit(Object3d *object) {
     switch (object->type) {
     case OBJECT_3DS:
         if (object->data.file != NULL) {
-            lib3ds_file_free(object->data.file);
+            model3dsFree(object->data.file);
             object->data.file = NULL;
         }
         break;
