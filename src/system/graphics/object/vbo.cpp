@@ -41,6 +41,8 @@ void vboLoadArray(Vbo *vbo, unsigned int *bufferId, GLenum type, int count, cons
     }
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, *bufferId);
     glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(count) * factor, data, GL_STATIC_DRAW_ARB);
+    // A buffer left bound would turn every later client-side array pointer into an offset in it.
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 }
 
 void vboLoad(Vbo *vbo, int count, const float *vertices, const float *texCoords, const float *normals) {

@@ -20,7 +20,7 @@ Vbo *vboCreate(Vbo *vbo);
 // texture coordinates, normals. The first load with a count sets the count to draw.
 void vboLoad(Vbo *vbo, int count, const float *vertices, const float *texCoords, const float *normals);
 // Fills the buffer whose name is in *bufferId (generated when 0) with count elements of the
-// array kind (GL_VERTEX_ARRAY, GL_NORMAL_ARRAY or GL_TEXTURE_COORD_ARRAY).
+// array kind (GL_VERTEX_ARRAY, GL_NORMAL_ARRAY or GL_TEXTURE_COORD_ARRAY); leaves no buffer bound.
 void vboLoadArray(Vbo *vbo, unsigned int *bufferId, GLenum type, int count, const void *data);
 // Enables the array kind from its buffer, or disables it and unbinds; a kind without a buffer
 // changes nothing.
