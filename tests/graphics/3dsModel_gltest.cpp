@@ -566,3 +566,21 @@ TEST_F(Model3dsTest, WithoutItsCameraTheModelIsSeenThroughTheEngineCamera) {
     drawModel(object, 0);
     EXPECT_EQ(coverage(), 0.0);
 }
+
+TEST_F(Model3dsTest, BundledSculptureDrawsTexturedAndLitThroughItsCamera) {
+    setStartPath(VELMORA_SOURCE_DIR "/velmora");
+    std::string path = VELMORA_SOURCE_DIR "/data/models/sculpture.3ds";
+    Object3d *object = loadModel(path);
+    ASSERT_NE(object, nullptr);
+    Lib3dsFile *file = object->data.file;
+    EXPECT_EQ(meshCount(object), 2);
+    EXPECT_STREQ(object->cameraName, "Camera01");
+    for (Lib3dsMaterial *material = file->materials; material != NULL; material = material->next) {
+        EXPECT_NE(material->texture1_map.user.p, nullptr) << material->name;
+    }
+    drawModel(object, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    double covered = coverage();
+    EXPECT_GT(covered, 0.1);
+    EXPECT_LT(covered, 0.8);
+}
