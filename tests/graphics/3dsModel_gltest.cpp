@@ -584,3 +584,48 @@ TEST_F(Model3dsTest, BundledSculptureDrawsTexturedAndLitThroughItsCamera) {
     EXPECT_GT(covered, 0.1);
     EXPECT_LT(covered, 0.8);
 }
+
+TEST_F(Model3dsTest, UnsupportedMaterialFeaturesAndMapsAreReportedOnceWhenPrepared) {
+    std::string path = directory + "/square.3ds";
+    ASSERT_TRUE(saveTestFile(squareFile("Odd", NULL, {}), path));
+    Object3d *object = loadModel(path);
+    ASSERT_NE(object, nullptr);
+    Lib3dsMaterial *m = object->data.file->materials;
+    m->use_blur = 1;
+    m->blur = 0.25f;
+    m->self_illum = 1;
+    m->self_ilpct = 0.5f;
+    strcpy(m->self_illum_map.name, "glow.png");
+    m->soften = 1;
+    m->use_wire = 1;
+    m->wire_size = 2;
+    strcpy(m->texture1_map.name, "missing.png");
+    strcpy(m->texture1_mask.name, "mask.png");
+    strcpy(m->bump_map.name, "bump.png");
+    object->useLighting = 0;
+
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    drawModel(object, 0);
+    drawModel(object, 1);
+    std::string log = testing::internal::GetCapturedStdout();
+    setVerbose(0);
+    std::string names = "Object 'Square' ('" + path + "'), material 'Odd'";
+    const std::string expected[] = {
+        names + " - Blur is not supported! value:'0.25'",
+        names + " - Self illumination is not supported! value:'0.50'",
+        names + ": self_illum texture not supported! name:'glow.png', mask:''",
+        names + " - Soften is not supported!",
+        names + " - Wire is not supported! value:'2.00'",
+        names + ": texture1 texture mask not supported! name:'missing.png', mask:'mask.png'",
+        names + " - loading texture1 texture name:'missing.png'",
+        names + ": bump texture not supported! name:'bump.png', mask:''",
+    };
+    for (const std::string &line : expected) {
+        EXPECT_EQ(countOccurrences(log, line), 1) << line << "\n" << log;
+    }
+    EXPECT_EQ(log.find("Face map"), std::string::npos);
+    // The texture1 picture was never loaded: the material's ambient red is drawn, untextured.
+    EXPECT_TRUE(pixelNear(centre(), 255, 0, 0)) << centre();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
