@@ -629,3 +629,36 @@ TEST_F(Model3dsTest, UnsupportedMaterialFeaturesAndMapsAreReportedOnceWhenPrepar
     EXPECT_TRUE(pixelNear(centre(), 255, 0, 0)) << centre();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+TEST_F(Model3dsTest, AModelIsLoadedOncePerPathAndARefusedFileRegistersNothing) {
+    std::string path = directory + "/square.3ds";
+    ASSERT_TRUE(saveTestFile(squareFile("Red", NULL, {}), path));
+    Object3d defaults = {};
+    defaults.useCamera = 1;
+    defaults.useLighting = 1;
+    defaults.color[0] = 0.5f;
+
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    Object3d *first = model3dsLoadObject(path.c_str(), &defaults);
+    Object3d *second = model3dsLoadObject(path.c_str(), &defaults);
+    std::string log = testing::internal::GetCapturedStdout();
+    setVerbose(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(getObjectFromMemory(path.c_str()), first);
+    EXPECT_EQ(countOccurrences(log, "Loading object '" + path + "'"), 1) << log;
+    EXPECT_STREQ(first->name, path.c_str());
+    EXPECT_EQ(first->type, OBJECT_3DS);
+    EXPECT_FLOAT_EQ(first->color[0], 0.5f);
+    EXPECT_STREQ(first->cameraName, "Camera01");
+
+    std::string broken = directory + "/broken.3ds";
+    writeFile(broken, "not a 3ds file");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(model3dsLoadObject(broken.c_str(), &defaults), nullptr);
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("ERROR: Loading of 3DS file '" + broken + "' failed."), std::string::npos) << log;
+    EXPECT_EQ(getObjectFromMemory(broken.c_str()), nullptr);
+    EXPECT_EQ(model3dsLoadObject(NULL, &defaults), nullptr);
+}

@@ -20,6 +20,7 @@
 // lib3ds defines an ASSERT of its own; the engine's names the failed condition in the log.
 #undef ASSERT
 #include "system/debug/debugOpenGl.h"
+#include "system/datatypes/memory.h"
 #include "system/graphics/graphics.h"
 #include "system/graphics/image.h"
 #include "system/graphics/object/object3d.h"
@@ -229,6 +230,24 @@ int load_model_3ds(Object3d *object, const char *path) {
     object->cameraName = file->cameras->name;
     lib3ds_file_eval(file, 0.0f);
     return 1;
+}
+
+Object3d *model3dsLoadObject(const char *path, const Object3d *defaults) {
+    ASSERT(defaults != NULL);
+    if (path == NULL) {
+        return NULL;
+    }
+    Object3d *object = getObjectFromMemory(path);
+    if (object != NULL) {
+        return object;
+    }
+    Object3d loaded = *defaults;
+    if (!load_model_3ds(&loaded, path)) {
+        return NULL;
+    }
+    object = memoryAddObject(NULL);
+    *object = loaded;
+    return object;
 }
 
 void model3dsSetFrame(Object3d *object, double time) {

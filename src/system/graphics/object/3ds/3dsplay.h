@@ -23,6 +23,10 @@ struct MeshCache {
 // files without cameras or lights get the default ones, and the textures of the materials are
 // loaded now. 1 on success; 0 with the log line when the file is refused, the record unchanged.
 int load_model_3ds(Object3d *object, const char *path);
+// The registered model of the path (already resolved): the one registered under that name, or
+// on the first request a copy of the defaults record loaded with load_model_3ds and registered.
+// NULL when the file is refused; nothing is registered then.
+Object3d *model3dsLoadObject(const char *path, const Object3d *defaults);
 // Evaluates the animation at frame fmod(time, frames); frame 0 for a model without frames or a
 // time that is not a number.
 void model3dsSetFrame(Object3d *object, double time);
