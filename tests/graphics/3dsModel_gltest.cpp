@@ -662,3 +662,20 @@ TEST_F(Model3dsTest, AModelIsLoadedOncePerPathAndARefusedFileRegistersNothing) {
     EXPECT_EQ(getObjectFromMemory(broken.c_str()), nullptr);
     EXPECT_EQ(model3dsLoadObject(NULL, &defaults), nullptr);
 }
+
+TEST_F(Model3dsTest, AMeshMatrixThatCannotBeInvertedLeavesThePointsInPlace) {
+    Lib3dsFile *file = squareFile("Red", NULL, {});
+    memset(file->meshes->matrix, 0, sizeof(file->meshes->matrix));
+    std::string path = directory + "/singular.3ds";
+    ASSERT_TRUE(saveTestFile(file, path));
+    for (int bufferPath = 0; bufferPath < 2; bufferPath++) {
+        SCOPED_TRACE(bufferPath ? "buffers" : "lists");
+        Object3d *object = loadModel(path);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->data.file->meshes->matrix[0][0], 0.0f);
+        object->useLighting = 0;
+        setModel3dsDisplayLists(!bufferPath);
+        drawModel(object, 0);
+        EXPECT_TRUE(pixelNear(centre(), 255, 0, 0)) << centre();
+    }
+}

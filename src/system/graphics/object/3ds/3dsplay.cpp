@@ -534,6 +534,16 @@ static const float *texelOf(const Lib3dsMesh *mesh, unsigned int point) {
     return point < mesh->texels ? mesh->texelL[point] : none;
 }
 
+// Takes the points out of the mesh's own frame: the node matrix places them. A mesh matrix that
+// cannot be inverted (a broken file) leaves the points as they are rather than scrambled.
+static void multMeshInverse(Lib3dsMesh *mesh) {
+    Lib3dsMatrix inverse;
+    lib3ds_matrix_copy(inverse, mesh->matrix);
+    if (lib3ds_matrix_inv(inverse)) {
+        glMultMatrixf(&inverse[0][0]);
+    }
+}
+
 static MeshCache *prepareMesh(Object3d *object, Lib3dsNode *node, Lib3dsMesh *mesh) {
     Lib3dsFile *file = object->data.file;
     LOG(LEVEL_PLAIN, "Generating vertex data '%s' '%s'", object->name, node->name);
@@ -562,10 +572,7 @@ static MeshCache *prepareMesh(Object3d *object, Lib3dsNode *node, Lib3dsMesh *me
     std::vector<float> positions, texels, vertexNormals;
     if (recording) {
         glNewList(cache->list, GL_COMPILE);
-        Lib3dsMatrix inverse;
-        lib3ds_matrix_copy(inverse, mesh->matrix);
-        lib3ds_matrix_inv(inverse);
-        glMultMatrixf(&inverse[0][0]);
+        multMeshInverse(mesh);
     } else {
         cache->vbo = vboCreate(NULL);
         ASSERT(cache->vbo->id > 0);
@@ -625,10 +632,7 @@ static MeshCache *prepareMesh(Object3d *object, Lib3dsNode *node, Lib3dsMesh *me
 
 // A mesh without a display list: its vertex buffer drawn with the material of its last face.
 static void drawMeshBuffers(Object3d *object, Lib3dsMesh *mesh, MeshCache *cache) {
-    Lib3dsMatrix inverse;
-    lib3ds_matrix_copy(inverse, mesh->matrix);
-    lib3ds_matrix_inv(inverse);
-    glMultMatrixf(&inverse[0][0]);
+    multMeshInverse(mesh);
 
     const Lib3dsMaterial *material = cache->material;
     applyMaterial(object, material);
