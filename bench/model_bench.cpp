@@ -180,23 +180,29 @@ static void BM_PlainVboFrame(benchmark::State &state) {
     state.counters["triangles"] = ALONG * AROUND * 2;
 }
 
-// Reading the file, nodes, bounding box and defaults, then the first draw that prepares the mesh.
-static void BM_ModelLoadAndPrepare(benchmark::State &state) {
+// Reading the file, nodes, bounding box and defaults, then (with prepare) the first draw that
+// prepares the mesh.
+static void modelLoad(benchmark::State &state, bool prepare) {
     for (auto _ : state) {
         Object3d *object = loadModel();
         if (object == NULL) {
             state.SkipWithError("cannot load the model");
             return;
         }
-        glPushMatrix();
-        display3ds(object);
-        glPopMatrix();
-        glFinish();
+        if (prepare) {
+            glPushMatrix();
+            display3ds(object);
+            glPopMatrix();
+            glFinish();
+        }
         state.PauseTiming();
         freeModel(object);
         state.ResumeTiming();
     }
 }
+
+static void BM_ModelLoad(benchmark::State &state) { modelLoad(state, false); }
+static void BM_ModelLoadAndPrepare(benchmark::State &state) { modelLoad(state, true); }
 
 static void BM_Lib3dsLoad(benchmark::State &state) {
     for (auto _ : state) {
@@ -211,6 +217,7 @@ static void BM_Lib3dsLoad(benchmark::State &state) {
 BENCHMARK(BM_ModelDisplayListFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelVertexBufferPathFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainVboFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelLoadAndPrepare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lib3dsLoad)->Unit(benchmark::kMillisecond);
 
