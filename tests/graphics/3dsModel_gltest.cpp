@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <lib3ds/camera.h>
 #include <lib3ds/file.h>
+#include <lib3ds/light.h>
+#include <lib3ds/material.h>
 #include <lib3ds/matrix.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
@@ -219,8 +221,16 @@ TEST_F(Model3dsTest, EveryThirdPartyFileLoadsOrIsRefusedAndDraws) {
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "time " << time;
             drawn = std::max(drawn, coverage());
         }
-        printf("%-58s loaded, %d meshes, %d frames, camera '%s', covers %.1f%%\n", entry.path, meshCount(object),
-               file->frames, object->cameraName, drawn * 100.0);
+        int named = 0, loaded = 0, lights = 0;
+        for (Lib3dsMaterial *material = file->materials; material != NULL; material = material->next) {
+            named += material->texture1_map.name[0] != '\0';
+            loaded += material->texture1_map.user.p != NULL;
+        }
+        for (Lib3dsLight *light = file->lights; light != NULL; light = light->next) {
+            lights++;
+        }
+        printf("%-56s loaded: %d meshes, %d frames, camera '%s', %d lights, %d of %d textures, covers %.1f%%\n",
+               entry.path, meshCount(object), file->frames, object->cameraName, lights, loaded, named, drawn * 100.0);
         EXPECT_GE(drawn, entry.minCoverage);
         // Each mesh is prepared at most once, however many nodes and frames draw it.
         EXPECT_LE(prepared, entry.meshes);
