@@ -1,11 +1,8 @@
 #include "system/graphics/object/object3d.h"
 
 #include <GL/gl.h>
-#include <lib3ds/file.h>
-// lib3ds brings an ASSERT of its own; the engine's takes its place.
-#undef ASSERT
+#include <GL/glu.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,19 +11,10 @@
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/graphics/object/3ds/3dsplay.h"
 #include "system/graphics/object/basic3dshapes.h"
 #include "system/io/io.h"
 
-#if __has_include("system/graphics/object/3ds/3dsplay.h")
-#include "system/graphics/object/3ds/3dsplay.h"
-#else
-// Without the 3DS module no model is ever loaded, so none is drawn.
-static Object3d *load_model_3ds(const char *path) {
-    LOG(LEVEL_ERROR, "3DS models are not available in this build, '%s' not loaded", path);
-    return NULL;
-}
-static void display3ds(Object3d *object) {}
-#endif
 
 struct ObjectState {
     // Camera names given to displayObject, kept for the whole run: the record points at its
@@ -177,7 +165,9 @@ Object3d *loadObject(const char *path) {
         LOG(LEVEL_ERROR, "loadObject needs a file name, nothing loaded");
         return NULL;
     }
-    return load_model_3ds(getFilePath(path));
+    Object3d defaults = {};
+    objectSetDefaults(&defaults);
+    return model3dsLoadObject(getFilePath(path), &defaults);
 }
 
 void useObjectLighting(Object3d *object, int flag) {
@@ -224,16 +214,6 @@ void setObjectColor(Object3d *object, float r, float g, float b, float a) {
         object->color[2] = b;
         object->color[3] = a;
     }
-}
-
-// The frame of the model's animation shown at the time. A model without frames, or a time
-// that is not finite, would give NaN: such a model shows frame 0.
-static float modelFrame(double time, int frames) {
-    double frame = frames > 0 ? fmod(time, frames) : 0.0;
-    if (!std::isfinite(frame)) {
-        frame = 0.0;
-    }
-    return static_cast<float>(frame);
 }
 
 // The axis factors are negated: a factor of 1 turns by the negative angle. A factor of 0 gives
@@ -296,9 +276,9 @@ void displayObject(Object3d *object, const char *cameraName, double time, int cl
     glDisable(GL_NORMALIZE);
     glPolygonOffset(1.0f, 2.0f);
     // A type-0 record made as a basic shape holds a quadric, not a model: never evaluated or drawn.
-    Lib3dsFile *model = object->type == OBJECT_3DS ? object->data.file : NULL;
-    if (model != NULL) {
-        lib3ds_file_eval(model, modelFrame(time, model->frames));
+    bool hasModel = object->type == OBJECT_3DS && object->data.file != NULL;
+    if (hasModel) {
+        model3dsSetFrame(object, time);
     }
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -313,7 +293,7 @@ void displayObject(Object3d *object, const char *cameraName, double time, int cl
     }
     if (object->type != OBJECT_3DS) {
         drawShape(object);
-    } else if (model != NULL) {
+    } else if (hasModel) {
         display3ds(object);
     } else {
         LOG(LEVEL_WARNING, "Object '%s' holds no 3DS model, nothing drawn", object->name ? object->name : "");
@@ -328,7 +308,7 @@ void objectDeinit(Object3d *object) {
     }
     LOG(LEVEL_PLAIN, "Cleaning '%s'", object->name ? object->name : "");
     if (object->data.file != NULL) {
-        lib3ds_file_free(object->data.file);
+        model3dsFree(object->data.file);
         object->data.file = NULL;
     }
     if (object->data.quadric != NULL) {
