@@ -13,6 +13,7 @@
 #include "system/javascript/jsFont.h"
 #include "system/javascript/jsGraphics.h"
 #include "system/javascript/jsImage.h"
+#include "system/javascript/jsMenu.h"
 #include "system/javascript/jsPlayer.h"
 #include "system/javascript/jsSound.h"
 #include "system/javascript/openGl.h"
@@ -48,6 +49,7 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &soundScriptFunctions,
     &sceneScriptFunctions,
     &resourceCountScriptFunctions,
+    &menuScriptFunctions,
     &windowScriptFunctions,
     &cameraScriptFunctions,
     &imageScriptFunctions,
