@@ -429,6 +429,7 @@ int menuDraw() {
         return -1;
     }
     menuBuildFont();
+    LOG(LEVEL_PLAIN, "Menu window open, waiting for the viewer's choice");
     while (!menu.done) {
         menuBeginFrame();
         SDL_Delay(1);
