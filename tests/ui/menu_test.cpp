@@ -270,60 +270,54 @@ TEST_F(MenuTest, HitTestCountsBoxesAndButtonsWithTheirEdges) {
 
 // ---- Events ----
 
-// One event with the mouse where it stood, in menu pixels (y upward).
-struct Input {
-    SDL_Event event;
-    int x, y;
-};
-
-Input mouse(Uint8 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
-    Input input = {};
-    input.event.type = type;
-    input.event.button.type = type;
-    input.event.button.button = button;
-    input.event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    input.x = x;
-    input.y = y;
-    return input;
+// Mouse events carry their position, given here in menu pixels (y upward).
+SDL_Event mouse(Uint8 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event event = {};
+    event.type = type;
+    event.button.type = type;
+    event.button.button = button;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = static_cast<Uint16>(x);
+    event.button.y = static_cast<Uint16>(MENU_HEIGHT - y);
+    return event;
 }
 
-Input press(int x, int y, Uint8 button = SDL_BUTTON_LEFT) { return mouse(SDL_MOUSEBUTTONDOWN, x, y, button); }
-Input release(int x, int y, Uint8 button = SDL_BUTTON_LEFT) { return mouse(SDL_MOUSEBUTTONUP, x, y, button); }
+SDL_Event press(int x, int y, Uint8 button = SDL_BUTTON_LEFT) { return mouse(SDL_MOUSEBUTTONDOWN, x, y, button); }
+SDL_Event release(int x, int y, Uint8 button = SDL_BUTTON_LEFT) { return mouse(SDL_MOUSEBUTTONUP, x, y, button); }
 
-Input motion(int x, int y) {
-    Input input = {};
-    input.event.type = SDL_MOUSEMOTION;
-    input.x = x;
-    input.y = y;
-    return input;
+SDL_Event motion(int x, int y) {
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.type = SDL_MOUSEMOTION;
+    event.motion.x = static_cast<Uint16>(x);
+    event.motion.y = static_cast<Uint16>(MENU_HEIGHT - y);
+    return event;
 }
 
-Input key(Uint8 type, SDLKey symbol, int x = 0, int y = 0) {
-    Input input = {};
-    input.event.type = type;
-    input.event.key.type = type;
-    input.event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    input.event.key.keysym.sym = symbol;
-    input.x = x;
-    input.y = y;
-    return input;
+SDL_Event key(Uint8 type, SDLKey symbol) {
+    SDL_Event event = {};
+    event.type = type;
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = symbol;
+    return event;
 }
 
-Input quit() {
-    Input input = {};
-    input.event.type = SDL_QUIT;
-    return input;
+SDL_Event quit() {
+    SDL_Event event = {};
+    event.type = SDL_QUIT;
+    return event;
 }
 
 // Each frame's events, handled as menuDraw does; frames after the menu is done are not run.
-void runFrames(const std::vector<std::vector<Input>> &frames) {
-    for (const std::vector<Input> &frame : frames) {
+void runFrames(const std::vector<std::vector<SDL_Event>> &frames) {
+    for (const std::vector<SDL_Event> &frame : frames) {
         if (isMenuDone()) {
             return;
         }
         menuBeginFrame();
-        for (const Input &input : frame) {
-            menuHandleEvent(input.event, input.x, MENU_HEIGHT - input.y);
+        for (const SDL_Event &event : frame) {
+            menuHandleEvent(event);
         }
     }
 }
@@ -334,7 +328,7 @@ const int R0[] = {17, 107}, R1[] = {17, 87}, R3[] = {17, 47}, DEMO[] = {40, 22},
 
 struct EventCase {
     const char *name;
-    std::vector<std::vector<Input>> frames;
+    std::vector<std::vector<SDL_Event>> frames;
     std::array<int, MENU_COMPONENT_COUNT> states;
     int done;
 };
@@ -364,8 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 1, 0, 0, 0, 0, 0, 1}, 0},
         // Motion and keys inside the press's frame keep its kind; the latch lets it act once.
         EventCase{"PressActsOnceWhateverFollowsInItsFrame",
-                  {{press(FULL[0], FULL[1]), motion(FULL[0] + 1, FULL[1]), key(SDL_KEYDOWN, SDLK_a, FULL[0], FULL[1]),
-                    motion(FULL[0] + 2, FULL[1]), key(SDL_KEYUP, SDLK_a, FULL[0], FULL[1])},
+                  {{press(FULL[0], FULL[1]), motion(FULL[0] + 1, FULL[1]), key(SDL_KEYDOWN, SDLK_a),
+                    motion(FULL[0] + 2, FULL[1]), key(SDL_KEYUP, SDLK_a)},
                    {motion(FULL[0], FULL[1] + 1)},
                    {release(FULL[0], FULL[1])}},
                   {0, 1, 0, 0, 0, 0, 0, 1}, 0},
@@ -401,7 +395,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {release(MUSIC[0], MUSIC[1])}, {press(DEMO[0], DEMO[1]), release(DEMO[0], DEMO[1])}},
                   {0, 0, 0, 1, 1, 0, 1, 0}, 1},
         EventCase{"ReturnStarts", {{key(SDL_KEYDOWN, SDLK_RETURN)}}, {0, 1, 0, 0, 1, 0, 1, 1}, 1},
-        EventCase{"OtherKeysDoNothing", {{key(SDL_KEYDOWN, SDLK_SPACE, MUSIC[0], MUSIC[1])}}, untouched, 0},
+        // Only a left press clicks: a key or a right press sharing a frame with a left release does not.
+        EventCase{"ReturnInTheFrameOfAReleaseLeavesTheBoxUnderTheMouse",
+                  {{press(FULL[0], FULL[1])}, {release(FULL[0], FULL[1]), key(SDL_KEYDOWN, SDLK_RETURN)}},
+                  {0, 1, 0, 0, 1, 0, 0, 1}, 1},
+        EventCase{"RightPressInTheFrameOfALeftReleaseDoesNothing",
+                  {{press(MUSIC[0], MUSIC[1])}, {release(MUSIC[0], MUSIC[1]), press(MUSIC[0], MUSIC[1], SDL_BUTTON_RIGHT)}},
+                  {0, 1, 0, 0, 0, 0, 1, 0}, 0},
+        EventCase{"OtherKeysDoNothing", {{motion(MUSIC[0], MUSIC[1]), key(SDL_KEYDOWN, SDLK_SPACE)}}, untouched, 0},
+        // Clicks queued in one frame act where each happened, not where the mouse ended up.
+        EventCase{"ClicksInOneFrameActWhereEachHappened",
+                  {{press(R0[0], R0[1]), release(R0[0], R0[1]), motion(FULL[0], FULL[1]), press(FULL[0], FULL[1]),
+                    release(FULL[0], FULL[1]), motion(300, 60)}},
+                  {1, 0, 0, 0, 0, 0, 0, 1}, 0},
         EventCase{"EscapeQuits", {{key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYUP, SDLK_ESCAPE)}},
                   {0, 1, 0, 0, 0, 1, 1, 1}, 1},
         EventCase{"ClosingTheWindowQuits", {{quit()}}, {0, 1, 0, 0, 0, 1, 1, 1}, 1},

@@ -11,8 +11,9 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/font.h"
 
-// Display lists reserved for the font: one per byte value below 128, so a label's bytes index them.
-static const int MENU_FONT_LISTS = 128;
+// Display lists reserved for the font: one per byte value, so every byte of a label (UTF-8 ones
+// included) reaches a list of ours, empty outside 32..126, and never another list of the context.
+static const int MENU_FONT_LISTS = 256;
 // Each character is an 8x13 bitmap drawn 2 pixels below the raster position, 10 pixels apart.
 static const int MENU_GLYPH_WIDTH = 8;
 static const int MENU_GLYPH_DESCENT = 2;
@@ -25,11 +26,11 @@ struct MenuState {
     int done = 0;
     int pressLatched = 0;       // a left press acted and its release has not been seen
     GLuint fontBase = 0;
-    int mouseX = 0, mouseY = 0; // y upward
+    int mouseX = 0, mouseY = 0; // where the last mouse event happened, y upward
     // Reset at the start of every frame; an event of no interest keeps what the one before left.
     MenuEventKind eventKind = MenuEventKind::NONE;
     int keyStart = 0;
-    int leftButton = 0;
+    int leftButton = 0;         // of the event being handled
 };
 
 static MenuState menu;
@@ -323,7 +324,6 @@ void menuDrawFrame() {
 void menuBeginFrame() {
     menu.eventKind = MenuEventKind::NONE;
     menu.keyStart = 0;
-    menu.leftButton = 0;
 }
 
 int getMenuComponentAt(int x, int y) {
@@ -336,7 +336,10 @@ int getMenuComponentAt(int x, int y) {
     return -1;
 }
 
+// The left-button flag belongs to the event, not to the frame: a key or a right press that shares a
+// frame with a left release must not act as a click on whatever lies under the mouse.
 static void classifyEvent(const SDL_Event &event) {
+    menu.leftButton = 0;
     switch (event.type) {
     case SDL_KEYDOWN:
         menu.eventKind = MenuEventKind::KEY;
@@ -374,9 +377,20 @@ static void handlePress(int hit) {
     menu.pressLatched = 1;
 }
 
-void menuHandleEvent(const SDL_Event &event, int mouseX, int mouseY) {
-    menu.mouseX = mouseX;
-    menu.mouseY = MENU_HEIGHT - mouseY;
+// Mouse events carry where they happened. Several clicks can wait in one frame's queue, and the
+// pointer's position after the last one would put every earlier click in the wrong place.
+static void followMouse(const SDL_Event &event) {
+    if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        menu.mouseX = event.button.x;
+        menu.mouseY = MENU_HEIGHT - event.button.y;
+    } else if (event.type == SDL_MOUSEMOTION) {
+        menu.mouseX = event.motion.x;
+        menu.mouseY = MENU_HEIGHT - event.motion.y;
+    }
+}
+
+void menuHandleEvent(const SDL_Event &event) {
+    followMouse(event);
     classifyEvent(event);
     int hit = getMenuComponentAt(menu.mouseX, menu.mouseY);
     switch (menu.eventKind) {
@@ -437,10 +451,7 @@ int menuDraw() {
         SDL_PumpEvents();
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            int mouseX = 0;
-            int mouseY = 0;
-            SDL_GetMouseState(&mouseX, &mouseY);
-            menuHandleEvent(event, mouseX, mouseY);
+            menuHandleEvent(event);
         }
         SDL_GL_SwapBuffers();
     }

@@ -81,10 +81,10 @@ int getMenuResolution(int *width, int *height);
 void menuBuildFont();
 // Draws the eight components into the current buffer, in menu window pixels.
 void menuDrawFrame();
-// Forgets the frame's event kind, key action and left-button flag.
+// Forgets the frame's event kind and key action.
 void menuBeginFrame();
-// Acts on one event; the mouse position is SDL's, y counted from the top of the window.
-void menuHandleEvent(const SDL_Event &event, int mouseX, int mouseY);
+// Acts on one event, at the position of the last mouse event (button or motion) handled.
+void menuHandleEvent(const SDL_Event &event);
 // The first visible component whose rectangle holds the point (y upward, edges included), or -1.
 int getMenuComponentAt(int x, int y);
 
