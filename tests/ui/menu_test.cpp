@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EventCase{"ClickOnFullscreenUnchecksIt", {{press(FULL[0], FULL[1])}, {release(FULL[0], FULL[1])}},
                   {0, 1, 0, 0, 0, 0, 0, 1}, 0},
-        // Motion and keys inside the press's frame keep its kind; the latch lets it act once.
+        // Motion and keys inside the press's frame do not click again.
         EventCase{"PressActsOnceWhateverFollowsInItsFrame",
                   {{press(FULL[0], FULL[1]), motion(FULL[0] + 1, FULL[1]), key(SDL_KEYDOWN, SDLK_a),
                     motion(FULL[0] + 2, FULL[1]), key(SDL_KEYUP, SDLK_a)},

@@ -364,7 +364,7 @@ static void classifyEvent(const SDL_Event &event) {
     }
 }
 
-// The latch makes one press act once, whatever else arrives in its frame (motion, keys).
+// A left press acts only once the release of the one before has been seen.
 static void handlePress(int hit) {
     if (hit < 0 || menu.pressLatched || !menu.leftButton) {
         return;
@@ -403,11 +403,11 @@ void menuHandleEvent(const SDL_Event &event) {
         menu.done = 1;
         break;
     case MenuEventKind::KEY:
+        // A key is no click: it starts the demo (Return) or does nothing.
         if (menu.keyStart) {
             menu.components[MENU_DEMO].state = 1;
             menu.done = 1;
         }
-        handlePress(hit);
         break;
     case MenuEventKind::PRESS:
         handlePress(hit);
