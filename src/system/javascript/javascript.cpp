@@ -15,6 +15,7 @@
 #include "system/javascript/jsGraphics.h"
 #include "system/javascript/jsImage.h"
 #include "system/javascript/jsLighting.h"
+#include "system/javascript/jsMenu.h"
 #include "system/javascript/jsObject.h"
 #include "system/javascript/jsPlayer.h"
 #include "system/javascript/jsShader.h"
@@ -54,6 +55,7 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &sceneScriptFunctions,
     &objectScriptFunctions,
     &resourceCountScriptFunctions,
+    &menuScriptFunctions,
     &windowScriptFunctions,
     &cameraScriptFunctions,
     &fboScriptFunctions,
