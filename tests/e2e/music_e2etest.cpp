@@ -195,13 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Music, MusicStartTest, ::testing::ValuesIn(START_CASES)
 
 // Waits until the program's output holds text count times; false on timeout.
 bool waitForCount(DemoProcess &program, const std::string &text, int count, double timeoutSeconds = 20) {
-    for (int i = 0; i < timeoutSeconds * 20; i++) {
-        if (countOccurrences(program.output(), text) >= count) {
-            return true;
-        }
-        usleep(50000);
-    }
-    return false;
+    return program.waitUntil([&](const std::string &output) { return countOccurrences(output, text) >= count; },
+                             timeoutSeconds);
 }
 
 // Ctrl+2 and Ctrl+1 at whatever fraction of a second the keys arrive: the music goes to the demo time.

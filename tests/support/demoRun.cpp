@@ -123,21 +123,20 @@ bool DemoProcess::reap() {
 }
 
 bool DemoProcess::waitForOutput(const std::string &text, double timeoutSeconds) {
+    return waitUntil([&](const std::string &output) { return output.find(text) != std::string::npos; },
+                     timeoutSeconds);
+}
+
+bool DemoProcess::waitUntil(const std::function<bool(const std::string &)> &done, double timeoutSeconds) {
     auto start = std::chrono::steady_clock::now();
-    size_t searchedUpTo = 0;
     while (secondsSince(start) < timeoutSeconds) {
         drain(0.05);
-        if (output_.find(text, searchedUpTo > text.size() ? searchedUpTo - text.size() : 0) != std::string::npos) {
+        if (done(output_)) {
             return true;
         }
-        searchedUpTo = output_.size();
-        int startsBefore = starts_;
+        // A restart after a display error replaces the output with the new start's.
         if (reap()) {
-            return output_.find(text) != std::string::npos;
-        }
-        // A new start has a new output: search it from its beginning.
-        if (starts_ != startsBefore) {
-            searchedUpTo = 0;
+            return done(output_);
         }
     }
     return false;

@@ -1,6 +1,7 @@
 #ifndef VELMORA_DEMO_RUN_H
 #define VELMORA_DEMO_RUN_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class DemoProcess {
     ~DemoProcess();
     // Waits until the output contains text; false on timeout or exit.
     bool waitForOutput(const std::string &text, double timeoutSeconds = 20);
+    // Waits until the output of the current start satisfies the test; false on timeout or exit.
+    bool waitUntil(const std::function<bool(const std::string &)> &done, double timeoutSeconds = 20);
     // Sends key presses to the program's window with xdotool, e.g. "ctrl+3", "Escape".
     bool sendKeys(const std::string &keys);
     // Closes the program's window as a window manager would.

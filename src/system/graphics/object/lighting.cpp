@@ -8,7 +8,17 @@ struct LightingState {
     Light lights[MAX_LIGHTS];
 };
 
-static LightingState lighting;
+// Every light knows its OpenGL name from the start, so a light used before the player's
+// lightingInit (or in a test that never runs it) still reaches its own OpenGL light.
+static LightingState initialLighting() {
+    LightingState state = {};
+    for (int number = 0; number < MAX_LIGHTS; number++) {
+        state.lights[number].id = GL_LIGHT0 + number;
+    }
+    return state;
+}
+
+static LightingState lighting = initialLighting();
 
 static void setVector4(float vector[4], float a, float b, float c, float d) {
     vector[0] = a;
