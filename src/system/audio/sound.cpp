@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "system/audio/analysis.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/timer/timer.h"
@@ -123,6 +124,7 @@ void soundInit() {
 
 void soundDeinit() {
     closeMixer();
+    analysisFreeSong();
     soundClearPlaylist();
     sound.playing = 0;
     sound.paused = 0;
@@ -310,6 +312,8 @@ void soundPlaySong(int index) {
         closeMixer();
     }
     soundInit();
+    // Before the music starts, so the decoding does not put the song behind the clock.
+    analysisLoadSong(song.filename);
 
     sound.playing = 1;
     sound.paused = 0;
@@ -482,6 +486,8 @@ int soundGetTrackNumber(int index) {
 
 float soundGetSongCurrentPlayTime() { return sound.songPlayTime; }
 
+float soundGetSongStartTime() { return sound.songStartTime; }
+
 void soundLoadSong(int number) {}
 
 void soundUpdate() {
@@ -520,6 +526,7 @@ int soundGetLoadedMusicCount() { return sound.loadedMusicCount; }
 
 void soundReset() {
     closeMixer();
+    analysisFreeSong();
     removeAllSongs();
     sound = SOUND_INITIAL_STATE;
 }
