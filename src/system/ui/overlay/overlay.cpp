@@ -187,10 +187,11 @@ static void endOverlayState(const SavedGlState &saved) {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    // The frame buffer comes back first: the draw buffer popped below belongs to it.
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(saved.framebuffer));
     glPopClientAttrib();
     glPopAttrib();
     glActiveTexture(static_cast<GLenum>(saved.activeTexture));
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(saved.framebuffer));
     glUseProgram(static_cast<GLuint>(saved.program));
 }
 
