@@ -24,6 +24,8 @@ static const int ANALYSIS_READ_FRAMES = 8192;
 static const int PLAYER_LOADING = 1;
 
 struct AnalysisState {
+    // The name last asked for, as given.
+    std::string name;
     // Resolved path of the last song asked for, held or not, so it is decoded only once.
     std::string path;
     int loaded;
@@ -43,7 +45,7 @@ struct AnalysisState {
     int cacheValid;
 };
 
-static AnalysisState analysis = {"", 0, {}, 0, "No song to analyse", 0, NULL, NULL, NULL, {}, {}, 0, 0};
+static AnalysisState analysis = {"", "", 0, {}, 0, "No song to analyse", 0, NULL, NULL, NULL, {}, {}, 0, 0};
 
 static int playerIsLoading() { return getPlayerState() == PLAYER_LOADING && getPlayerResourceTotal() >= 0; }
 
@@ -96,8 +98,14 @@ static int decodeSong(const char *path) {
 }
 
 int analysisLoadSong(const char *name) {
+    // The same name again is the same song; resolving a missing one again would warn again.
+    std::string asked = name != NULL ? name : "";
+    if (asked == analysis.name && (analysis.loaded || !analysis.problem.empty())) {
+        return analysis.loaded;
+    }
+    analysis.name = asked;
     std::string path;
-    if (name != NULL && name[0] != '\0') {
+    if (!asked.empty()) {
         const char *resolved = getFilePath(name);
         path = resolved != NULL ? resolved : name;
     }
@@ -121,6 +129,7 @@ int analysisLoadSong(const char *name) {
 }
 
 void analysisFreeSong() {
+    analysis.name.clear();
     analysis.path.clear();
     clearSong("No song to analyse");
 }
