@@ -312,8 +312,6 @@ void soundPlaySong(int index) {
         closeMixer();
     }
     soundInit();
-    // Before the music starts, so the decoding does not put the song behind the clock.
-    analysisLoadSong(song.filename);
 
     sound.playing = 1;
     sound.paused = 0;
@@ -343,6 +341,8 @@ void soundPlaySong(int index) {
     sound.followsPlaylist = 1;
     timerUpdate();
     sound.songStartTime = timerGetTime();
+    // After the start is taken: the music plays on while a new song is decoded, in step with the clock.
+    analysisLoadSong(song.filename);
 }
 
 void soundPause() {
