@@ -186,3 +186,27 @@ TEST_F(AnalysisTest, TrackerModulesMissingSongsAndNoSongGiveZerosWithOneWarning)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AnalysisTest, StartUpSongIsLoadedOnceSoARefreshKeepsAPlayedSong) {
+    std::string startUp = toneSong("wav");
+    ASSERT_TRUE(sox("-n -r 22050 -c 1 " + directory + "/other.flac synth 0.5 sine 1000"));
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(analysisLoadSoundtrack(startUp.c_str()), 1);
+    EXPECT_EQ(analysisLoadSong((directory + "/other.flac").c_str()), 1);
+    // A refresh asks for the start-up song again: the played one stays.
+    EXPECT_EQ(analysisLoadSoundtrack(startUp.c_str()), 1);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(analysisGetSampleRate(), 22050);
+    EXPECT_EQ(countOccurrences(log, "analysed"), 2) << log;
+    // Once the song is freed, the start-up song is loaded again.
+    analysisFreeSong();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(analysisLoadSoundtrack(startUp.c_str()), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(analysisGetSampleRate(), 44100);
+}
+
+}  // namespace

@@ -26,6 +26,8 @@ static const int PLAYER_LOADING = 1;
 struct AnalysisState {
     // The name last asked for, as given.
     std::string name;
+    // The start-up song was asked for once; later player starts keep whatever song is held.
+    int soundtrackAsked;
     // Resolved path of the last song asked for, held or not, so it is decoded only once.
     std::string path;
     int loaded;
@@ -45,7 +47,7 @@ struct AnalysisState {
     int cacheValid;
 };
 
-static AnalysisState analysis = {"", "", 0, {}, 0, "No song to analyse", 0, NULL, NULL, NULL, {}, {}, 0, 0};
+static AnalysisState analysis = {"", 0, "", 0, {}, 0, "No song to analyse", 0, NULL, NULL, NULL, {}, {}, 0, 0};
 
 static int playerIsLoading() { return getPlayerState() == PLAYER_LOADING && getPlayerResourceTotal() >= 0; }
 
@@ -128,7 +130,16 @@ int analysisLoadSong(const char *name) {
     return loaded;
 }
 
+int analysisLoadSoundtrack(const char *name) {
+    if (analysis.soundtrackAsked) {
+        return analysis.loaded;
+    }
+    analysis.soundtrackAsked = 1;
+    return analysisLoadSong(name);
+}
+
 void analysisFreeSong() {
+    analysis.soundtrackAsked = 0;
     analysis.name.clear();
     analysis.path.clear();
     clearSong("No song to analyse");

@@ -12,7 +12,10 @@ enum { ANALYSIS_MAX_BANDS = 256 };
 // cannot be decoded (tracker modules) leaves no song; scripts that ask then get zeros and
 // one warning. Returns 1 when a song is held afterwards, else 0.
 int analysisLoadSong(const char *name);
-// Frees the decoded song.
+// The start-up song, loaded as above the first time only: a refresh keeps the song a script
+// may have played since, and the time line it follows.
+int analysisLoadSoundtrack(const char *name);
+// Frees the decoded song; the next player start loads the start-up song again.
 void analysisFreeSong();
 
 // RMS loudness, 0 to 1, around the position in seconds of the held song; 0 without a song.

@@ -559,7 +559,7 @@ void playerInit() {
     jsEvalString("processPlayer();");
 
     player.state = PLAYER_STATE_LOADING;
-    analysisLoadSong(getPlaylistMusic());
+    analysisLoadSoundtrack(getPlaylistMusic());
 
     float clearColor[4];
     getClearColor(clearColor);
