@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/demoRun.h"
+#include "support/diskAudioTone.h"
 #include "support/testSupport.h"
 
 // soundGetSpectrum and soundGetLevel in the real program, on a sox song of 440 Hz for one second
@@ -16,8 +17,6 @@
 // a seek.
 
 namespace {
-
-bool haveSox() { return system("command -v sox >/dev/null 2>&1") == 0; }
 
 #define REQUIRE_DISPLAY_AND_SOX()                                                                \
     do {                                                                                         \

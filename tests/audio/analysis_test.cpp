@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/diskAudioTone.h"
 #include "support/testSupport.h"
 #include "system/audio/analysis.h"
 #include "system/audio/sound.h"
@@ -14,8 +15,6 @@
 // second, then 2 kHz for one second, at half of full scale.
 
 namespace {
-
-bool haveSox() { return system("command -v sox >/dev/null 2>&1") == 0; }
 
 bool sox(const std::string &arguments) { return system(("sox " + arguments + " 2>/dev/null").c_str()) == 0; }
 
