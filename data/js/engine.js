@@ -28,6 +28,7 @@ function processPlayer() {
     addPlayerEffect("Logo", "data/js/effects/logo.js");
     addPlayerEffect("Subtitle", "data/js/effects/subtitle.js");
     addPlayerEffect("Credits", "data/js/effects/credits.js");
+    addPlayerEffect("Equaliser", "data/js/effects/equaliser.js");
     addPlayerEffect("Post", "data/js/effects/post.js");
     addPlayerEffect("Frame", "data/js/effects/frame.js");
     addPlayerEffect("Fade", "data/js/effects/fade.js");
@@ -47,6 +48,7 @@ function processPlayer() {
     addPlayerScene(undefined, "logo", "Logo", "0:01", "#0:07");
     addPlayerScene(undefined, "subtitle", "Subtitle", "0:02.5", "#0:07.5");
     addPlayerScene(undefined, "credits", "Credits", "0:38", "#0:45.5");
+    addPlayerScene(undefined, "equaliser", "Equaliser", "0:00", "#0:46");
     addPlayerScene(undefined, "post", "Post", "0:00", "#0:46");
     addPlayerScene(undefined, "frame", "Frame", "0:00", "#0:46");
     // One fade effect, three scenes: the scene's name picks the kind of fade.

@@ -29,7 +29,7 @@ TEST(ShaderScriptFunctions, AreRegisteredInTheirRunsWithTheirArgumentCounts) {
     }
     // Global properties keep the order they were made in.
     const std::vector<std::string> runs = {
-        "soundSetPosition,addShaderProgram,addShaderToProgramByName,getSceneName",
+        "soundSetPosition,soundGetLevel,soundGetSpectrum,addShaderProgram,addShaderToProgramByName,getSceneName",
         "getCamera,fboInit,fboBind,fboDeinit,fboUpdateViewport,fboBindTextures,fboDrawFullScreen,",
         "addTwVariable,getUniformLocation,setUniformFloat,setUniformInt,disableShaderProgram,"
         "activateShaderProgram,glActiveTexture",

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "system/audio/analysis.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/timer/timer.h"
@@ -123,6 +124,7 @@ void soundInit() {
 
 void soundDeinit() {
     closeMixer();
+    analysisFreeSong();
     soundClearPlaylist();
     sound.playing = 0;
     sound.paused = 0;
@@ -339,6 +341,8 @@ void soundPlaySong(int index) {
     sound.followsPlaylist = 1;
     timerUpdate();
     sound.songStartTime = timerGetTime();
+    // After the start is taken: the music plays on while a new song is decoded, in step with the clock.
+    analysisLoadSong(song.filename);
 }
 
 void soundPause() {
@@ -482,6 +486,8 @@ int soundGetTrackNumber(int index) {
 
 float soundGetSongCurrentPlayTime() { return sound.songPlayTime; }
 
+float soundGetSongStartTime() { return sound.songStartTime; }
+
 void soundLoadSong(int number) {}
 
 void soundUpdate() {
@@ -520,6 +526,7 @@ int soundGetLoadedMusicCount() { return sound.loadedMusicCount; }
 
 void soundReset() {
     closeMixer();
+    analysisFreeSong();
     removeAllSongs();
     sound = SOUND_INITIAL_STATE;
 }

@@ -46,6 +46,8 @@ const char *soundGetSongFilename(int index);
 const char *soundGetSongName(int index);
 int soundGetTrackNumber(int index);
 float soundGetSongCurrentPlayTime();
+// Demo time at which the current song was at its start; 0 until a song is played.
+float soundGetSongStartTime();
 void soundLoadSong(int number);
 // Advances to the next song once the current one has passed its length, timed on the demo clock;
 // only while the scripts play the playlist (a loaded or cleared playlist is not followed).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "system/timer/timer.h"
+#include "system/ui/overlay/overlay.h"
 
 struct LogState {
     int verbose = 0;
@@ -56,6 +57,9 @@ static void logPrintArguments(int level, const char *format, va_list arguments) 
             free(buffer);
             return;
         }
+    }
+    if (level == LEVEL_ERROR) {
+        overlayAddError(buffer);
     }
     fprintf(stdout, lineFormats[level], buffer);
     fflush(stdout);

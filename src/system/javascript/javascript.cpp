@@ -51,6 +51,7 @@ static const char COMPILED_TABLE[] = "compiledTexts";
 // The engine's functions, run by run, in the order scripts have always seen them registered.
 static const JsFunctionTable *const engineFunctionRuns[] = {
     &soundScriptFunctions,
+    &soundAnalysisScriptFunctions,
     &shaderDeclarationScriptFunctions,
     &sceneScriptFunctions,
     &objectScriptFunctions,

@@ -1,5 +1,6 @@
 #include "system/javascript/jsSound.h"
 
+#include "system/audio/analysis.h"
 #include "system/audio/sound.h"
 
 // Script: soundLoadPlaylist(file)
@@ -160,3 +161,29 @@ static const JsFunction soundFunctions[] = {
 };
 
 const JsFunctionTable soundScriptFunctions = JS_TABLE(soundFunctions);
+
+// Script: soundGetLevel() returns the soundtrack's loudness at the demo time
+static duk_ret_t jsSoundGetLevel(duk_context *ctx) {
+    duk_push_number(ctx, soundGetLevel());
+    return 1;
+}
+
+// Script: soundGetSpectrum(bands) returns an array of bands magnitudes at the demo time
+static duk_ret_t jsSoundGetSpectrum(duk_context *ctx) {
+    int bands = duk_to_int(ctx, 0);
+    float magnitudes[ANALYSIS_MAX_BANDS];
+    int count = soundGetSpectrum(bands, magnitudes);
+    duk_push_array(ctx);
+    for (int i = 0; i < count; i++) {
+        duk_push_number(ctx, magnitudes[i]);
+        duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
+    }
+    return 1;
+}
+
+static const JsFunction soundAnalysisFunctions[] = {
+    {"soundGetLevel", jsSoundGetLevel, 0},
+    {"soundGetSpectrum", jsSoundGetSpectrum, 1},
+};
+
+const JsFunctionTable soundAnalysisScriptFunctions = JS_TABLE(soundAnalysisFunctions);

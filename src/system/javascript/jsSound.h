@@ -5,5 +5,7 @@
 
 // The music functions for scripts, in registration order.
 extern const JsFunctionTable soundScriptFunctions;
+// The soundtrack's level and spectrum, registered right after the music functions.
+extern const JsFunctionTable soundAnalysisScriptFunctions;
 
 #endif

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "system/audio/analysis.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/font.h"
@@ -17,8 +18,10 @@
 #include "system/graphics/shader.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
+#include "system/main.h"
 #include "system/timer/timer.h"
 #include "system/ui/input/inputSdl.h"
+#include "system/ui/overlay/overlay.h"
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
 
@@ -339,6 +342,7 @@ void runEffect(PlayerEffect *effect, PlayerScene *scene) {
         if (player.toolMode && isFileModified(effect->reference, &effect->modifiedTime) == 1) {
             LOG(LEVEL_PLAIN, "File '%s' has been modified, effect will be refreshed",
                 effect->reference);
+            overlayClearErrors();
             deinitEffect(effect, scene);
             initEffect(effect, scene);
             player.forcedDraw = 1;
@@ -557,6 +561,7 @@ void playerInit() {
 
     player.state = PLAYER_STATE_LOADING;
     lightingInit();
+    analysisLoadSoundtrack(getPlaylistMusic());
 
     float clearColor[4];
     getClearColor(clearColor);
@@ -655,12 +660,15 @@ void playerRefresh() {
         viewReset();
     }
     playerRun();
-    if (!timerIsPaused() || player.forcedDraw)
+    if (!timerIsPaused() || player.forcedDraw) {
+        overlayDraw();
         swapBuffers();
+    }
 
     if (player.toolMode && player.refreshRequest != REFRESH_NONE) {
         int deep = player.refreshRequest == REFRESH_DEEP;
         LOG(LEVEL_PLAIN, deep ? "Doing deep refresh" : "Doing shallow refresh");
+        overlayClearErrors();
         int wasPaused = timerIsPaused();
         if (!wasPaused)
             timerPause();

@@ -5,6 +5,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
+#include "system/ui/overlay/overlay.h"
 
 struct InputState {
     unsigned char exitRequested = 0;
@@ -40,6 +41,11 @@ static void handleKeyPress(SDLKey key) {
     case SDLK_5:
         if (authorKey) {
             playerRequestRefresh(input.shiftHeld ? 1 : 0);
+        }
+        break;
+    case SDLK_F1:
+        if (isToolMode()) {
+            overlayToggleStatus();
         }
         break;
     case SDLK_RSHIFT:

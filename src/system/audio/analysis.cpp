@@ -1,0 +1,270 @@
+#include "system/audio/analysis.h"
+
+#include <fftw3.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "system/audio/sound.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/io/io.h"
+#include "system/player/player.h"
+#include "system/timer/timer.h"
+
+// About 46 ms at 44.1 kHz: fine enough for a beat, and 21.5 Hz bins reach down to the bass.
+static const int ANALYSIS_WINDOW = 2048;
+static const int ANALYSIS_BINS = ANALYSIS_WINDOW / 2 + 1;
+static const double ANALYSIS_LOWEST_FREQUENCY = 20.0;
+// Frames read per call while decoding.
+static const int ANALYSIS_READ_FRAMES = 8192;
+// getPlayerState while the loading bar is shown.
+static const int PLAYER_LOADING = 1;
+
+struct AnalysisState {
+    // The name last asked for, as given.
+    std::string name;
+    // The start-up song was asked for once; later player starts keep whatever song is held.
+    int soundtrackAsked;
+    // Resolved path of the last song asked for, held or not, so it is decoded only once.
+    std::string path;
+    int loaded;
+    std::vector<float> samples;     // mono
+    int rate;
+    // Why there is no song, for the one warning.
+    std::string problem;
+    int warned;
+
+    fftwf_plan plan;
+    float *input;
+    fftwf_complex *output;
+    float window[ANALYSIS_WINDOW];
+    // Amplitudes of the window starting at cachedStart: several calls in one frame share them.
+    float amplitudes[ANALYSIS_BINS];
+    long cachedStart;
+    int cacheValid;
+};
+
+static AnalysisState analysis = {"", 0, "", 0, {}, 0, "No song to analyse", 0, NULL, NULL, NULL, {}, {}, 0, 0};
+
+static int playerIsLoading() { return getPlayerState() == PLAYER_LOADING && getPlayerResourceTotal() >= 0; }
+
+static void clearSong(const std::string &problem) {
+    std::vector<float>().swap(analysis.samples);
+    analysis.loaded = 0;
+    analysis.rate = 0;
+    analysis.problem = problem;
+    analysis.warned = 0;
+    analysis.cacheValid = 0;
+}
+
+// Mixes every frame's channels to one sample, so the level does not depend on the channel count.
+static int decodeSong(const char *path) {
+    SF_INFO info;
+    memset(&info, 0, sizeof(info));
+    SNDFILE *file = sf_open(path, SFM_READ, &info);
+    if (file == NULL) {
+        clearSong(std::string("Song '") + path + "' cannot be analysed (" + sf_strerror(NULL) + ")");
+        return 0;
+    }
+    if (info.channels <= 0 || info.samplerate <= 0) {
+        sf_close(file);
+        clearSong(std::string("Song '") + path + "' cannot be analysed (no channels or sample rate)");
+        return 0;
+    }
+    clearSong("");
+    if (info.frames > 0) {
+        analysis.samples.reserve(static_cast<size_t>(info.frames));
+    }
+    std::vector<float> block(static_cast<size_t>(ANALYSIS_READ_FRAMES) * info.channels);
+    const float scale = 1.0f / static_cast<float>(info.channels);
+    sf_count_t read;
+    while ((read = sf_readf_float(file, block.data(), ANALYSIS_READ_FRAMES)) > 0) {
+        const float *frame = block.data();
+        for (sf_count_t i = 0; i < read; i++, frame += info.channels) {
+            float sum = 0.0f;
+            for (int c = 0; c < info.channels; c++) {
+                sum += frame[c];
+            }
+            analysis.samples.push_back(sum * scale);
+        }
+    }
+    sf_close(file);
+    analysis.rate = info.samplerate;
+    analysis.loaded = 1;
+    LOG(LEVEL_PLAIN, "Song '%s' analysed: %.1f seconds at %d Hz", path,
+        static_cast<double>(analysis.samples.size()) / analysis.rate, analysis.rate);
+    return 1;
+}
+
+int analysisLoadSong(const char *name) {
+    // The same name again is the same song; resolving a missing one again would warn again.
+    std::string asked = name != NULL ? name : "";
+    if (asked == analysis.name && (analysis.loaded || !analysis.problem.empty())) {
+        return analysis.loaded;
+    }
+    analysis.name = asked;
+    std::string path;
+    if (!asked.empty()) {
+        const char *resolved = getFilePath(name);
+        path = resolved != NULL ? resolved : name;
+    }
+    if (path == analysis.path && (analysis.loaded || !analysis.problem.empty())) {
+        return analysis.loaded;
+    }
+    analysis.path = path;
+    if (path.empty()) {
+        clearSong("No song to analyse");
+        return 0;
+    }
+    int counted = playerIsLoading();
+    if (counted) {
+        playerAddResourceCount(1);
+    }
+    int loaded = decodeSong(path.c_str());
+    if (counted) {
+        playerResourceLoaded();
+    }
+    return loaded;
+}
+
+int analysisLoadSoundtrack(const char *name) {
+    if (analysis.soundtrackAsked) {
+        return analysis.loaded;
+    }
+    analysis.soundtrackAsked = 1;
+    return analysisLoadSong(name);
+}
+
+void analysisFreeSong() {
+    analysis.soundtrackAsked = 0;
+    analysis.name.clear();
+    analysis.path.clear();
+    clearSong("No song to analyse");
+}
+
+// The window is centred on the position; samples before the start or past the end count as silence.
+static long windowStart(double seconds) {
+    return static_cast<long>(std::floor(seconds * analysis.rate)) - ANALYSIS_WINDOW / 2;
+}
+
+static float sampleAt(long index) {
+    if (index < 0 || index >= static_cast<long>(analysis.samples.size())) {
+        return 0.0f;
+    }
+    return analysis.samples[static_cast<size_t>(index)];
+}
+
+float analysisGetLevelAt(double seconds) {
+    if (!analysis.loaded || !std::isfinite(seconds)) {
+        return 0.0f;
+    }
+    long start = windowStart(seconds);
+    double sum = 0.0;
+    for (long i = 0; i < ANALYSIS_WINDOW; i++) {
+        double sample = sampleAt(start + i);
+        sum += sample * sample;
+    }
+    double rms = std::sqrt(sum / ANALYSIS_WINDOW);
+    return static_cast<float>(rms < 1.0 ? rms : 1.0);
+}
+
+static void prepareTransform() {
+    if (analysis.plan != NULL) {
+        return;
+    }
+    analysis.input = static_cast<float *>(fftwf_malloc(sizeof(float) * ANALYSIS_WINDOW));
+    analysis.output = static_cast<fftwf_complex *>(fftwf_malloc(sizeof(fftwf_complex) * ANALYSIS_BINS));
+    ASSERT(analysis.input != NULL && analysis.output != NULL);
+    // Estimated, not measured: measuring takes seconds and would give plans that differ by run.
+    analysis.plan = fftwf_plan_dft_r2c_1d(ANALYSIS_WINDOW, analysis.input, analysis.output, FFTW_ESTIMATE);
+    ASSERT(analysis.plan != NULL);
+    for (int i = 0; i < ANALYSIS_WINDOW; i++) {
+        analysis.window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / ANALYSIS_WINDOW));
+    }
+}
+
+// Amplitude per bin, a full-scale sine giving 1: the Hann window's sum is half the window.
+static void transformAt(long start) {
+    if (analysis.cacheValid && analysis.cachedStart == start) {
+        return;
+    }
+    prepareTransform();
+    for (int i = 0; i < ANALYSIS_WINDOW; i++) {
+        analysis.input[i] = sampleAt(start + i) * analysis.window[i];
+    }
+    fftwf_execute(analysis.plan);
+    const float scale = 4.0f / ANALYSIS_WINDOW;
+    for (int k = 0; k < ANALYSIS_BINS; k++) {
+        float re = analysis.output[k][0];
+        float im = analysis.output[k][1];
+        analysis.amplitudes[k] = std::sqrt(re * re + im * im) * scale;
+    }
+    analysis.cachedStart = start;
+    analysis.cacheValid = 1;
+}
+
+static int clampBands(int bands) {
+    if (bands < 1) {
+        return 1;
+    }
+    return bands < ANALYSIS_MAX_BANDS ? bands : ANALYSIS_MAX_BANDS;
+}
+
+int analysisGetSpectrumAt(double seconds, int bands, float *magnitudes) {
+    bands = clampBands(bands);
+    for (int b = 0; b < bands; b++) {
+        magnitudes[b] = 0.0f;
+    }
+    double highest = analysis.rate / 2.0;
+    if (!analysis.loaded || !std::isfinite(seconds) || highest <= ANALYSIS_LOWEST_FREQUENCY) {
+        return bands;
+    }
+    transformAt(windowStart(seconds));
+    const double binWidth = static_cast<double>(analysis.rate) / ANALYSIS_WINDOW;
+    const double ratio = std::log(highest / ANALYSIS_LOWEST_FREQUENCY);
+    for (int b = 0; b < bands; b++) {
+        double low = ANALYSIS_LOWEST_FREQUENCY * std::exp(ratio * b / bands);
+        double high = ANALYSIS_LOWEST_FREQUENCY * std::exp(ratio * (b + 1) / bands);
+        int first = static_cast<int>(std::ceil(low / binWidth));
+        int last = static_cast<int>(std::floor(high / binWidth));
+        // A band narrower than a bin takes the bin its centre falls in.
+        if (last < first) {
+            first = last = static_cast<int>(std::lround(std::sqrt(low * high) / binWidth));
+        }
+        if (last >= ANALYSIS_BINS) {
+            last = ANALYSIS_BINS - 1;
+        }
+        float peak = 0.0f;
+        for (int k = first; k <= last; k++) {
+            peak = analysis.amplitudes[k] > peak ? analysis.amplitudes[k] : peak;
+        }
+        magnitudes[b] = peak < 1.0f ? peak : 1.0f;
+    }
+    return bands;
+}
+
+// The song's own time: the start-up song starts at demo time 0, a song played later when it started.
+static double songPosition() {
+    if (!analysis.loaded && !analysis.warned) {
+        LOG(LEVEL_WARNING, "%s: soundGetLevel and soundGetSpectrum give zeros", analysis.problem.c_str());
+        analysis.warned = 1;
+    }
+    return static_cast<double>(timerGetTime()) - soundGetSongStartTime();
+}
+
+float soundGetLevel() { return analysisGetLevelAt(songPosition()); }
+
+int soundGetSpectrum(int bands, float *magnitudes) {
+    return analysisGetSpectrumAt(songPosition(), bands, magnitudes);
+}
+
+const char *analysisGetSongPath() { return analysis.loaded ? analysis.path.c_str() : ""; }
+
+int analysisGetSampleRate() { return analysis.rate; }
+
+double analysisGetSongLength() {
+    return analysis.loaded ? static_cast<double>(analysis.samples.size()) / analysis.rate : 0.0;
+}

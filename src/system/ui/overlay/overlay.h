@@ -1,0 +1,39 @@
+#ifndef VELMORA_OVERLAY_H
+#define VELMORA_OVERLAY_H
+
+// What an author sees over the frame in tool mode: the log's errors on a panel at the bottom
+// of the window, and the demo's state (F1). Drawn in the built-in font after the scenes; every
+// OpenGL state it changes is restored, so scripts never see it.
+
+enum { OVERLAY_MAX_ERRORS = 8, OVERLAY_FRAME_HISTORY = 240 };
+
+struct OverlayError {
+    char text[160];     // one line of an error message, printable ASCII, cut to fit
+    int count;          // times it was logged since the panel was last cleared
+};
+
+// Keeps each line of an error message, newest first; a line logged again moves to the front
+// with its count raised. At most OVERLAY_MAX_ERRORS lines are kept.
+void overlayAddError(const char *message);
+// Empties the error panel (a refresh or a reloaded effect gets a fresh start).
+void overlayClearErrors();
+int overlayGetErrorCount();
+// The error line at index 0 (newest) to count - 1; NULL outside.
+const OverlayError *overlayGetError(int index);
+
+// Shows or hides the status overlay.
+void overlayToggleStatus();
+int overlayIsStatusShown();
+
+// 0 keeps every overlay off the frame (a capture writes frames without them); 1 by default.
+void overlaySetEnabled(int enabled);
+int overlayIsEnabled();
+
+// Records the frame's time and, in tool mode while enabled, draws the panels into the current
+// frame; call after the scenes and before the swap.
+void overlayDraw();
+
+// Back to the state at program start. For tests.
+void overlayReset();
+
+#endif
