@@ -12,4 +12,4 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 echo "No display found: playing on a virtual display (xvfb-run), without the start-up menu."
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-exec xvfb-run -a -s "-screen 0 1920x1080x24" ./build/velmora --noMenu "$@"
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ./build/velmora --noMenu "$@"
