@@ -285,7 +285,7 @@ static const char *parseKeyLine(const std::string &line, SyncKey *key) {
     }
     text = end;
     float value = strtof(text, &end);
-    if (end == text || (*end != ' ' && *end != '\t')) {
+    if (end == text || (*end != ' ' && *end != '\t' && *end != '\0')) {
         return "expected a number as the value";
     }
     if (!std::isfinite(value)) {
