@@ -234,6 +234,7 @@ TEST_F(SyncTest, FileRoundTrip) {
     syncSetKey(track, 0, 0.1f, SYNC_STEP);
     syncSetKey(track, 7, -3.5e-7f, SYNC_LINEAR);
     syncSetKey(track, 64, 123456.789f, SYNC_SMOOTH);
+    syncSetKey(track, 10, 10.0f, SYNC_LINEAR);
     syncSetKey(track, 4294967295u, -1e30f, SYNC_RAMP);
     std::string folder = directory + "/data/sync";
     ASSERT_TRUE(syncWriteTrackFile(folder, *track));
@@ -243,6 +244,7 @@ TEST_F(SyncTest, FileRoundTrip) {
               "# row value interpolation\n"
               "0 0.1 step\n"
               "7 -3.5e-07 linear\n"
+              "10 10 linear\n"
               "64 123456.79 smooth\n"
               "4294967295 -1e+30 ramp\n");
     std::vector<SyncKey> keys;
@@ -261,7 +263,7 @@ TEST_F(SyncTest, FileRoundTrip) {
     EXPECT_EQ(syncLoadFolder(folder), 1);
     ASSERT_EQ(syncGetTrackCount(), 1);
     EXPECT_EQ(syncGetTrackAt(0)->name, "group:track one");
-    EXPECT_EQ(syncGetTrackAt(0)->keys.size(), 4u);
+    EXPECT_EQ(syncGetTrackAt(0)->keys.size(), 5u);
 }
 
 TEST_F(SyncTest, HandWrittenFilesAreReadLeniently) {

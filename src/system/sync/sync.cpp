@@ -373,16 +373,18 @@ static int makeFolder(const std::string &folder) {
     }
 }
 
-// The shortest text that reads back as the same float, so hand-typed values stay as typed.
+// The shortest text that reads back as the same float, so hand-typed values stay as typed
+// (10, not 1e+01).
 static std::string valueText(float value) {
-    char text[32];
+    std::string shortest;
     for (int digits = 1; digits <= 9; digits++) {
+        char text[32];
         snprintf(text, sizeof(text), "%.*g", digits, value);
-        if (strtof(text, NULL) == value) {
-            break;
+        if (strtof(text, NULL) == value && (shortest.empty() || strlen(text) < shortest.size())) {
+            shortest = text;
         }
     }
-    return text;
+    return shortest;
 }
 
 int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
