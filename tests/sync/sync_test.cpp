@@ -486,6 +486,23 @@ TEST_F(SyncEditorTest, Session) {
     EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
 }
 
+// Going to the end would end the demo, and the author's session with it.
+TEST_F(SyncEditorTest, RowPastTheEndStopsShortOfIt) {
+    setPlaylistLength("0:10");
+    timerReset();
+    timerStart(getPlaylistLength());
+    timerUpdate();
+    testing::internal::CaptureStdout();
+    connect(0);
+    deliver(setRowMessage(1000));
+    std::string output = testing::internal::GetCapturedStdout();
+    setPlaylistLength("0:00");
+    EXPECT_NE(output.find("Sync editor row 1000 lies past the demo's end; going to row 159"), std::string::npos)
+        << output;
+    EXPECT_NEAR(timerGetTime(), 159 / 16.0f, 2e-3);
+    EXPECT_FALSE(timerIsEnd());
+}
+
 TEST_F(SyncEditorTest, LostConnectionIsLoggedOnceAndTheKeysStay) {
     syncGetTrack("a");
     testing::internal::CaptureStdout();
@@ -529,6 +546,7 @@ TEST_F(SyncEditorTest, HostileInputTable) {
         bool closeAfter;
         std::string logLine;
         bool staysConnected;
+        float value = 5.0f;  // of the key at row 0 afterwards: 5 before, 6 when a later key came through
     } cases[] = {
         {"unknown command", "hello, demo!", std::string(1, '\x09') + "rest",
          false, "WARNING: Sync editor sent the unknown command 9; dropping the connection", false},
@@ -552,6 +570,8 @@ TEST_F(SyncEditorTest, HostileInputTable) {
          "WARNING: Sync editor at 127.0.0.1:" + std::to_string(editor.port()) +
              " answered with a wrong greeting; dropping the connection", false},
         {"short greeting", "hello", "", true, "WARNING: Sync editor connection lost (closed by the editor)", false},
+        {"whole commands just before the end", "hello, demo!", setKeyMessage(0, 0, 6.0f, SYNC_STEP), true,
+         "WARNING: Sync editor connection lost (closed by the editor); playing on with the keys at hand", false, 6.0f},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -578,7 +598,9 @@ TEST_F(SyncEditorTest, HostileInputTable) {
         EXPECT_EQ(syncIsConnected(), c.staysConnected);
         track = syncGetTrack("a");
         ASSERT_EQ(track->keys.size(), 1u);
-        EXPECT_EQ(track->keys[0].value, c.staysConnected ? 6.0f : 5.0f);
+        EXPECT_EQ(track->keys[0].value, c.staysConnected ? 6.0f : c.value);
+        EXPECT_EQ(output.find("truncated") != std::string::npos, c.logLine.find("truncated") != std::string::npos)
+            << output;
         editor.closeDemo();
     }
 }

@@ -639,8 +639,9 @@ static size_t messageSize(unsigned char command) {
     }
 }
 
-// Reads what has arrived, up to the per-frame limit; 0 when the connection ended (and was dropped).
-static int readInput() {
+// Reads what has arrived, up to the per-frame limit. Returns 0 when the editor has ended the
+// connection, with the reason in ended; what came before the end stays to be carried out.
+static int readInput(std::string *ended) {
     char buffer[4096];
     size_t total = 0;
     while (total < READ_LIMIT_PER_POLL) {
@@ -649,19 +650,17 @@ static int readInput() {
             return 1;
         }
         if (count <= 0) {
-            std::string reason = count == 0 ? std::string("closed by the editor") : std::string(strerror(errno));
-            if (syncState.link == Link::CONNECTED && !syncState.input.empty()) {
-                unsigned char command = static_cast<unsigned char>(syncState.input[0]);
-                LOG(LEVEL_WARNING, "Sync editor message truncated: command %u has %zu of its %zu bytes; ignored",
-                    command, syncState.input.size(), messageSize(command));
-            }
-            dropConnection(LEVEL_WARNING, "Sync editor connection lost (" + reason + "); playing on with the keys at hand");
+            *ended = count == 0 ? std::string("closed by the editor") : std::string(strerror(errno));
             return 0;
         }
         syncState.input.append(buffer, static_cast<size_t>(count));
         total += static_cast<size_t>(count);
     }
     return 1;
+}
+
+static void dropEnded(const std::string &ended) {
+    dropConnection(LEVEL_WARNING, "Sync editor connection lost (" + ended + "); playing on with the keys at hand");
 }
 
 // The editor's track of an index, NULL (with a log line) for one it was never told of.
@@ -744,16 +743,17 @@ static int applyCommands() {
 
 // Waits, without blocking, for the editor's greeting; 0 while it has not come in full.
 static int checkGreeting() {
-    if (!readInput()) {
-        return 0;
-    }
+    std::string ended;
+    int open = readInput(&ended);
     size_t compared = std::min(syncState.input.size(), EDITOR_GREETING_LENGTH);
     if (syncState.input.compare(0, compared, EDITOR_GREETING, compared) != 0) {
         dropConnection(LEVEL_WARNING, "Sync editor at " + editorName() + " answered with a wrong greeting; dropping the connection");
         return 0;
     }
     if (compared < EDITOR_GREETING_LENGTH) {
-        if (nowMilliseconds() - syncState.attemptTime > ANSWER_TIMEOUT_MILLISECONDS) {
+        if (!open) {
+            dropEnded(ended);
+        } else if (nowMilliseconds() - syncState.attemptTime > ANSWER_TIMEOUT_MILLISECONDS) {
             dropConnection(LEVEL_WARNING, "Sync editor at " + editorName() + " did not greet; dropping the connection");
         }
         return 0;
@@ -775,7 +775,19 @@ static void exchange() {
         writeUint32(static_cast<uint32_t>(name.size()));
         syncState.output += name;
     }
-    if (!readInput() || !applyCommands()) {
+    std::string ended;
+    int open = readInput(&ended);
+    // Whole commands sent just before the end still count.
+    if (!applyCommands()) {
+        return;
+    }
+    if (!open) {
+        if (!syncState.input.empty()) {
+            unsigned char command = static_cast<unsigned char>(syncState.input[0]);
+            LOG(LEVEL_WARNING, "Sync editor message truncated: command %u has %zu of its %zu bytes; ignored", command,
+                syncState.input.size(), messageSize(command));
+        }
+        dropEnded(ended);
         return;
     }
     if (!timerIsPaused()) {
