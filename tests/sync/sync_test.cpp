@@ -360,6 +360,57 @@ TEST_F(SyncTest, SaveWritesEveryTrackAndKeepsTheOldFileWhenItCannot) {
     }
 }
 
+// In tool mode a track file saved by hand shows at the next frame, as a saved effect does.
+TEST_F(SyncTest, ToolModeReadsASavedTrackFileAgain) {
+    std::string folder = directory + "/sync";
+    writeFile(folder + "/a.track", "0 1 step\n");
+    ASSERT_EQ(syncLoadFolder(folder), 1);
+    // A track whose file does not exist yet.
+    syncGetTrack("later");
+    // Tool mode tries an editor: one that is not there.
+    FakeEditor closed;
+    closed.stopListening();
+    ASSERT_TRUE(syncSetEditorAddress(closed.address().c_str()));
+    setToolMode(1);
+    // As the main loop does: the kernel's reports, then the sync pass.
+    auto frame = []() {
+        fileWatchPoll();
+        syncPoll();
+    };
+    frame();
+    EXPECT_EQ(syncGetValue("a"), 1.0f);
+
+    testing::internal::CaptureStdout();
+    writeFile(folder + "/a.track", "0 2 step\n");
+    ASSERT_TRUE(makeFileNewer(folder + "/a.track", 2));
+    writeFile(folder + "/later.track", "0 3 linear\n");
+    frame();
+    float a = syncGetValue("a");
+    float later = syncGetValue("later");
+    writeFile(folder + "/a.track", "0 two step\n");
+    bool newer = makeFileNewer(folder + "/a.track", 4);
+    frame();
+    frame();
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(a, 2.0f);
+    EXPECT_EQ(later, 3.0f);
+    EXPECT_TRUE(newer);
+    EXPECT_EQ(syncGetValue("a"), 0.0f);
+    EXPECT_EQ(countOccurrences(output, "Sync track file '" + folder + "/a.track' changed; reading it again"), 2) << output;
+    EXPECT_NE(output.find("ERROR: Sync track file '" + folder + "/a.track' line 1 refused: expected a number as the value"),
+              std::string::npos) << output;
+
+    // Saving into the folder is no change to read again.
+    syncSetKey(syncGetTrack("a"), 5, 1.0f, SYNC_STEP);
+    testing::internal::CaptureStdout();
+    int saved = syncSaveFolder(folder);
+    frame();
+    output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(output.find("changed; reading it again"), std::string::npos) << output;
+    setToolMode(0);
+}
+
 TEST_F(SyncTest, EditorAddress) {
     struct Case {
         const char *text;

@@ -65,6 +65,7 @@ struct SyncState {
     std::unordered_map<std::string_view, int> trackIndex;
     std::unordered_set<std::string> refusedNames;
     int folderLoaded = 0;
+    std::string folder;         // where the tracks' files are; empty until first needed
 
     std::string host = "localhost";
     int port = SYNC_DEFAULT_EDITOR_PORT;
@@ -137,10 +138,17 @@ double syncGetRowRate() { return syncState.bpm / 60.0 * syncState.rowsPerBeat; }
 
 double syncGetRow() { return timerGetTime() * syncGetRowRate(); }
 
+static const std::string &trackFolder() {
+    if (syncState.folder.empty()) {
+        syncState.folder = syncGetFolder();
+    }
+    return syncState.folder;
+}
+
 static void loadFolderOnce() {
     if (!syncState.folderLoaded) {
         syncState.folderLoaded = 1;
-        syncLoadFolder(syncGetFolder());
+        syncLoadFolder(trackFolder());
     }
 }
 
@@ -158,8 +166,9 @@ SyncTrack *syncGetTrack(const char *name) {
         }
         return NULL;
     }
-    syncState.tracks.push_back(SyncTrack{std::string(key), {}});
+    syncState.tracks.push_back(SyncTrack{std::string(key), {}, trackFolder() + "/" + syncEncodeFileName(name), {}});
     SyncTrack &track = syncState.tracks.back();
+    isFileModified(track.file.c_str(), &track.stamp);
     syncState.trackIndex[std::string_view(track.name)] = static_cast<int>(syncState.tracks.size()) - 1;
     return &track;
 }
@@ -414,6 +423,7 @@ int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
 }
 
 int syncLoadFolder(const std::string &folder) {
+    syncState.folder = folder;
     DIR *directory = opendir(folder.c_str());
     if (directory == NULL) {
         return 0;
@@ -451,6 +461,12 @@ int syncSaveFolder(const std::string &folder) {
     int written = 0;
     for (const SyncTrack &track : syncState.tracks) {
         written += syncWriteTrackFile(folder, track);
+    }
+    if (folder == trackFolder()) {
+        // These writes go into the stamps now, so they are not taken for an author's saves later.
+        for (SyncTrack &track : syncState.tracks) {
+            isFileModified(track.file.c_str(), &track.stamp);
+        }
     }
     LOG(LEVEL_PLAIN, "Sync tracks saved: %d of %d in '%s'", written, syncGetTrackCount(), folder.c_str());
     return written;
@@ -736,7 +752,7 @@ static int applyCommands() {
     }
     syncState.input.erase(0, at);
     if (save) {
-        syncSaveFolder(syncGetFolder());
+        syncSaveFolder(trackFolder());
     }
     return 1;
 }
@@ -802,8 +818,24 @@ static void exchange() {
     flushOutput();
 }
 
+// An author's save of a track file shows at once, as a saved effect does. With an editor
+// connected the editor's keys count, and the files are what it saves.
+static void rereadChangedFiles() {
+    for (SyncTrack &track : syncState.tracks) {
+        if (isFileModified(track.file.c_str(), &track.stamp) == 1) {
+            LOG(LEVEL_PLAIN, "Sync track file '%s' changed; reading it again", track.file.c_str());
+            std::vector<SyncKey> keys;
+            syncReadTrackFile(track.file, &keys);
+            track.keys = keys;
+        }
+    }
+}
+
 void syncPoll() {
     loadFolderOnce();
+    if (isToolMode() && syncState.link != Link::CONNECTED) {
+        rereadChangedFiles();
+    }
     if (!isToolMode() && !syncState.addressGiven) {
         return;
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "system/io/io.h"
+
 // Sync tracks: named tracks of keyframed values on a grid of rows (beats times rows per beat),
 // read by scripts each frame, kept in data/sync/ and edited live from a Rocket sync editor.
 //
@@ -40,6 +42,8 @@ struct SyncKey {
 struct SyncTrack {
     std::string name;
     std::vector<SyncKey> keys;  // sorted by row, one key per row
+    std::string file;           // its file in the folder the tracks come from
+    FileStamp stamp;            // in tool mode a changed file is read again
 };
 
 // Track names longer than this are refused: their encoded file name must fit a file system's
@@ -88,9 +92,11 @@ int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys);
 // failed write leaves the old file whole. Returns 0 with a log line on failure.
 int syncWriteTrackFile(const std::string &folder, const SyncTrack &track);
 // Makes a track for every track file of the folder and reads its keys; a missing folder is no
-// error. Returns the number of files read.
+// error. The folder becomes the one tracks are saved to and, in tool mode, watched in. Returns
+// the number of files read.
 int syncLoadFolder(const std::string &folder);
-// Writes every track's file into the folder; returns the number written.
+// Writes every track's file into the folder; returns the number written. Saving into the tracks'
+// own folder is no change to read again.
 int syncSaveFolder(const std::string &folder);
 // The demo's sync folder: data/sync below the working directory, or below the start path when
 // only that holds a data folder.
@@ -99,9 +105,10 @@ std::string syncGetFolder();
 // Sets the editor's address from "HOST:PORT" and switches the connection on also outside tool
 // mode; 0 (changing nothing) for a text that is not HOST:PORT with a port of 1 to 65535.
 int syncSetEditorAddress(const char *address);
-// One pass of the editor connection, once per frame: connects or retries (tool mode or an address
-// given), greets, announces new tracks, applies the editor's commands, reports the row while
-// playing. Never waits on the network.
+// Once per frame. In tool mode without an editor, reads a track file again when it was saved.
+// The editor connection (tool mode or an address given): connects or retries, greets, announces
+// new tracks, applies the editor's commands, reports the row while playing. Never waits on the
+// network.
 void syncPoll();
 // 1 while an editor is connected and greeted.
 int syncIsConnected();
