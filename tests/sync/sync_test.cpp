@@ -258,6 +258,16 @@ TEST_F(SyncTest, FileRoundTrip) {
     // No temporary file is left beside it.
     EXPECT_EQ(system(("test $(ls -A '" + folder + "' | wc -l) -eq 1").c_str()), 0);
 
+    // Any byte may be in a name, a line break too.
+    SyncTrack *odd = syncGetTrack("two\nlines");
+    syncSetKey(odd, 1, 2.0f, SYNC_STEP);
+    ASSERT_TRUE(syncWriteTrackFile(folder, *odd));
+    EXPECT_EQ(readWholeFile(folder + "/two%0Alines.track"),
+              "# velmora sync track two?lines\n# row value interpolation\n1 2 step\n");
+    ASSERT_TRUE(syncReadTrackFile(folder + "/two%0Alines.track", &keys));
+    EXPECT_EQ(keys.size(), 1u);
+    remove((folder + "/two%0Alines.track").c_str());
+
     // A second run: the folder makes the tracks again.
     syncReset();
     EXPECT_EQ(syncLoadFolder(folder), 1);

@@ -243,7 +243,8 @@ static int hexDigit(char c) {
 
 int syncDecodeFileName(const std::string &fileName, std::string *name) {
     size_t extension = sizeof(TRACK_EXTENSION) - 1;
-    if (fileName.size() <= extension || fileName.compare(fileName.size() - extension, extension, TRACK_EXTENSION) != 0) {
+    if (fileName.size() <= extension ||
+        fileName.compare(fileName.size() - extension, extension, TRACK_EXTENSION) != 0) {
         return 0;
     }
     std::string decoded;
@@ -403,7 +404,10 @@ int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
     std::string fileName = syncEncodeFileName(track.name);
     std::string path = folder + "/" + fileName;
     std::string temporary = folder + "/." + fileName + ".tmp";
-    std::string text = "# velmora sync track " + track.name + "\n# row value interpolation\n";
+    // The name is only a comment here (the file name holds it); a line break in it must not end the comment.
+    std::string shown = track.name;
+    std::replace_if(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }, '?');
+    std::string text = "# velmora sync track " + shown + "\n# row value interpolation\n";
     for (const SyncKey &key : track.keys) {
         text += std::to_string(key.row) + " " + valueText(key.value) + " " + INTERPOLATION_NAMES[key.interpolation] +
                 "\n";
@@ -619,7 +623,8 @@ static uint32_t readUint32(const char *bytes) {
 // Sends what is waiting; 0 when the connection was dropped.
 static int flushOutput() {
     while (!syncState.output.empty()) {
-        ssize_t sent = send(syncState.socket, syncState.output.data(), syncState.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t sent =
+            send(syncState.socket, syncState.output.data(), syncState.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             break;
         }
@@ -712,8 +717,8 @@ static int applyCommands() {
         size_t size = messageSize(command);
         if (size == 0) {
             // Without knowing its length nothing after it can be read.
-            dropConnection(LEVEL_WARNING,
-                           "Sync editor sent the unknown command " + std::to_string(command) + "; dropping the connection");
+            dropConnection(LEVEL_WARNING, "Sync editor sent the unknown command " + std::to_string(command) +
+                                              "; dropping the connection");
             return 0;
         }
         if (syncState.input.size() - at < size) {
@@ -763,7 +768,8 @@ static int checkGreeting() {
     int open = readInput(&ended);
     size_t compared = std::min(syncState.input.size(), EDITOR_GREETING_LENGTH);
     if (syncState.input.compare(0, compared, EDITOR_GREETING, compared) != 0) {
-        dropConnection(LEVEL_WARNING, "Sync editor at " + editorName() + " answered with a wrong greeting; dropping the connection");
+        dropConnection(LEVEL_WARNING,
+                       "Sync editor at " + editorName() + " answered with a wrong greeting; dropping the connection");
         return 0;
     }
     if (compared < EDITOR_GREETING_LENGTH) {
