@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/demoRun.h"
+#include "support/diskAudioTone.h"
 #include "support/testSupport.h"
 #include "sync/fakeEditor.h"
 
@@ -22,12 +23,13 @@
 
 namespace {
 
-// A demo of the given length whose one scene, from the start, prints its time and two tracks
-// every frame; with the track file "pre:loaded" in data/sync.
-std::string makeSyncDemo(const std::string &length) {
+// A demo of the given length (and music, when given) whose one scene, from the start, prints its
+// time and two tracks every frame; with the track file "pre:loaded" in data/sync.
+std::string makeSyncDemo(const std::string &length, const std::string &music = "") {
     std::string path = makeTempDir();
     writeFile(path + "/data/js/engine.js",
-              "function processDemoScript() { setPlaylistLength('" + length + "'); }\n"
+              "function processDemoScript() { setPlaylistLength('" + length + "'); setPlaylistMusic('" + music +
+                  "'); }\n"
               "function processPlayer() {\n"
               "  addPlayerEffect('Probe', 'data/js/probe.js');\n"
               "  addPlayerScene(undefined, 'probe', 'Probe', '0:00', '#" + length + "');\n"
@@ -45,6 +47,36 @@ struct ProbeLine {
     size_t at;  // position in the output
     double t, a, b;
 };
+
+// Connects the fake editor to a started demo, greeted and told of the demo's three tracks.
+void connectEditor(FakeEditor &editor, DemoProcess &process) {
+    std::function<void()> drain = [&]() { process.output(); };
+    // Waiting for the start also starts the program again when the display refused it.
+    ASSERT_TRUE(process.waitForOutput("\nDemo started.\n", 30)) << process.output();
+    ASSERT_TRUE(editor.accept(20, drain)) << process.output();
+    ASSERT_EQ(editor.takeGreeting(10, drain), "hello, synctracker!");
+    ASSERT_TRUE(editor.send("hello, demo!"));
+    // Tracks from files first, then those the script asked for, in the order it asked.
+    ASSERT_TRUE(editor.waitForTracks(3, 10, drain)) << process.output();
+    EXPECT_EQ(editor.trackNames, (std::vector<std::string>{"pre:loaded", "group:a", "b"}));
+}
+
+// Reads the editor's side and the demo's output until the condition holds; false on timeout or
+// when the demo ends the connection.
+bool pumpEditorUntil(FakeEditor &editor, DemoProcess &process, const std::function<bool()> &condition,
+                     double seconds) {
+    double end = fakeEditorNow() + seconds;
+    while (fakeEditorNow() < end) {
+        process.output();
+        if (!editor.receiveAvailable(5) || !editor.parseMessages()) {
+            return false;
+        }
+        if (condition()) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<ProbeLine> probeLines(const std::string &output, size_t from = 0) {
     std::vector<ProbeLine> lines;
@@ -92,31 +124,13 @@ TEST(SyncEndToEnd, EditorSessionAndTheSavedTracksPlayedWithoutIt) {
     FakeEditor editor;
     ASSERT_GT(editor.port(), 0);
     DemoProcess process(demo, withArguments({"--syncEditor", editor.address()}));
-    // The demo's output is read while the test waits, so that its pipe never fills.
-    std::function<void()> drain = [&]() { process.output(); };
-    // Reads the editor's side and the demo's output until the condition holds.
+    connectEditor(editor, process);
+    if (HasFatalFailure()) {
+        return;
+    }
     auto pumpUntil = [&](const std::function<bool()> &condition, double seconds) {
-        double end = fakeEditorNow() + seconds;
-        while (fakeEditorNow() < end) {
-            drain();
-            if (!editor.receiveAvailable(5) || !editor.parseMessages()) {
-                return false;
-            }
-            if (condition()) {
-                return true;
-            }
-        }
-        return false;
+        return pumpEditorUntil(editor, process, condition, seconds);
     };
-
-    // Waiting for the start also starts the program again when the display refused it.
-    ASSERT_TRUE(process.waitForOutput("\nDemo started.\n", 30)) << process.output();
-    ASSERT_TRUE(editor.accept(20, drain)) << process.output();
-    ASSERT_EQ(editor.takeGreeting(10, drain), "hello, synctracker!");
-    ASSERT_TRUE(editor.send("hello, demo!"));
-    // Tracks from files first, then those the script asked for, in the order it asked.
-    ASSERT_TRUE(editor.waitForTracks(3, 10, drain)) << process.output();
-    EXPECT_EQ(editor.trackNames, (std::vector<std::string>{"pre:loaded", "group:a", "b"}));
 
     ASSERT_TRUE(editor.send(pauseMessage(true)));
     ASSERT_TRUE(pumpUntil([&]() { return process.output().find("\nDemo paused.\n") != std::string::npos; }, 10));
@@ -251,4 +265,53 @@ TEST(SyncEndToEnd, WithoutAnAnsweringEditorTheDemoPlaysAtFullSpeed) {
             EXPECT_EQ(countOccurrences(result.output, line), 1) << result.output;
         }
     }
+}
+
+// The editor's row moves the music with the clock: paused after a jump to row 80 (5 s), the song
+// stops where the demo's clock stands.
+TEST(SyncEndToEnd, EditorRowTakesTheMusicAlong) {
+    REQUIRE_DISPLAY();
+    if (!haveSox()) {
+        GTEST_SKIP() << "sox not found: the test makes its song with sox";
+    }
+    std::string demo = makeSyncDemo("0:20", "data/music/tone.ogg");
+    ASSERT_TRUE(makeToneSong(demo + "/data/music/tone.ogg", 12));
+    std::string audio = demo + "/out.raw";
+    FakeEditor editor;
+    DemoProcess process(demo, {"--noMenu", "--verbose", "--resolution", "320x180", "--syncEditor", editor.address()},
+                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio, "SDL_DISKAUDIODELAY=92"});
+    connectEditor(editor, process);
+    if (HasFatalFailure()) {
+        return;
+    }
+    auto playedPast = [&](double seconds) {
+        return [&, seconds]() {
+            std::vector<ProbeLine> lines = probeLines(process.output());
+            return !lines.empty() && lines.back().t > seconds;
+        };
+    };
+    ASSERT_TRUE(pumpEditorUntil(editor, process, playedPast(1.0), 20));
+    ASSERT_TRUE(editor.send(setRowMessage(80)));
+    ASSERT_TRUE(pumpEditorUntil(editor, process, playedPast(6.3), 20)) << process.output();
+    ASSERT_TRUE(editor.send(pauseMessage(true)));
+    auto paused = [&]() { return process.output().find("\nDemo paused.\n") != std::string::npos; };
+    ASSERT_TRUE(pumpEditorUntil(editor, process, paused, 10));
+    // Long enough a silence to be told from the song.
+    process.waitForOutput("never printed", 0.6);
+    ASSERT_TRUE(process.closeWindow());
+    DemoResult result = process.finish();
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+
+    // The demo time of the pause: the location line before "Demo paused.".
+    size_t pauseLine = result.output.find("\nDemo paused.\n");
+    size_t location = result.output.rfind("\n[", pauseLine);
+    int minutes = 0;
+    double seconds = 0;
+    ASSERT_EQ(sscanf(result.output.c_str() + location + 1, "[%d:%lf]", &minutes, &seconds), 2) << result.output;
+    double pausedAt = minutes * 60 + seconds;
+    EXPECT_GT(pausedAt, 6.0);
+    std::vector<int16_t> left = readLeftChannel(audio);
+    std::vector<size_t> silences = silenceStarts(left, 0.2);
+    ASSERT_FALSE(silences.empty()) << "the music never paused";
+    EXPECT_NEAR(tonePositionAt(left, silences.front()), pausedAt, MUSIC_IN_STEP_SECONDS);
 }
