@@ -547,6 +547,18 @@ TEST_F(SyncEditorTest, Session) {
     EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
 }
 
+// "localhost" may name IPv6 first; an editor listening on IPv4 is still found at once.
+TEST_F(SyncEditorTest, HostByName) {
+    ASSERT_TRUE(syncSetEditorAddress(("localhost:" + std::to_string(editor.port())).c_str()));
+    syncGetTrack("a");
+    testing::internal::CaptureStdout();
+    connect(1);
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(syncIsConnected());
+    EXPECT_NE(output.find("INFO: Sync editor connected at localhost:" + std::to_string(editor.port())), std::string::npos)
+        << output;
+}
+
 // Going to the end would end the demo, and the author's session with it.
 TEST_F(SyncEditorTest, RowPastTheEndStopsShortOfIt) {
     setPlaylistLength("0:10");

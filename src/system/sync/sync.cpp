@@ -22,6 +22,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
@@ -71,8 +72,9 @@ struct SyncState {
     int port = SYNC_DEFAULT_EDITOR_PORT;
     int addressGiven = 0;
     int resolved = 0;           // 1 resolved, -1 failed (not tried again), 0 not yet
-    sockaddr_storage address = {};
-    socklen_t addressLength = 0;
+    // Every address of the host, IPv4 first (where editors usually listen); attempts take turns.
+    std::vector<std::pair<sockaddr_storage, socklen_t>> addresses;
+    size_t attempts = 0;
 
     Link link = Link::IDLE;
     int socket = -1;
@@ -483,7 +485,7 @@ static bool isDirectory(const std::string &path) {
 
 std::string syncGetFolder() {
     std::string below = std::string(getStartPath()) + "data";
-    if (!isDirectory("data") && !below.empty() && isDirectory(below)) {
+    if (!isDirectory("data") && isDirectory(below)) {
         return below + "/sync";
     }
     return "data/sync";
@@ -556,8 +558,13 @@ static int resolveEditor() {
                 gai_strerror(result));
             syncState.resolved = -1;
         } else {
-            memcpy(&syncState.address, found->ai_addr, found->ai_addrlen);
-            syncState.addressLength = found->ai_addrlen;
+            syncState.addresses.clear();
+            for (addrinfo *each = found; each != NULL; each = each->ai_next) {
+                sockaddr_storage address = {};
+                memcpy(&address, each->ai_addr, each->ai_addrlen);
+                auto at = each->ai_family == AF_INET ? syncState.addresses.begin() : syncState.addresses.end();
+                syncState.addresses.insert(at, {address, each->ai_addrlen});
+            }
             syncState.resolved = 1;
         }
         if (found != NULL) {
@@ -572,7 +579,8 @@ static void startConnecting() {
     if (!resolveEditor()) {
         return;
     }
-    syncState.socket = socket(syncState.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const auto &address = syncState.addresses[syncState.attempts++ % syncState.addresses.size()];
+    syncState.socket = socket(address.first.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (syncState.socket < 0) {
         noteFailure(LEVEL_WARNING, std::string("Sync editor connection cannot be made: ") + strerror(errno));
         return;
@@ -580,7 +588,7 @@ static void startConnecting() {
     // Commands are a few bytes each and should not wait for company.
     int one = 1;
     setsockopt(syncState.socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    if (connect(syncState.socket, reinterpret_cast<sockaddr *>(&syncState.address), syncState.addressLength) == 0) {
+    if (connect(syncState.socket, reinterpret_cast<const sockaddr *>(&address.first), address.second) == 0) {
         syncState.link = Link::GREETING;
         syncState.output.assign(DEMO_GREETING, sizeof(DEMO_GREETING) - 1);
     } else if (errno == EINPROGRESS) {
