@@ -517,7 +517,7 @@ TEST_F(SyncEditorTest, Session) {
 
     deliver(pauseMessage(true));
     EXPECT_TRUE(timerIsPaused());
-    deliver(setRowMessage(80));
+    deliver(setRowMessage(3) + setRowMessage(40) + setRowMessage(80));
     EXPECT_NEAR(timerGetTime(), 5.0f, 1e-3);
     deliver(pauseMessage(true));
     EXPECT_TRUE(timerIsPaused());

@@ -720,6 +720,8 @@ static void seekToRow(uint32_t row) {
 static int applyCommands() {
     size_t at = 0;
     bool save = false;
+    // An editor scrubbing its cursor sends many rows a frame; the clock and the music go to the last.
+    long long seekRow = -1;
     while (at < syncState.input.size()) {
         unsigned char command = static_cast<unsigned char>(syncState.input[at]);
         size_t size = messageSize(command);
@@ -753,7 +755,7 @@ static int applyCommands() {
                 syncDeleteKey(track, readUint32(arguments + 4));
             }
         } else if (command == COMMAND_SET_ROW) {
-            seekToRow(readUint32(arguments));
+            seekRow = readUint32(arguments);
         } else if (command == COMMAND_PAUSE) {
             if ((arguments[0] != 0) != (timerIsPaused() != 0)) {
                 timerPause();
@@ -764,6 +766,9 @@ static int applyCommands() {
         }
     }
     syncState.input.erase(0, at);
+    if (seekRow >= 0) {
+        seekToRow(static_cast<uint32_t>(seekRow));
+    }
     if (save) {
         syncSaveFolder(trackFolder());
     }
