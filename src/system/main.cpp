@@ -13,6 +13,7 @@
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
 #include "system/player/player.h"
+#include "system/sync/sync.h"
 #include "system/timer/timer.h"
 #include "system/ui/input/inputSdl.h"
 #include "system/ui/window/menu.h"
@@ -59,6 +60,7 @@ static void printSwitches() {
     printf("%s - Starts the demo without the start-up menu\n", "--noMenu");
     printf("%s - Logs every step, not only errors\n", "--verbose");
     printf("%s - Tool mode: verbose log, keys to pause, seek and reload, saved files reloaded\n", "--tool");
+    printf("%s <HOST>:<PORT> - Connects to a sync editor (tool mode tries localhost:1338)\n", "--syncEditor");
     printf("%s, %s - Shows this text\n", "--help", "-h");
     printf("<SECONDS> is written M:SS.f, for example 1:30.5; a bare number counts minutes\n");
     fflush(stdout);
@@ -74,7 +76,7 @@ int handleCommandLineArguments(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         const char *argument = argv[i];
         int takesValue = strcmp(argument, "--changePosition") == 0 || strcmp(argument, "--resolution") == 0 ||
-                         strcmp(argument, "--fullscreen") == 0;
+                         strcmp(argument, "--fullscreen") == 0 || strcmp(argument, "--syncEditor") == 0;
         // A switch that needs a value but stands last has nothing to consume: as unknown as a typo.
         if (takesValue && i + 1 >= argc) {
             printUsage(argument);
@@ -100,6 +102,12 @@ int handleCommandLineArguments(int argc, char **argv) {
             setVerbose(1);
         } else if (strcmp(argument, "--tool") == 0) {
             setToolMode(1);
+        } else if (strcmp(argument, "--syncEditor") == 0) {
+            if (!syncSetEditorAddress(argv[++i])) {
+                LOG(LEVEL_ERROR, "Sync editor address '%s' is not HOST:PORT with a port from 1 to 65535", argv[i]);
+                printSwitches();
+                return COMMAND_LINE_UNKNOWN;
+            }
         } else if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
             printSwitches();
             return COMMAND_LINE_HELP;
@@ -204,6 +212,8 @@ static void systemRun() {
         soundUpdate();
         // Saves reported by the kernel since the last frame, for the effect and shader checks.
         fileWatchPoll();
+        // The sync editor's keys, seeks and pauses, before the frame that shows them.
+        syncPoll();
         playerRefresh();
         timerWaitFrame();
     }

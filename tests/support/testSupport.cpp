@@ -91,6 +91,7 @@ std::string expectedHelp() {
            "--noMenu - Starts the demo without the start-up menu\n"
            "--verbose - Logs every step, not only errors\n"
            "--tool - Tool mode: verbose log, keys to pause, seek and reload, saved files reloaded\n"
+           "--syncEditor <HOST>:<PORT> - Connects to a sync editor (tool mode tries localhost:1338)\n"
            "--help, -h - Shows this text\n"
            "<SECONDS> is written M:SS.f, for example 1:30.5; a bare number counts minutes\n";
 }

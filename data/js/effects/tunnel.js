@@ -9,7 +9,9 @@ function Tunnel() {
         var fade = demoEnvelope(getSceneProgressPercent(), 0.12);
         setCameraPosition(Math.sin(t * 0.7) * 0.4, Math.cos(t * 0.5) * 0.3, 2.0);
         setCameraLookAt(0, 0, -10);
-        setCameraUpVector(Math.sin(t * 0.3) * 0.3, 1, 0);
+        // The roll in degrees is a sync track (data/sync/tunnel%3Aroll.track), keyed to the beat.
+        var roll = syncGetValue("tunnel:roll") * Math.PI / 180.0;
+        setCameraUpVector(Math.sin(roll), Math.cos(roll), 0);
         viewReset();
 
         glClear(GL_DEPTH_BUFFER_BIT);

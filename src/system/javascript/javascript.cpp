@@ -20,6 +20,7 @@
 #include "system/javascript/jsPlayer.h"
 #include "system/javascript/jsShader.h"
 #include "system/javascript/jsSound.h"
+#include "system/javascript/jsSync.h"
 #include "system/javascript/openGl.h"
 #include "system/ui/window/windowSdl.h"
 
@@ -70,6 +71,7 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &tweakScriptFunctions,
     &shaderUseScriptFunctions,
     &activeTextureScriptFunctions,
+    &syncScriptFunctions,
 };
 
 void jsRegisterFunctions(duk_context *ctx, const JsFunctionTable &table) {

@@ -1,0 +1,109 @@
+// The cost of syncGetValue on a track of 10,000 keys from a script, against a call of an empty
+// script function with the same argument. Needs no display: ./sync_bench
+#include <benchmark/benchmark.h>
+#include <duktape.h>
+
+#include <cstdio>
+
+#include "system/javascript/javascript.h"
+#include "system/sync/sync.h"
+#include "system/timer/timer.h"
+
+// Calls per measured batch, so the cost of entering the script is spread thin.
+static const int BATCH = 1000;
+static const int KEYS = 10000;
+
+static unsigned int ticks = 0;
+static unsigned int tickSource() { return ticks; }
+
+static duk_ret_t emptyFunction(duk_context *ctx) {
+    duk_to_string(ctx, 0);
+    return 0;
+}
+
+static const char *const SCRIPT =
+    "function syncLoop(n) { for (var i = 0; i < n; i++) { syncGetValue('camera:roll'); } }\n"
+    "function emptyLoop(n) { for (var i = 0; i < n; i++) { emptyFunction('camera:roll'); } }\n";
+
+static void runScriptFunction(const char *name) {
+    duk_context *ctx = jsGetContext();
+    duk_get_global_string(ctx, name);
+    duk_push_int(ctx, BATCH);
+    if (duk_pcall(ctx, 1) != DUK_EXEC_SUCCESS) {
+        fprintf(stderr, "%s failed: %s\n", name, duk_safe_to_string(ctx, -1));
+    }
+    duk_pop(ctx);
+}
+
+static void setPerCallCounters(benchmark::State &state) {
+    const double calls = static_cast<double>(state.iterations()) * BATCH;
+    state.SetItemsProcessed(static_cast<int64_t>(calls));
+    state.counters["time_per_call"] =
+        benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Each batch at another moment, so the search does not always land on the same key.
+static void moveClock() {
+    ticks = (ticks + 7919) % 2500000;
+    timerUpdate();
+}
+
+static void BM_ScriptSyncGetValue(benchmark::State &state) {
+    for (auto _ : state) {
+        moveClock();
+        runScriptFunction("syncLoop");
+    }
+    setPerCallCounters(state);
+}
+BENCHMARK(BM_ScriptSyncGetValue);
+
+static void BM_ScriptEmptyFunction(benchmark::State &state) {
+    for (auto _ : state) {
+        moveClock();
+        runScriptFunction("emptyLoop");
+    }
+    setPerCallCounters(state);
+}
+BENCHMARK(BM_ScriptEmptyFunction);
+
+// The lookup alone, without the script.
+static void BM_NativeSyncGetValue(benchmark::State &state) {
+    for (auto _ : state) {
+        moveClock();
+        for (int i = 0; i < BATCH; i++) {
+            benchmark::DoNotOptimize(syncGetValue("camera:roll"));
+        }
+    }
+    setPerCallCounters(state);
+}
+BENCHMARK(BM_NativeSyncGetValue);
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    syncReset();
+    timerSetTickSource(tickSource);
+    timerStart(-1);
+    if (jsInit() != 0) {
+        fprintf(stderr, "cannot create the script heap\n");
+        return 1;
+    }
+    duk_context *ctx = jsGetContext();
+    duk_push_c_function(ctx, emptyFunction, 1);
+    duk_put_global_string(ctx, "emptyFunction");
+    if (duk_peval_string(ctx, SCRIPT) != 0) {
+        fprintf(stderr, "script: %s\n", duk_safe_to_string(ctx, -1));
+        return 1;
+    }
+    duk_pop(ctx);
+    // Keys every 4 rows over about 40 minutes of the default tempo, with every interpolation.
+    SyncTrack *track = syncGetTrack("camera:roll");
+    for (int i = 0; i < KEYS; i++) {
+        syncSetKey(track, static_cast<uint32_t>(i) * 4, static_cast<float>(i % 17), i % SYNC_INTERPOLATION_COUNT);
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    jsDeinit();
+    syncReset();
+    return 0;
+}
