@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include "system/capture/capture.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
@@ -40,6 +41,11 @@ static void handleKeyPress(SDLKey key) {
     case SDLK_5:
         if (authorKey) {
             playerRequestRefresh(input.shiftHeld ? 1 : 0);
+        }
+        break;
+    case SDLK_F12:
+        if (isToolMode()) {
+            captureScreenshot();
         }
         break;
     case SDLK_RSHIFT:
