@@ -293,7 +293,7 @@ static int playlistIndex(int index) {
 void soundPlaySong(int index) {
     // A capture keeps the mixer shut; its video has the start-up song, cut from its file.
     if (isCaptureMode()) {
-        LOG(LEVEL_WARNING, "Song %d is not played during a capture: the video keeps the start-up song", index);
+        captureRefuseSong(index);
         return;
     }
     if (sound.size <= 0) {

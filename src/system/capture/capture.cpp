@@ -58,6 +58,7 @@ struct CaptureState {
     std::string songPath;           // resolved start-up song, empty for none
     int started = 0;
     int failed = 0;                 // a write failed; logged once by the main thread
+    int songRefused = 0;
     unsigned long long randomState = RANDOM_SEED;
 
     // The writer thread and the frames it has not written yet; the fields below the lock are
@@ -710,6 +711,14 @@ int captureFinish() {
     return 0;
 }
 
+void captureRefuseSong(int index) {
+    if (capture.songRefused) {
+        return;
+    }
+    capture.songRefused = 1;
+    LOG(LEVEL_WARNING, "Song %d is not played during a capture: the video keeps the start-up song", index);
+}
+
 // --- Screenshot -----------------------------------------------------------------------------
 
 int captureScreenshot() {
@@ -760,6 +769,7 @@ void captureReset() {
     capture.frameCount = 0;
     capture.songPath.clear();
     capture.failed = 0;
+    capture.songRefused = 0;
     capture.randomState = RANDOM_SEED;
     capture.queue.clear();
     capture.closing = 0;

@@ -41,6 +41,10 @@ long long getCaptureFrameCount();
 // The ffmpeg command that makes the video of a folder of frames, as printed at the end.
 const char *getCaptureFolderCommand();
 
+// A script asked for a song during a capture: warns, once per capture, that the video keeps
+// the start-up song. The mixer stays shut.
+void captureRefuseSong(int index);
+
 // Tool mode: writes the frame on screen to screenshots/velmora-M_SS.fff.png in the working
 // folder (a further number when that name is taken) and logs the path. 0 or -1 (logged).
 int captureScreenshot();
