@@ -312,3 +312,55 @@ TEST(CaptureVideoE2eTest, VideoHasTheCapturesLengthAndTheSongFromTheFirstCapture
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScreenshotE2eTest, F12InToolModeWritesTheFrameOnScreenAndKeepsEarlierShots) {
+    std::string demo = makeProbeDemo();
+    DemoProcess program(demo, {"--tool", "--noMenu", "--muteSound", "--resolution", "320x240"});
+    ASSERT_TRUE(program.waitForOutput("Demo started.")) << program.output();
+    // Paused, both shots show the same moment: the second must not replace the first.
+    ASSERT_TRUE(program.sendKeys("ctrl+3"));
+    ASSERT_TRUE(program.waitForOutput("Demo paused.")) << program.output();
+    ASSERT_TRUE(program.sendKeys("F12"));
+    ASSERT_TRUE(program.waitForOutput(".png\n")) << program.output();
+    ASSERT_TRUE(program.sendKeys("F12"));
+    ASSERT_TRUE(program.waitForOutput("-2.png\n")) << program.output();
+    ASSERT_TRUE(program.sendKeys("Escape"));
+    DemoResult result = program.finish();
+    EXPECT_EQ(result.exitStatus, 0);
+
+    std::smatch match;
+    std::regex pattern(R"(Screenshot written: (screenshots/velmora-(\d+)_(\d\d)\.(\d\d\d))\.png\n)");
+    ASSERT_TRUE(std::regex_search(result.output, match, pattern)) << result.output;
+    std::string first = demo + "/" + match[1].str() + ".png";
+    std::string second = demo + "/" + match[1].str() + "-2.png";
+    EXPECT_NE(result.output.find("Screenshot written: " + match[1].str() + "-2.png\n"), std::string::npos);
+    // The name carries the demo time of the location line.
+    EXPECT_NE(result.output.find("[" + match[2].str() + ":" + match[3].str() + "." + match[4].str() + "]"),
+              std::string::npos);
+
+    for (const std::string &path : {first, second}) {
+        RgbImage shot;
+        ASSERT_TRUE(readPng(path, shot)) << path;
+        ASSERT_EQ(shot.width, 320);
+        ASSERT_EQ(shot.height, 240);
+        EXPECT_NEAR(shot.at(160, 5)[2], 255, 1) << path << ": clear colour in the bar";
+        EXPECT_NEAR(shot.at(160, 5)[0], 0, 1) << path;
+        EXPECT_NEAR(shot.at(100, 90)[0], 255, 1) << path << ": the red square, upright";
+        EXPECT_NEAR(shot.at(100, 90)[2], 0, 1) << path;
+    }
+}
+
+TEST(ScreenshotE2eTest, F12OutsideToolModeDoesNothing) {
+    std::string demo = makeProbeDemo();
+    DemoProcess program(demo, {"--verbose", "--noMenu", "--muteSound", "--resolution", "320x240"});
+    ASSERT_TRUE(program.waitForOutput("Demo started.")) << program.output();
+    ASSERT_TRUE(program.sendKeys("F12"));
+    ASSERT_TRUE(program.sendKeys("Escape"));
+    DemoResult result = program.finish();
+    EXPECT_EQ(result.output.find("Screenshot"), std::string::npos);
+    EXPECT_FALSE(exists(demo + "/screenshots"));
+}
+
+}  // namespace

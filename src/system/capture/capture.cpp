@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "system/debug/debugOpenGl.h"
+#include "system/graphics/graphics.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
 #include "system/player/player.h"
@@ -554,8 +555,8 @@ static void reportWriterError() {
 
 // --- Taking frames --------------------------------------------------------------------------
 
-// The window's own frame buffer, whatever an effect left bound, at the window's size.
-static void readWindowPixels(GLenum buffer, int width, int height, unsigned char *pixels) {
+// The window's back buffer, whatever frame buffer an effect left bound, at the window's size.
+static void readWindowPixels(int width, int height, unsigned char *pixels) {
     GLint framebuffer = 0;
     GLint alignment = 4;
     GLint readBuffer = GL_BACK;
@@ -566,7 +567,7 @@ static void readWindowPixels(GLenum buffer, int width, int height, unsigned char
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(buffer);
+    glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
     glReadBuffer(readBuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
@@ -618,7 +619,7 @@ static void takeFrame() {
     CaptureFrame frame;
     frame.index = capture.frameCount;
     frame.pixels.resize(static_cast<size_t>(capture.width) * capture.height * 3);
-    readWindowPixels(GL_BACK, capture.width, capture.height, frame.pixels.data());
+    readWindowPixels(capture.width, capture.height, frame.pixels.data());
     {
         std::unique_lock<std::mutex> guard(capture.lock);
         capture.changed.wait(guard, [] { return capture.queue.size() < QUEUE_LIMIT; });
@@ -722,6 +723,10 @@ void captureRefuseSong(int index) {
 // --- Screenshot -----------------------------------------------------------------------------
 
 int captureScreenshot() {
+    if (getPlayerResourceTotal() != -1) {
+        LOG(LEVEL_WARNING, "No screenshot while the demo is loading");
+        return -1;
+    }
     const char *folder = "screenshots";
     if (makeFolders(folder) != 0) {
         LOG(LEVEL_ERROR, "Cannot create the screenshot folder '%s': %s", folder, strerror(errno));
@@ -743,7 +748,15 @@ int captureScreenshot() {
     int width = getWindowWidth();
     int height = getWindowHeight();
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
-    readWindowPixels(GL_FRONT, width, height, pixels.data());
+    // The front buffer cannot be read back with every driver (Mesa's software one gives black),
+    // so the frame on screen is drawn again into the back buffer, at the same demo time (the clock
+    // moves on only after the keys are read), and read there without a swap. A paused demo draws
+    // for it too; the pass that follows then shows the same frame again.
+    playerRequestForcedDraw();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    viewReset();
+    playerRun();
+    readWindowPixels(width, height, pixels.data());
     char error[256];
     if (captureWritePng(path.c_str(), width, height, pixels.data(), error, sizeof(error)) != 0) {
         LOG(LEVEL_ERROR, "Cannot write the screenshot '%s': %s", path.c_str(), error);
