@@ -2,7 +2,7 @@
 // that overlap in time are drawn in the order they are added here.
 
 function processDemoScript() {
-    setPlaylistLength("0:40");
+    setPlaylistLength("0:46");
     setPlaylistMusic("data/music/velmora.ogg");
     setWindowScreenAreaAspectRatio(16, 9);
     setClearColor(0.01, 0.01, 0.03, 1.0);
@@ -24,6 +24,7 @@ function processPlayer() {
     addPlayerEffect("Tunnel", "data/js/effects/tunnel.js");
     addPlayerEffect("Cubes", "data/js/effects/cubes.js");
     addPlayerEffect("Ribbons", "data/js/effects/ribbons.js");
+    addPlayerEffect("Hall", "data/js/effects/hall.js");
     addPlayerEffect("Logo", "data/js/effects/logo.js");
     addPlayerEffect("Subtitle", "data/js/effects/subtitle.js");
     addPlayerEffect("Credits", "data/js/effects/credits.js");
@@ -33,24 +34,25 @@ function processPlayer() {
 
     // Scenes between "postBegin" and "post" draw into the off-screen frame that the
     // finishing shader then puts on the screen; the frame and the fades draw over it.
-    addPlayerScene(undefined, "postBegin", "PostBegin", "0:00", "#0:40");
+    addPlayerScene(undefined, "postBegin", "PostBegin", "0:00", "#0:46");
     addPlayerScene(undefined, "backdrop", "Backdrop", "0:00", "#0:17");
-    addPlayerScene(undefined, "plasma", "Plasma", "0:16", "#0:37");
-    addPlayerScene(undefined, "stars", "Starfield", "0:00", "#0:40");
+    addPlayerScene(undefined, "plasma", "Plasma", "0:16", "#0:31");
+    addPlayerScene(undefined, "stars", "Starfield", "0:00", "#0:46");
     addPlayerScene(undefined, "tunnel", "Tunnel", "0:06", "#0:17");
     // A group without an effect of its own: its children run while it is active.
-    addPlayerScene(undefined, "geometry", undefined, "0:16", "#0:36");
-    addPlayerScene("geometry", "cubes", "Cubes", "0:16", "#0:36");
-    addPlayerScene("geometry", "ribbons", "Ribbons", "0:22", "#0:36");
+    addPlayerScene(undefined, "geometry", undefined, "0:16", "#0:30");
+    addPlayerScene("geometry", "cubes", "Cubes", "0:16", "#0:30");
+    addPlayerScene("geometry", "ribbons", "Ribbons", "0:22", "#0:30");
+    addPlayerScene(undefined, "hall", "Hall", "0:29", "#0:40");
     addPlayerScene(undefined, "logo", "Logo", "0:01", "#0:07");
     addPlayerScene(undefined, "subtitle", "Subtitle", "0:02.5", "#0:07.5");
-    addPlayerScene(undefined, "credits", "Credits", "0:29", "#0:38");
-    addPlayerScene(undefined, "post", "Post", "0:00", "#0:40");
-    addPlayerScene(undefined, "frame", "Frame", "0:00", "#0:40");
+    addPlayerScene(undefined, "credits", "Credits", "0:38", "#0:45.5");
+    addPlayerScene(undefined, "post", "Post", "0:00", "#0:46");
+    addPlayerScene(undefined, "frame", "Frame", "0:00", "#0:46");
     // One fade effect, three scenes: the scene's name picks the kind of fade.
     addPlayerScene(undefined, "flash", "Fade", "0:16", "0:01.2");
     addPlayerScene(undefined, "fadeIn", "Fade", "0:00", "0:02");
-    addPlayerScene(undefined, "fadeOut", "Fade", "0:36", "#0:40");
+    addPlayerScene(undefined, "fadeOut", "Fade", "0:43", "#0:46");
 }
 
 // Shared helpers for the effects.

@@ -1,6 +1,7 @@
 #include "system/main.h"
 
 #include <GL/gl.h>
+#include <SDL/SDL.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "system/player/player.h"
 #include "system/timer/timer.h"
 #include "system/ui/input/inputSdl.h"
+#include "system/ui/window/menu.h"
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
 
@@ -132,6 +134,27 @@ int handleCommandLineArguments(int argc, char **argv) {
     return COMMAND_LINE_OK;
 }
 
+// Shows the menu and takes the viewer's choices into the start-up settings; "Die" ends the run.
+static void runStartupMenu() {
+    StartupSettings &settings = mainState.settings;
+    if (menuDraw() == -1) {
+        exit(1);
+    }
+    if (getMenuComponent(MENU_DIE)->state) {
+        SDL_Quit();
+        exit(0);
+    }
+    if (!getMenuComponent(MENU_DEMO)->state) {
+        return;
+    }
+    settings.fullscreen = getMenuComponent(MENU_FULLSCREEN)->state;
+    settings.mute = !getMenuComponent(MENU_MUSIC)->state;
+    getMenuResolution(&settings.windowWidth, &settings.windowHeight);
+    setWindowDimensions(settings.windowWidth, settings.windowHeight);
+    LOG(LEVEL_PLAIN, "Menu choice: %dx%d, fullscreen %d, music %d", settings.windowWidth, settings.windowHeight,
+        settings.fullscreen, !settings.mute);
+}
+
 static void systemInit(int argc, char **argv) {
     StartupSettings &settings = mainState.settings;
     settings.windowWidth = getWindowWidth();
@@ -144,7 +167,8 @@ static void systemInit(int argc, char **argv) {
     setStartPath(argc > 0 ? argv[0] : NULL);
     setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     memoryInit();
-    // The start-up menu's components are created here once the menu exists.
+    // Before the scripts, which may preselect and relabel the resolutions.
+    menuInit();
 
     if (jsInit() == -1) {
         exit(1);
@@ -159,7 +183,9 @@ static void systemInit(int argc, char **argv) {
     // Again, so that the command line overrides what the scripts set.
     handleCommandLineArguments(argc, argv);
 
-    // The start-up menu runs here unless --noMenu; until it exists every run is a --noMenu run.
+    if (!settings.noMenu) {
+        runStartupMenu();
+    }
 
     if (isCaptureMode() &&
         capturePlan(settings.startPositionRequested ? settings.startPosition : 0.0f, getPlaylistLength(),

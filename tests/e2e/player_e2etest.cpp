@@ -297,7 +297,8 @@ TEST(PlayerEndToEnd, RefreshKeysDoNothingOutsideToolMode) {
 // or OpenGL error, and nothing it loads is missing.
 TEST(PlayerEndToEnd, BundledDemoPlaysWithoutErrors) {
     REQUIRE_DISPLAY();
-    const char *positions[] = {"0:00", "0:03", "0:05", "0:10", "0:17", "0:20", "0:25", "0:31", "0:35", "0:37.5"};
+    const char *positions[] = {"0:00", "0:03", "0:05", "0:10", "0:17", "0:20", "0:25",
+                               "0:29.5", "0:33", "0:38", "0:41", "0:43.5"};
     for (const char *position : positions) {
         DemoProcess process(VELMORA_SOURCE_DIR, withArguments({"--changePosition", position}));
         ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
@@ -325,8 +326,8 @@ static int brightestInRow(DemoProcess &process, double rowFraction, double from,
     return brightest;
 }
 
-// What the new scenes put on the screen: the typed subtitle, the logo picture of the credits,
-// and the finishing pass's scan lines, which darken every other row of an even surface.
+// What the scenes put on the screen: the typed subtitle, the sculpture, the logo picture of the
+// credits, and the finishing pass's scan lines, which darken every other row of an even surface.
 TEST(PlayerEndToEnd, BundledDemoShowsTextPicturesAndItsFinishingPass) {
     REQUIRE_DISPLAY();
     struct Moment {
@@ -336,7 +337,8 @@ TEST(PlayerEndToEnd, BundledDemoShowsTextPicturesAndItsFinishingPass) {
     };
     const Moment moments[] = {
         {"0:05", 0.70, 150},   // "a real-time demo engine" under the title
-        {"0:33", 0.28, 200},   // the logo picture
+        {"0:33", 0.45, 60},    // the lit sculpture in the middle
+        {"0:41", 0.28, 200},   // the logo picture
     };
     for (const Moment &moment : moments) {
         DemoProcess process(VELMORA_SOURCE_DIR, withArguments({"--changePosition", moment.position}));

@@ -17,7 +17,7 @@ static TestWindow testWindow;
 
 bool initTestVideo() {
     // A virtual display that was started a moment ago, or a busy one, may refuse a connection.
-    static const int TRIES = 5;
+    static const int TRIES = 20;
     for (int attempt = 1; !SDL_WasInit(SDL_INIT_VIDEO); attempt++) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             break;
@@ -74,9 +74,52 @@ void GlWindowTest::SetUp() {
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
+    // Tests share one context: whatever a test leaves switched on must not reach the next one.
+    glUseProgram(0);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+        glActiveTexture(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+    for (GLenum state : {GL_DEPTH_TEST, GL_BLEND, GL_LIGHTING, GL_CULL_FACE, GL_COLOR_MATERIAL, GL_NORMALIZE,
+                         GL_POLYGON_OFFSET_FILL, GL_ALPHA_TEST, GL_FOG, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T}) {
+        glDisable(state);
+    }
+    // Lights back to OpenGL's initial values (the modelview is the identity here).
+    const GLfloat position[] = {0, 0, 1, 0}, direction[] = {0, 0, -1}, black[] = {0, 0, 0, 1}, white[] = {1, 1, 1, 1};
+    for (int light = 0; light < 8; light++) {
+        GLenum id = GL_LIGHT0 + light;
+        glDisable(id);
+        glLightfv(id, GL_POSITION, position);
+        glLightfv(id, GL_SPOT_DIRECTION, direction);
+        glLightf(id, GL_SPOT_EXPONENT, 0);
+        glLightf(id, GL_SPOT_CUTOFF, 180);
+        glLightf(id, GL_CONSTANT_ATTENUATION, 1);
+        glLightf(id, GL_LINEAR_ATTENUATION, 0);
+        glLightf(id, GL_QUADRATIC_ATTENUATION, 0);
+        glLightfv(id, GL_AMBIENT, black);
+        glLightfv(id, GL_DIFFUSE, light == 0 ? white : black);
+        glLightfv(id, GL_SPECULAR, light == 0 ? white : black);
+    }
+    for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY}) {
+        glDisableClientState(array);
+    }
+    const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1}, diffuse[] = {0.8f, 0.8f, 0.8f, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColor4f(1, 1, 1, 1);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -9,7 +9,7 @@ struct Pixel {
     int r, g, b, a;
 };
 
-// Initialises SDL video (a no-op when it is up), trying again for about a second while the
+// Initialises SDL video (a no-op when it is up), trying again for about five seconds while the
 // display refuses the connection; false with SDL's reason in SDL_GetError.
 bool initTestVideo();
 // Opens (or reuses) the process's SDL OpenGL window of that size; false when no display.

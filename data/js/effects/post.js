@@ -1,7 +1,7 @@
 // Draws the off-screen frame to the window through the finishing shader: bloom, grade,
 // scan lines, vignette, and a white flash on the big cuts.
 function Post() {
-    this.cuts = [6.0, 16.0, 29.0];
+    this.cuts = [6.0, 16.0, 29.0, 38.0];
 
     this.flashAt = function(t) {
         var flash = 0;

@@ -14,6 +14,9 @@
 #include "system/javascript/jsFont.h"
 #include "system/javascript/jsGraphics.h"
 #include "system/javascript/jsImage.h"
+#include "system/javascript/jsLighting.h"
+#include "system/javascript/jsMenu.h"
+#include "system/javascript/jsObject.h"
 #include "system/javascript/jsPlayer.h"
 #include "system/javascript/jsShader.h"
 #include "system/javascript/jsSound.h"
@@ -50,7 +53,9 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &soundScriptFunctions,
     &shaderDeclarationScriptFunctions,
     &sceneScriptFunctions,
+    &objectScriptFunctions,
     &resourceCountScriptFunctions,
+    &menuScriptFunctions,
     &windowScriptFunctions,
     &cameraScriptFunctions,
     &fboScriptFunctions,
@@ -58,6 +63,7 @@ static const JsFunctionTable *const engineFunctionRuns[] = {
     &playerScriptFunctions,
     &viewScriptFunctions,
     &interpolateScriptFunctions,
+    &lightingScriptFunctions,
     &textScriptFunctions,
     &randomScriptFunctions,
     &tweakScriptFunctions,

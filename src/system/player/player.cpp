@@ -13,6 +13,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/font.h"
 #include "system/graphics/graphics.h"
+#include "system/graphics/object/lighting.h"
 #include "system/graphics/shader.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
@@ -555,6 +556,7 @@ void playerInit() {
     jsEvalString("processPlayer();");
 
     player.state = PLAYER_STATE_LOADING;
+    lightingInit();
 
     float clearColor[4];
     getClearColor(clearColor);

@@ -1,31 +1,320 @@
 #include "system/graphics/object/object3d.h"
 
-#include <lib3ds/file.h>
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/graphics/object/3ds/3dsplay.h"
+#include "system/graphics/object/basic3dshapes.h"
+#include "system/io/io.h"
+
+
+struct ObjectState {
+    // Camera names given to displayObject, kept for the whole run: the record points at its
+    // name after the call, when a script's text may already be gone.
+    std::unordered_set<std::string> cameraNames;
+};
+
+static ObjectState objects;
+
+// Setters copy the name into a buffer of this size, so longer names are cut.
+static const size_t SHAPE_NAME_SIZE = 128;
+
+static const char *keptCameraName(const char *cameraName) {
+    if (cameraName == NULL) {
+        return NULL;
+    }
+    return objects.cameraNames.insert(cameraName).first->c_str();
+}
+
+// Every operation on an object needs one; without it nothing changes and the log says which.
+static bool hasObject(const Object3d *object, const char *operation) {
+    if (object == NULL) {
+        LOG(LEVEL_WARNING, "%s called without an object, nothing changed", operation);
+        return false;
+    }
+    return true;
+}
+
+static void setVector3(float vector[3], float x, float y, float z) {
+    vector[0] = x;
+    vector[1] = y;
+    vector[2] = z;
+}
+
+void objectSetDefaults(Object3d *object) {
+    ASSERT(object != NULL);
+    object->textured = 0;
+    object->clearDepth = 0;
+    object->useCamera = 1;
+    object->useLighting = 1;
+    object->cameraName = NULL;
+    setVector3(object->position, 0, 0, 0);
+    setVector3(object->scale, 1, 1, 1);
+    setVector3(object->pivot, 0, 0, 0);
+    setVector3(object->rotation, 0, 0, 0);
+    setVector3(object->rotationAxis, 0, 0, 0);
+    for (float &channel : object->color) {
+        channel = 1;
+    }
+    object->data.file = NULL;
+    object->data.quadric = NULL;
+    memset(&object->shape, 0, sizeof(object->shape));
+}
+
+Object3d *loadObjectBasicShape(const char *name, int type) {
+    if (name == NULL) {
+        LOG(LEVEL_ERROR, "A basic 3D shape needs a name, none made");
+        return NULL;
+    }
+    Object3d *object = getObjectFromMemory(name);
+    if (object != NULL) {
+        return object;
+    }
+    object = memoryAddObject(NULL);
+    objectSetDefaults(object);
+    object->name = strdup(name);
+    ASSERT(object->name != NULL);
+    LOG(LEVEL_PLAIN, "Loading basic 3D shape '%s'", name);
+    object->type = type;
+    object->data.quadric = gluNewQuadric();
+    ASSERT(object->data.quadric != NULL);
+    return object;
+}
+
+int getObjectTypeFromText(const char *name, const char *typeText) {
+    static const struct {
+        const char *text;
+        int type;
+    } types[] = {
+        {"CYLINDER", OBJECT_CYLINDER}, {"DISK", OBJECT_DISK},     {"SPHERE", OBJECT_SPHERE},
+        {"CUBE", OBJECT_CUBE},         {"MATRIX", OBJECT_MATRIX}, {"CUSTOM", OBJECT_MATRIX},
+    };
+    for (const auto &entry : types) {
+        if (typeText != NULL && strcmp(typeText, entry.text) == 0) {
+            return entry.type;
+        }
+    }
+    LOG(LEVEL_ERROR, "Unknown type object type! name:'%s', type:'%s'", name ? name : "", typeText ? typeText : "");
+    return OBJECT_3DS;
+}
+
+Object3d *findObject(const char *name) {
+    Object3d *object = getObjectFromMemory(name);
+    if (object == NULL) {
+        LOG(LEVEL_ERROR, "Could not find object by name '%s'", name ? name : "");
+    }
+    return object;
+}
+
+// The record the shape setters write to: found or made under the name's first 127 characters.
+static Object3d *shapeRecord(const char *name, int type) {
+    if (name == NULL) {
+        LOG(LEVEL_ERROR, "A basic 3D shape needs a name, none made");
+        return NULL;
+    }
+    char buffer[SHAPE_NAME_SIZE];
+    snprintf(buffer, sizeof(buffer), "%s", name);
+    return loadObjectBasicShape(buffer, type);
+}
+
+Object3d *setObjectDiskData(const char *name, double inner, double outer, int slices, int loops) {
+    Object3d *object = shapeRecord(name, OBJECT_DISK);
+    if (object != NULL) {
+        object->shape.disk.inner = inner;
+        object->shape.disk.outer = outer;
+        object->shape.disk.slices = slices;
+        object->shape.disk.loops = loops;
+    }
+    return object;
+}
+
+Object3d *setObjectCylinderData(const char *name, double base, double top, double height, int slices, int stacks) {
+    Object3d *object = shapeRecord(name, OBJECT_CYLINDER);
+    if (object != NULL) {
+        object->shape.cylinder.base = base;
+        object->shape.cylinder.top = top;
+        object->shape.cylinder.height = height;
+        object->shape.cylinder.slices = slices;
+        object->shape.cylinder.stacks = stacks;
+    }
+    return object;
+}
+
+Object3d *setObjectSphereData(const char *name, double radius, int slices, int stacks) {
+    Object3d *object = shapeRecord(name, OBJECT_SPHERE);
+    if (object != NULL) {
+        object->shape.sphere.radius = radius;
+        object->shape.sphere.slices = slices;
+        object->shape.sphere.stacks = stacks;
+    }
+    return object;
+}
+
+Object3d *setObjectCubeData(const char *name) { return shapeRecord(name, OBJECT_CUBE); }
+
+Object3d *loadObject(const char *path) {
+    if (path == NULL) {
+        LOG(LEVEL_ERROR, "loadObject needs a file name, nothing loaded");
+        return NULL;
+    }
+    Object3d defaults = {};
+    objectSetDefaults(&defaults);
+    return model3dsLoadObject(getFilePath(path), &defaults);
+}
+
+void useObjectLighting(Object3d *object, int flag) {
+    if (hasObject(object, "useObjectLighting")) {
+        object->useLighting = flag;
+    }
+}
+
+void useObjectCamera(Object3d *object, int flag) {
+    if (hasObject(object, "useObjectCamera")) {
+        object->useCamera = flag;
+    }
+}
+
+void setObjectScale(Object3d *object, float x, float y, float z) {
+    if (hasObject(object, "setObjectScale")) {
+        setVector3(object->scale, x, y, z);
+    }
+}
+
+void setObjectPosition(Object3d *object, float x, float y, float z) {
+    if (hasObject(object, "setObjectPosition")) {
+        setVector3(object->position, x, y, z);
+    }
+}
+
+void setObjectPivot(Object3d *object, float x, float y, float z) {
+    if (hasObject(object, "setObjectPivot")) {
+        setVector3(object->pivot, x, y, z);
+    }
+}
+
+void setObjectRotation(Object3d *object, float degreesX, float degreesY, float degreesZ, float x, float y, float z) {
+    if (hasObject(object, "setObjectRotation")) {
+        setVector3(object->rotation, degreesX, degreesY, degreesZ);
+        setVector3(object->rotationAxis, x, y, z);
+    }
+}
+
+void setObjectColor(Object3d *object, float r, float g, float b, float a) {
+    if (hasObject(object, "setObjectColor")) {
+        object->color[0] = r;
+        object->color[1] = g;
+        object->color[2] = b;
+        object->color[3] = a;
+    }
+}
+
+// The axis factors are negated: a factor of 1 turns by the negative angle. A factor of 0 gives
+// a null axis, which leaves the matrix as it is.
+static void applyTransform(const Object3d *object) {
+    const float *pivot = object->pivot;
+    glTranslatef(object->position[0], object->position[1], object->position[2]);
+    glTranslatef(pivot[0], pivot[1], pivot[2]);
+    glRotatef(object->rotation[0], -object->rotationAxis[0], 0, 0);
+    glRotatef(object->rotation[1], 0, -object->rotationAxis[1], 0);
+    glRotatef(object->rotation[2], 0, 0, -object->rotationAxis[2]);
+    glTranslatef(-pivot[0], -pivot[1], -pivot[2]);
+    glScalef(object->scale[0], object->scale[1], object->scale[2]);
+    glColor4f(object->color[0], object->color[1], object->color[2], object->color[3]);
+}
+
+// A quadric shape drawn without its quadric (a record not made here) draws nothing.
+static void drawShape(const Object3d *object) {
+    GLUquadric *quadric = object->data.quadric;
+    switch (object->type) {
+    case OBJECT_CYLINDER:
+        if (quadric != NULL) {
+            drawCylinder(quadric, object->shape.cylinder.base, object->shape.cylinder.top,
+                         object->shape.cylinder.height, object->shape.cylinder.slices, object->shape.cylinder.stacks);
+        }
+        break;
+    case OBJECT_DISK:
+        if (quadric != NULL) {
+            drawDisk(quadric, object->shape.disk.inner, object->shape.disk.outer, object->shape.disk.slices,
+                     object->shape.disk.loops);
+        }
+        break;
+    case OBJECT_SPHERE:
+        if (quadric != NULL) {
+            drawSphere(quadric, object->shape.sphere.radius, object->shape.sphere.slices, object->shape.sphere.stacks);
+        }
+        break;
+    case OBJECT_CUBE:
+        drawCube();
+        break;
+    default:
+        LOG(LEVEL_ERROR, "3d object type incorrect! name:'%s', type:'%d'", object->name ? object->name : "",
+            object->type);
+        break;
+    }
+}
+
+void displayObject(Object3d *object, const char *cameraName, double time, int clearDepth) {
+    if (!hasObject(object, "displayObject")) {
+        return;
+    }
+    object->cameraName = keptCameraName(cameraName);
+    object->clearDepth = clearDepth;
+    if (clearDepth != 0) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glCullFace(GL_BACK);
+    glDisable(GL_NORMALIZE);
+    glPolygonOffset(1.0f, 2.0f);
+    // A type-0 record made as a basic shape holds a quadric, not a model: never evaluated or drawn.
+    bool hasModel = object->type == OBJECT_3DS && object->data.file != NULL;
+    if (hasModel) {
+        model3dsSetFrame(object, time);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    if (object->type != OBJECT_MATRIX) {
+        glPushMatrix();
+    }
+    applyTransform(object);
+    if (object->type == OBJECT_MATRIX) {
+        // The transform stays for the script's own drawing; there was no push to undo.
+        glDisable(GL_BLEND);
+        return;
+    }
+    if (object->type != OBJECT_3DS) {
+        drawShape(object);
+    } else if (hasModel) {
+        display3ds(object);
+    } else {
+        LOG(LEVEL_WARNING, "Object '%s' holds no 3DS model, nothing drawn", object->name ? object->name : "");
+    }
+    glPopMatrix();
+    glDisable(GL_BLEND);
+}
 
 void objectDeinit(Object3d *object) {
     if (object == NULL) {
         return;
     }
+    LOG(LEVEL_PLAIN, "Cleaning '%s'", object->name ? object->name : "");
+    if (object->data.file != NULL) {
+        model3dsFree(object->data.file);
+        object->data.file = NULL;
+    }
+    if (object->data.quadric != NULL) {
+        gluDeleteQuadric(object->data.quadric);
+        object->data.quadric = NULL;
+    }
     free(object->name);
     object->name = NULL;
-    switch (object->type) {
-    case OBJECT_3DS:
-        if (object->data.file != NULL) {
-            lib3ds_file_free(object->data.file);
-            object->data.file = NULL;
-        }
-        break;
-    case OBJECT_CYLINDER:
-    case OBJECT_DISK:
-    case OBJECT_SPHERE:
-    case OBJECT_CUBE:
-        if (object->data.quadric != NULL) {
-            gluDeleteQuadric(object->data.quadric);
-            object->data.quadric = NULL;
-        }
-        break;
-    default:
-        break;
-    }
 }

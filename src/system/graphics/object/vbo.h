@@ -1,0 +1,40 @@
+#ifndef VELMORA_VBO_H
+#define VELMORA_VBO_H
+
+#include <GL/gl.h>
+
+// Vertex buffer objects: up to three arrays of a triangle mesh (positions, normals, texture
+// coordinates) in GPU buffers, drawn as GL_TRIANGLES. The creator owns the record.
+
+struct Vbo {
+    unsigned int id;              // a buffer name that marks the record as live; holds no data
+    unsigned int vertexBuffer;    // 3 floats per vertex; 0 = none
+    unsigned int normalBuffer;    // 3 floats per vertex; 0 = none
+    unsigned int texCoordBuffer;  // 2 floats per vertex; 0 = none
+    int count;                    // vertices to draw; 0 until the first load
+};
+
+// Clears the record (a new one is allocated when given NULL) and generates its id.
+Vbo *vboCreate(Vbo *vbo);
+// Loads the arrays given (each may be NULL), each of count elements, in the order positions,
+// texture coordinates, normals. The first load with a count sets the count to draw.
+void vboLoad(Vbo *vbo, int count, const float *vertices, const float *texCoords, const float *normals);
+// Fills the buffer whose name is in *bufferId (generated when 0) with count elements of the
+// array kind (GL_VERTEX_ARRAY, GL_NORMAL_ARRAY or GL_TEXTURE_COORD_ARRAY); leaves no buffer bound.
+void vboLoadArray(Vbo *vbo, unsigned int *bufferId, GLenum type, int count, const void *data);
+// Enables the array kind from its buffer, or disables it and unbinds; a kind without a buffer
+// changes nothing.
+void vboSetPointer(Vbo *vbo, GLenum type, int enable);
+void vboEnablePointer(Vbo *vbo, GLenum type);
+void vboDisablePointer(Vbo *vbo, GLenum type);
+// Draws count vertices as triangles from the enabled arrays.
+void vboDrawArrays(Vbo *vbo);
+// Enables every array that has a buffer, draws, and disables them again.
+void vboDraw(Vbo *vbo);
+void vboSetFaceCount(Vbo *vbo, int count);
+// Every field to 0; no buffer is generated or deleted.
+void vboSetDefaults(Vbo *vbo);
+// Deletes the record's buffers; the record stays with its owner, cleared.
+void vboDeinit(Vbo *vbo);
+
+#endif
