@@ -36,6 +36,7 @@ struct GoldenCase {
     std::string demoScript;             // processDemoScript's body
     std::string playerScript;           // processPlayer's body
     std::vector<GoldenFile> files;      // effects, shaders
+    std::vector<std::string> bundled;   // files copied from the bundled demo's data
 };
 
 void PrintTo(const GoldenCase &c, std::ostream *out) { *out << c.name; }
@@ -93,7 +94,8 @@ const GoldenCase goldenCases[] = {
        "        glPointSize(1);\n"
        "        glColor3f(1, 1, 1);\n"
        "    };\n"
-       "}\n"}}},
+       "}\n"}},
+     {}},
     {"pictures", "0:00",
      "setClearColor(0.2, 0.2, 0.2, 1.0);\nsetScreenDimensions(320, 180);",
      "addPlayerEffect(\"Pictures\", \"data/js/effects/pictures.js\");\n"
@@ -129,7 +131,8 @@ const GoldenCase goldenCases[] = {
        "        showImage(p);\n"
        "        glColor4f(1, 1, 1, 1);\n"
        "    };\n"
-       "}\n"}}},
+       "}\n"}},
+     {}},
     {"text", "0:00",
      "setClearColor(0.0, 0.0, 0.2, 1.0);\nsetScreenDimensions(320, 180);",
      "addPlayerEffect(\"Words\", \"data/js/effects/words.js\");\n"
@@ -162,7 +165,8 @@ const GoldenCase goldenCases[] = {
        "        drawText2d();\n"
        "        glColor4f(1, 1, 1, 1);\n"
        "    };\n"
-       "}\n"}}},
+       "}\n"}},
+     {}},
     {"fbo_shader", "0:00.25",
      "setClearColor(0.0, 0.0, 0.0, 1.0);",
      "addShaderProgram(\"wave\");\n"
@@ -219,7 +223,67 @@ const GoldenCase goldenCases[] = {
        "    vec3 color = texture2D(scene, st).bgr;\n"
        "    float row = mod(floor(gl_FragCoord.y), 2.0);\n"
        "    gl_FragColor = vec4(color * (0.6 + 0.4 * row), 1.0);\n"
-       "}\n"}}},
+       "}\n"}},
+     {}},
+    {"shapes_lights", "0:00.5",
+     "setClearColor(0.05, 0.05, 0.1, 1.0);",
+     "addPlayerEffect(\"Shapes\", \"data/js/effects/shapes.js\");\n"
+     "addPlayerScene(undefined, \"shapes\", \"Shapes\", \"0:00\", \"#0:02\");",
+     {{"data/js/effects/shapes.js",
+       "// The four basic shapes in their colours, turned, under one white light with a highlight.\n"
+       "function Shapes() {\n"
+       "    this.init = function() {\n"
+       "        this.sphere = setObjectSphereData(\"goldenSphere\", 0.8, 24, 16);\n"
+       "        setObjectColor(this.sphere.ptr, 1, 0.3, 0.2, 1);\n"
+       "        this.cube = setObjectCubeData(\"goldenCube\");\n"
+       "        setObjectColor(this.cube.ptr, 0.2, 0.9, 0.3, 1);\n"
+       "        this.cylinder = setObjectCylinderData(\"goldenCylinder\", 0.5, 0.2, 1.2, 20, 4);\n"
+       "        setObjectColor(this.cylinder.ptr, 0.3, 0.4, 1, 1);\n"
+       "        this.disk = setObjectDiskData(\"goldenDisk\", 0.25, 0.7, 24, 3);\n"
+       "        setObjectColor(this.disk.ptr, 1, 0.9, 0.2, 1);\n"
+       "        lightSetDiffuseColor(0, 1, 1, 1, 1);\n"
+       "        lightSetAmbientColor(0, 0.1, 0.1, 0.15, 1);\n"
+       "        lightSetSpecularColor(0, 1, 1, 1, 1);\n"
+       "    };\n"
+       "    this.run = function() {\n"
+       "        var t = getSceneTimeFromStart();\n"
+       "        setCameraPosition(0, 0, 6);\n"
+       "        setCameraLookAt(0, 0, 0);\n"
+       "        setCameraUpVector(0, 1, 0);\n"
+       "        viewReset();\n"
+       "        lightSetPosition(0, 3, 4, 5);\n"
+       "        lightSetOn(0);\n"
+       "        glEnable(GL_COLOR_MATERIAL);\n"
+       "        setObjectPosition(this.sphere.ptr, -1.7, 0.9, 0);\n"
+       "        displayObject(this.sphere.ptr);\n"
+       "        setObjectPosition(this.cube.ptr, 1.7, 0.9, 0);\n"
+       "        setObjectScale(this.cube.ptr, 0.6, 0.6, 0.6);\n"
+       "        setObjectRotation(this.cube.ptr, t * 60, t * 80, 0, 1, 1, 0);\n"
+       "        displayObject(this.cube.ptr);\n"
+       "        setObjectPosition(this.cylinder.ptr, -1.7, -1.2, 0);\n"
+       "        setObjectRotation(this.cylinder.ptr, -60, 0, 0, 1, 0, 0);\n"
+       "        displayObject(this.cylinder.ptr);\n"
+       "        setObjectPosition(this.disk.ptr, 1.7, -1.0, 0);\n"
+       "        setObjectRotation(this.disk.ptr, -30, 20, 0, 1, 1, 0);\n"
+       "        displayObject(this.disk.ptr);\n"
+       "        glDisable(GL_COLOR_MATERIAL);\n"
+       "        lightSetOff(0);\n"
+       "    };\n"
+       "}\n"}},
+     {}},
+    {"model_3ds", "0:01",
+     "setClearColor(0.0, 0.0, 0.0, 1.0);",
+     "addPlayerEffect(\"Model\", \"data/js/effects/model.js\");\n"
+     "addPlayerScene(undefined, \"model\", \"Model\", \"0:00\", \"#0:02\");",
+     {{"data/js/effects/model.js",
+       "// The bundled sculpture, textured and lit by its own lights, seen through its own camera.\n"
+       "function Model() {\n"
+       "    this.init = function() { this.model = loadObject(\"data/models/sculpture.3ds\"); };\n"
+       "    this.run = function() {\n"
+       "        displayObject(this.model.ptr, \"Camera01\", getSceneTimeFromStart() * 30, 1);\n"
+       "    };\n"
+       "}\n"}},
+     {"data/models/sculpture.3ds", "data/gfx/tiles.png", "data/gfx/nebula.png"}},
 };
 
 std::string engineScript(const GoldenCase &c) {
@@ -238,6 +302,9 @@ TEST_P(GoldenImageTest, CapturedFrameMatchesTheExpectedPicture) {
     }
     mkdir((demo + "/data/gfx").c_str(), 0755);
     ASSERT_TRUE(writePngRgba(demo + "/data/gfx/test.png", 16, 16, testPicture()));
+    for (const std::string &path : c.bundled) {
+        writeFile(demo + "/" + path, readWholeFile(std::string(VELMORA_SOURCE_DIR) + "/" + path));
+    }
 
     DemoResult result = runDemo(demo, {"--verbose", "--resolution", "320x240", "--capture", "frames", "--captureFps",
                                        "1", "--captureLength", "0:01", "--changePosition", c.time});
