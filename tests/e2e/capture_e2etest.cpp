@@ -231,6 +231,8 @@ const RefusedCase refusedCases[] = {
      "ERROR: The demo has no end (length N/A): give --captureLength to say how much to capture\n"},
     {"StartAtTheEnd", {"--capture", "f", "--changePosition", "0:03"}, "0:03", {},
      "ERROR: Nothing to capture: the first captured time 0:03.000 is at or past the demo's end at 0:03.000\n"},
+    {"TargetIsAFile", {"--capture", "data/js/engine.js"}, "0:03", {},
+     "ERROR: Cannot create the capture folder 'data/js/engine.js': Not a directory\n"},
     {"VideoWithoutFfmpeg", {"--capture", "out.mp4"}, "0:03", {"PATH=/nonexistent"},
      "ERROR: Capturing the video 'out.mp4' needs ffmpeg (Debian package ffmpeg), which is not on the PATH; "
      "capture to a folder of PNG frames instead\n"},

@@ -74,7 +74,6 @@ struct CaptureState {
 
     pid_t ffmpeg = -1;
     FILE *pipe = NULL;              // ffmpeg's standard input, written only by the writer
-    std::string folderCommand;
 
     std::chrono::steady_clock::time_point startedAt;
     double lastProgress = -1.0;
@@ -134,10 +133,6 @@ int isCaptureVideo() { return capture.video; }
 int getCaptureFramesPerSecond() { return capture.framesPerSecond; }
 
 long long getCaptureFrameTotal() { return capture.frameTotal; }
-
-long long getCaptureFrameCount() { return capture.frameCount; }
-
-const char *getCaptureFolderCommand() { return capture.folderCommand.c_str(); }
 
 // --- Preparing ------------------------------------------------------------------------------
 
@@ -290,9 +285,10 @@ static std::string secondsText(double seconds) {
 }
 
 // ffmpeg's arguments for the frames read by the input arguments, with the start-up song from
-// the first captured time, both cut to the capture's length.
-static std::vector<std::string> videoArguments(const std::vector<std::string> &input, const std::string &output) {
-    std::string duration = secondsText(static_cast<double>(capture.frameTotal) / capture.framesPerSecond);
+// the first captured time, both cut to the length of that many frames.
+static std::vector<std::string> videoArguments(const std::vector<std::string> &input, long long frames,
+                                               const std::string &output) {
+    std::string duration = secondsText(static_cast<double>(frames) / capture.framesPerSecond);
     std::vector<std::string> arguments = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
     arguments.insert(arguments.end(), input.begin(), input.end());
     int sound = !capture.songPath.empty();
@@ -343,18 +339,21 @@ static std::string folderVideoName() {
     return folder + ".mp4";
 }
 
-static void buildFolderCommand() {
+// For the frames written, so that a capture ended early gets a video of what it has.
+static std::string folderCommand() {
     std::string framePattern = capture.target;
     if (framePattern.back() != '/') {
         framePattern += '/';
     }
     framePattern += "frame_%06d.png";
     std::vector<std::string> arguments =
-        videoArguments({"-framerate", std::to_string(capture.framesPerSecond), "-i", framePattern}, folderVideoName());
-    capture.folderCommand.clear();
+        videoArguments({"-framerate", std::to_string(capture.framesPerSecond), "-i", framePattern}, capture.written,
+                       folderVideoName());
+    std::string command;
     for (const std::string &argument : arguments) {
-        capture.folderCommand += (capture.folderCommand.empty() ? "" : " ") + shellWord(argument);
+        command += (command.empty() ? "" : " ") + shellWord(argument);
     }
+    return command;
 }
 
 // Starts ffmpeg reading raw frames from a pipe, without a shell, so no name is ever interpreted.
@@ -364,7 +363,7 @@ static int startFfmpeg() {
     std::vector<std::string> arguments =
         videoArguments({"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate",
                         std::to_string(capture.framesPerSecond), "-i", "-"},
-                       capture.target);
+                       capture.frameTotal, capture.target);
     std::vector<char *> argv;
     for (std::string &argument : arguments) {
         argv.push_back(&argument[0]);
@@ -638,9 +637,6 @@ int captureStart() {
     if (capture.video && startFfmpeg() != 0) {
         return -1;
     }
-    if (!capture.video) {
-        buildFolderCommand();
-    }
     timerSetFixedStep(capture.framesPerSecond);
     setPlayerBeforeSwap(takeFrame);
     capture.terminal = isatty(fileno(stdout));
@@ -706,7 +702,7 @@ int captureFinish() {
             LOG(LEVEL_WARNING, "The folder '%s' holds frames from an earlier, longer capture after frame %lld",
                 capture.target.c_str(), capture.frameTotal - 1);
         }
-        printf("Make a video of them with:\n%s\n", capture.folderCommand.c_str());
+        printf("Make a video of them with:\n%s\n", folderCommand().c_str());
     }
     fflush(stdout);
     return 0;
@@ -788,7 +784,6 @@ void captureReset() {
     capture.closing = 0;
     capture.writerError.clear();
     capture.written = 0;
-    capture.folderCommand.clear();
     capture.lastProgress = -1.0;
     capture.lastTenth = 0;
     capture.progressShown = 0;

@@ -34,12 +34,9 @@ int captureIsFinished();
 // for a folder of frames. 0 when every taken frame was written (also outside a capture), else -1.
 int captureFinish();
 
-// The frames per second, the planned frame count and the frames taken so far.
+// The frames per second and the planned frame count.
 int getCaptureFramesPerSecond();
 long long getCaptureFrameTotal();
-long long getCaptureFrameCount();
-// The ffmpeg command that makes the video of a folder of frames, as printed at the end.
-const char *getCaptureFolderCommand();
 
 // A script asked for a song during a capture: warns, once per capture, that the video keeps
 // the start-up song. The mixer stays shut.
