@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "system/audio/sound.h"
+#include "system/capture/capture.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/extensions/gl/gl.h"
@@ -61,6 +62,12 @@ static void printSwitches() {
     printf("%s - Logs every step, not only errors\n", "--verbose");
     printf("%s - Tool mode: verbose log, keys to pause, seek and reload, saved files reloaded\n", "--tool");
     printf("%s <HOST>:<PORT> - Connects to a sync editor (tool mode tries localhost:1338)\n", "--syncEditor");
+    printf("%s <FOLDER|FILE.mp4|FILE.mkv|FILE.webm> - Draws the demo at a steady frame rate into PNG frames or "
+           "a video with its music, instead of playing it\n",
+           "--capture");
+    printf("%s <N> - Frames per second of a capture, 1 to %d (default %d)\n", "--captureFps", CAPTURE_MAX_FPS,
+           CAPTURE_DEFAULT_FPS);
+    printf("%s <SECONDS> - How much to capture (default: to the demo's end)\n", "--captureLength");
     printf("%s, %s - Shows this text\n", "--help", "-h");
     printf("<SECONDS> is written M:SS.f, for example 1:30.5; a bare number counts minutes\n");
     fflush(stdout);
@@ -76,7 +83,9 @@ int handleCommandLineArguments(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         const char *argument = argv[i];
         int takesValue = strcmp(argument, "--changePosition") == 0 || strcmp(argument, "--resolution") == 0 ||
-                         strcmp(argument, "--fullscreen") == 0 || strcmp(argument, "--syncEditor") == 0;
+                         strcmp(argument, "--fullscreen") == 0 || strcmp(argument, "--syncEditor") == 0 ||
+                         strcmp(argument, "--capture") == 0 || strcmp(argument, "--captureFps") == 0 ||
+                         strcmp(argument, "--captureLength") == 0;
         // A switch that needs a value but stands last has nothing to consume: as unknown as a typo.
         if (takesValue && i + 1 >= argc) {
             printUsage(argument);
@@ -107,6 +116,21 @@ int handleCommandLineArguments(int argc, char **argv) {
                 LOG(LEVEL_ERROR, "Sync editor address '%s' is not HOST:PORT with a port from 1 to 65535", argv[i]);
                 printSwitches();
                 return COMMAND_LINE_UNKNOWN;
+            }
+        } else if (strcmp(argument, "--capture") == 0) {
+            // A capture runs unattended and silent: the video gets the song from its file.
+            settings.noMenu = 1;
+            settings.mute = 1;
+            if (captureSetTarget(argv[++i]) != 0) {
+                return COMMAND_LINE_INVALID;
+            }
+        } else if (strcmp(argument, "--captureFps") == 0) {
+            if (captureSetFramesPerSecond(argv[++i]) != 0) {
+                return COMMAND_LINE_INVALID;
+            }
+        } else if (strcmp(argument, "--captureLength") == 0) {
+            if (captureSetLength(argv[++i]) != 0) {
+                return COMMAND_LINE_INVALID;
             }
         } else if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
             printSwitches();
@@ -158,6 +182,9 @@ static void systemInit(int argc, char **argv) {
     if (jsInit() == -1) {
         exit(1);
     }
+    if (isCaptureMode() && capturePrepare() != 0) {
+        exit(1);
+    }
     // First evaluation: settings that must be known before the window exists.
     jsEvalFile("data/js/engine.js");
     jsEvalString("processDemoScript();");
@@ -169,6 +196,11 @@ static void systemInit(int argc, char **argv) {
         runStartupMenu();
     }
 
+    if (isCaptureMode() &&
+        capturePlan(settings.startPositionRequested ? settings.startPosition : 0.0f, getPlaylistLength(),
+                    getPlaylistMusic()) != 0) {
+        exit(1);
+    }
     soundMute(settings.mute);
     setWindowFullscreen(settings.fullscreen);
     // Both steps log SDL's reason when they fail.
@@ -187,6 +219,9 @@ static void systemInit(int argc, char **argv) {
     // Loading happens before the clock starts, so it is not demo time.
     playerInit();
 
+    if (isCaptureMode() && captureStart() != 0) {
+        exit(1);
+    }
     if (!settings.mute) {
         soundInit();
         soundClearPlaylist();
@@ -206,7 +241,7 @@ static void systemInit(int argc, char **argv) {
 
 static void systemRun() {
     LOG(LEVEL_PLAIN, "Demo started.");
-    while (!timerIsEnd() && !isUserExit()) {
+    while (!timerIsEnd() && !isUserExit() && !captureIsFinished()) {
         timerUpdate();
         // Moves a playlist on to its next song once the current one has run its length.
         soundUpdate();
@@ -235,5 +270,8 @@ static int systemDeinit() {
 int systemMain(int argc, char **argv) {
     systemInit(argc, argv);
     systemRun();
-    return systemDeinit();
+    // A capture that could not write every frame it took is a failed run.
+    int captured = captureFinish();
+    int status = systemDeinit();
+    return captured == 0 ? status : 1;
 }

@@ -6,7 +6,8 @@
 enum CommandLineResult {
     COMMAND_LINE_UNKNOWN = 0,   // the usage text was printed for an unknown switch
     COMMAND_LINE_OK = 1,
-    COMMAND_LINE_HELP = 2       // "--help" or "-h": the usage text was printed
+    COMMAND_LINE_HELP = 2,      // "--help" or "-h": the usage text was printed
+    COMMAND_LINE_INVALID = 3    // a switch's value was refused, with a log line saying why
 };
 
 // Parses every argument after the program name, stopping at an unknown switch (a switch

@@ -92,6 +92,10 @@ std::string expectedHelp() {
            "--verbose - Logs every step, not only errors\n"
            "--tool - Tool mode: verbose log, keys to pause, seek and reload, saved files reloaded\n"
            "--syncEditor <HOST>:<PORT> - Connects to a sync editor (tool mode tries localhost:1338)\n"
+           "--capture <FOLDER|FILE.mp4|FILE.mkv|FILE.webm> - Draws the demo at a steady frame rate into PNG frames "
+           "or a video with its music, instead of playing it\n"
+           "--captureFps <N> - Frames per second of a capture, 1 to 240 (default 60)\n"
+           "--captureLength <SECONDS> - How much to capture (default: to the demo's end)\n"
            "--help, -h - Shows this text\n"
            "<SECONDS> is written M:SS.f, for example 1:30.5; a bare number counts minutes\n";
 }

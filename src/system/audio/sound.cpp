@@ -1,4 +1,5 @@
 #include "system/audio/sound.h"
+#include "system/capture/capture.h"
 
 #include <SDL/SDL.h>
 #include <vorbis/vorbisfile.h>
@@ -292,6 +293,11 @@ static int playlistIndex(int index) {
 }
 
 void soundPlaySong(int index) {
+    // A capture keeps the mixer shut; its video has the start-up song, cut from its file.
+    if (isCaptureMode()) {
+        captureRefuseSong(index);
+        return;
+    }
     if (sound.size <= 0) {
         LOG(LEVEL_WARNING, "Playlist is empty! Cannot play song %d.", index);
         return;

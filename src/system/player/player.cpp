@@ -717,6 +717,8 @@ int getPlayerResourceTotal() { return player.resourceTotal; }
 
 int isPlayerForcedDraw() { return player.forcedDraw; }
 
+void playerRequestForcedDraw() { player.forcedDraw = 1; }
+
 void setPlayerLoadingProgress(double progress) { player.progress = progress; }
 
 void setPlayerBeforeSwap(void (*callback)()) { player.beforeSwap = callback; }

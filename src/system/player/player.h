@@ -88,10 +88,12 @@ std::string getEffectRunText(const char *name);
 std::string getEffectDeinitText(const char *name);
 // Whether this pass draws although the clock is paused.
 int isPlayerForcedDraw();
+// This pass draws although the clock is paused (a screenshot of a paused demo).
+void playerRequestForcedDraw();
 // Sets the loading bar's fill (0 to 1) for the next draw. For tests.
 void setPlayerLoadingProgress(double progress);
 // Called just before each buffer swap of the player, while the frame is still in the back
-// buffer; NULL for none. For tests.
+// buffer; NULL for none. Used by the capture and by tests.
 void setPlayerBeforeSwap(void (*callback)());
 // Child scenes dropped by a re-registration of their parent and not yet freed. For tests.
 int getDroppedSceneCount();

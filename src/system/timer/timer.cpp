@@ -23,6 +23,8 @@ struct TimerState {
     int frameCount = 0;
     float lastMeasurementTime = 1.0f;
     unsigned int (*ticks)() = NULL; // NULL: SDL_GetTicks
+    int stepFps = 0;                // above 0: fixed step, the clock follows stepFrame instead of the ticks
+    long long stepFrame = 0;
 };
 
 static TimerState timer;
@@ -37,7 +39,11 @@ static unsigned int sdlTicks() {
     return SDL_GetTicks();
 }
 
-static float tickTime() {
+// In double, so that a fixed step's frame k lies at start + k / fps without float rounding in between.
+static double tickTime() {
+    if (timer.stepFps > 0) {
+        return static_cast<double>(timer.stepFrame) / timer.stepFps;
+    }
     unsigned int ticks = timer.ticks ? timer.ticks() : sdlTicks();
     return static_cast<float>(ticks) / 1000.0f;
 }
@@ -69,7 +75,7 @@ static void computeCurrentTime() {
     if (timer.paused) {
         return;
     }
-    float time = tickTime() - timer.startOffset;
+    float time = static_cast<float>(tickTime() - timer.startOffset);
     timer.currentTime = time < 0.0f ? 0.0f : time;
 }
 
@@ -78,7 +84,7 @@ void timerStart(float length) {
     long long seconds = wholeSeconds(length);
     timer.endMinutes = clampToInt(seconds / 60);
     timer.endSeconds = clampToInt(seconds % 60);
-    timer.startOffset += tickTime();
+    timer.startOffset += static_cast<float>(tickTime());
     // A time read before the start (a song played while loading) must not count as demo time.
     computeCurrentTime();
 }
@@ -108,6 +114,10 @@ void timerUpdate() {
 }
 
 void timerWaitFrame() {
+    // A fixed step draws as fast as it can; only a paused one idles instead of spinning.
+    if (timer.stepFps > 0 && !timer.paused) {
+        return;
+    }
     float before = timer.currentTime;
     computeCurrentTime();
     long long passed = static_cast<long long>((timer.currentTime - before) * 1000.0f);
@@ -129,7 +139,7 @@ void timerPause() {
     int wasPaused = timer.paused;
     timer.paused = !timer.paused;
     if (wasPaused) {
-        float time = tickTime() - timer.startOffset;
+        float time = static_cast<float>(tickTime() - timer.startOffset);
         if (time < 0.0f) {
             time = 0.0f;
         }
@@ -161,11 +171,12 @@ void timerSeek(float delta) {
     soundSyncToTime(timer.currentTime);
 }
 
-void timerFormatTime(char *buffer, size_t size) {
+void timerFormatTime(char *buffer, size_t size) { timerFormatSeconds(timer.currentTime, buffer, size); }
+
+void timerFormatSeconds(float time, char *buffer, size_t size) {
     if (buffer == NULL || size == 0) {
         return;
     }
-    float time = timer.currentTime;
     long long seconds = wholeSeconds(time);
     int milliseconds = static_cast<int>((time - floorf(time)) * 1000.0f);
     char millisecondText[16];
@@ -198,6 +209,15 @@ float convertTimeToSeconds(const char *text) {
 }
 
 void timerSetTickSource(unsigned int (*ticks)()) { timer.ticks = ticks; }
+
+void timerSetFixedStep(int framesPerSecond) {
+    timer.stepFps = framesPerSecond > 0 ? framesPerSecond : 0;
+    timer.stepFrame = 0;
+}
+
+int timerGetFixedStep() { return timer.stepFps; }
+
+void timerStepFrame() { timer.stepFrame++; }
 
 void timerReset() {
     unsigned int (*ticks)() = timer.ticks;

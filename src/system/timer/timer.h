@@ -22,11 +22,21 @@ void timerPause();
 void timerSeek(float delta);
 // Writes the current time as "m:ss.mmm".
 void timerFormatTime(char *buffer, size_t size);
+// Writes a time in seconds the same way.
+void timerFormatSeconds(float time, char *buffer, size_t size);
 // Minutes, colon, seconds, optional fraction: seconds; -1 for a missing text or "N/A", -2 for a malformed one.
 float convertTimeToSeconds(const char *text);
 
 // Replaces the tick source (milliseconds); NULL restores SDL_GetTicks. For tests.
 void timerSetTickSource(unsigned int (*ticks)());
+// Fixed step (capture): above 0, the clock no longer reads the ticks but counts frames, so that
+// frame k (0 first) shows demo time start + k / framesPerSecond, and timerWaitFrame does not wait.
+// 0 returns to the ticks. Set before timerStart.
+void timerSetFixedStep(int framesPerSecond);
+// The fixed step's frames per second, 0 when the clock follows the ticks.
+int timerGetFixedStep();
+// The fixed step moves on to the next frame; read by the next timerUpdate.
+void timerStepFrame();
 // Returns the clock to its state before timerStart. For tests.
 void timerReset();
 

@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include "system/capture/capture.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
@@ -46,6 +47,11 @@ static void handleKeyPress(SDLKey key) {
     case SDLK_F1:
         if (isToolMode()) {
             overlayToggleStatus();
+        }
+        break;
+    case SDLK_F12:
+        if (isToolMode()) {
+            captureScreenshot();
         }
         break;
     case SDLK_RSHIFT:
