@@ -176,10 +176,13 @@ TEST_F(MemoryTest, AddressesScriptsWereGivenAreNotReusedAfterAFree) {
             unshownCameBack = unshownCameBack || record == unshown;
         }
     }
-    // Records scripts never saw go back to the allocator as before.
-    EXPECT_TRUE(unshownCameBack);
+    // Records scripts never saw go back to the allocator as before; a sanitizer's allocator keeps
+    // freed blocks in quarantine instead, and then nothing above could have failed.
     for (const void *old : stale) {
         EXPECT_EQ(memoryIsTexture(old) + memoryIsFbo(old) + memoryIsObject(old), 0);
+    }
+    if (!unshownCameBack) {
+        GTEST_SKIP() << "the allocator handed no freed block back, so address reuse cannot be checked here";
     }
 }
 

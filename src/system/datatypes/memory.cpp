@@ -14,6 +14,16 @@
 
 // Registration order is kept by the vectors; the sets answer "is this a live record of that
 // kind" for script handles, and the index finds a general block to resize without a walk.
+// Freed record blocks kept out of circulation; returned to the allocator when the program ends.
+struct RetiredBlocks {
+    std::deque<void *> blocks;
+    ~RetiredBlocks() {
+        for (void *block : blocks) {
+            free(block);
+        }
+    }
+};
+
 struct MemoryState {
     std::vector<void *> general;
     std::unordered_map<void *, size_t> generalIndex;
@@ -27,7 +37,7 @@ struct MemoryState {
     // Records whose address scripts were given: at a free their blocks are kept (zeroed) rather
     // than returned, so a later record never takes an address a script may still hold.
     std::unordered_set<const void *> handedOut;
-    std::deque<void *> retired;
+    RetiredBlocks retired;
 };
 
 // Past this many kept blocks the oldest are returned; a script would have to hold a handle
@@ -71,10 +81,11 @@ static void releaseRecord(void *record, size_t size) {
         return;
     }
     memset(record, 0, size);
-    memory.retired.push_back(record);
-    if (memory.retired.size() > RETIRED_LIMIT) {
-        free(memory.retired.front());
-        memory.retired.pop_front();
+    std::deque<void *> &retired = memory.retired.blocks;
+    retired.push_back(record);
+    if (retired.size() > RETIRED_LIMIT) {
+        free(retired.front());
+        retired.pop_front();
     }
 }
 
@@ -85,7 +96,7 @@ void memoryMarkHandedOut(const void *record) {
     }
 }
 
-size_t memoryGetRetiredCount() { return memory.retired.size(); }
+size_t memoryGetRetiredCount() { return memory.retired.blocks.size(); }
 
 void memoryDeinit() {
     LOG(LEVEL_PLAIN, "Deinitializing memory");
