@@ -9,6 +9,7 @@
 #include "support/testSupport.h"
 #include "system/audio/analysis.h"
 #include "system/audio/sound.h"
+#include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 
 // The soundtrack's level and spectrum from the decoded song: a sox tone of 440 Hz for one
@@ -51,6 +52,8 @@ class AnalysisTest : public ::testing::Test {
     }
     void TearDown() override {
         analysisFreeSong();
+        // Paths the songs were resolved to belong to the registry.
+        memoryFreeGeneral();
         setVerbose(0);
     }
     // The two-tone song in the format of the extension.
