@@ -369,6 +369,8 @@ TEST_F(PlayerRefreshTest, ShallowRefreshKeepsTheRegistrysRecordsAndDeepRefreshFr
     Texture *texture = memoryAddTexture(NULL);
     texture->name = strdup("data/picture.png");
     texture->x = 12;
+    // As a script's picture: its address is then never given to a record made after the free.
+    memoryMarkHandedOut(texture);
     std::string log = refresh(0);
     EXPECT_NE(log.find("Doing shallow refresh"), std::string::npos) << log;
     // Found again by its name, with the placement it had.
