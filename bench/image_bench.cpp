@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/image.h"
@@ -134,16 +135,13 @@ BENCHMARK(BM_ReferenceDecodeLargePicture)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(64, 64, 0, SDL_OPENGL) == NULL) {
-        fprintf(stderr, "cannot open an OpenGL window: %s\n", SDL_GetError());
+    if (!openBenchWindow(64, 64)) {
         return 1;
     }
-    char pattern[] = "/tmp/velmora-bench-XXXXXX";
-    if (mkdtemp(pattern) == NULL) {
-        fprintf(stderr, "cannot make a temporary folder\n");
+    std::string directory = makeBenchFolder();
+    if (directory.empty()) {
         return 1;
     }
-    std::string directory = pattern;
     largePicture = directory + "/large.png";
     if (!writeLargePicture(largePicture)) {
         fprintf(stderr, "cannot write %s\n", largePicture.c_str());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "benchSupport.h"
 #include "system/datatypes/memory.h"
 #undef ASSERT
 #include "system/debug/debugOpenGl.h"
@@ -224,16 +225,13 @@ BENCHMARK(BM_Lib3dsLoad)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     // A small window keeps the software rasteriser's share of a frame small next to the geometry.
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(320, 240, 0, SDL_OPENGL) == NULL) {
-        fprintf(stderr, "cannot open an OpenGL window: %s\n", SDL_GetError());
+    if (!openBenchWindow(320, 240)) {
         return 1;
     }
-    char pattern[] = "/tmp/velmora-bench-XXXXXX";
-    if (mkdtemp(pattern) == NULL) {
-        fprintf(stderr, "cannot make a temporary folder\n");
+    std::string directory = makeBenchFolder();
+    if (directory.empty()) {
         return 1;
     }
-    std::string directory = pattern;
     modelPath = directory + "/torus.3ds";
     if (!writeModel(modelPath)) {
         fprintf(stderr, "cannot write %s\n", modelPath.c_str());

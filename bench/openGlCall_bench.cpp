@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "benchSupport.h"
 #include "system/javascript/openGl.h"
 
 // Vertices per measured batch; z far outside the unit cube so the points are clipped and
@@ -70,8 +71,7 @@ BENCHMARK(BM_ScriptEmptyLoop);
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(64, 64, 0, SDL_OPENGL) == NULL) {
-        fprintf(stderr, "cannot open an OpenGL window: %s\n", SDL_GetError());
+    if (!openBenchWindow(64, 64)) {
         return 1;
     }
     heap = duk_create_heap_default();

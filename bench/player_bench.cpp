@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "benchSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
@@ -142,16 +143,13 @@ BENCHMARK(BM_Frame20TimesTheOpenGlWork);
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(64, 64, 0, SDL_OPENGL) == NULL) {
-        fprintf(stderr, "cannot open an OpenGL window: %s\n", SDL_GetError());
+    if (!openBenchWindow(64, 64)) {
         return 1;
     }
-    char pattern[] = "/tmp/velmora-bench-XXXXXX";
-    if (mkdtemp(pattern) == NULL) {
-        fprintf(stderr, "cannot make a temporary folder\n");
+    directory = makeBenchFolder();
+    if (directory.empty()) {
         return 1;
     }
-    directory = pattern;
     setVerbose(0);
     setStartPath((directory + "/velmora").c_str());
     memoryInit();
