@@ -238,13 +238,18 @@ std::vector<std::string> scriptDocsProblems() {
 }
 
 static std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
+// Sized to the text, so a long line is never cut short.
 static std::string format(const char *pattern, ...) {
-    char buffer[1024];
     va_list list;
     va_start(list, pattern);
-    vsnprintf(buffer, sizeof(buffer), pattern, list);
+    va_list copy;
+    va_copy(copy, list);
+    int length = vsnprintf(NULL, 0, pattern, copy);
+    va_end(copy);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    vsnprintf(&text[0], text.size() + 1, pattern, list);
     va_end(list);
-    return buffer;
+    return text;
 }
 
 // "name, title?" as a call shows it; optional arguments in brackets.
