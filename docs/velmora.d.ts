@@ -240,7 +240,7 @@ declare function fboDrawFullScreen(fbo?: EnginePointer | null): void;
 declare function imageLoadImage(file: string): Texture;
 /** Draws the texture on the canvas at its position, angle and scale. */
 declare function showImage(texture: EnginePointer | null): void;
-/** Sets how the texture is aligned on its position. */
+/** Centres the texture on the canvas: 1 both ways, 2 across, 3 up and down, 0 not; the position then moves it from there. */
 declare function alignTextureCenter(texture: EnginePointer | null, mode: number): void;
 /** Resets the texture's position, angle, scale and blending. */
 declare function setTextureDefaults(texture: EnginePointer | null): void;

@@ -92,7 +92,7 @@ static const JsFunction image[] = {
     {"showImage", jsShowImage, 1, "texture: handle", "nothing",
      "Draws the texture on the canvas at its position, angle and scale."},
     {"alignTextureCenter", jsAlignTextureCenter, 2, "texture: handle, mode: int", "nothing",
-     "Sets how the texture is aligned on its position."},
+     "Centres the texture on the canvas: 1 both ways, 2 across, 3 up and down, 0 not; the position then moves it from there."},
     {"setTextureDefaults", jsSetTextureDefaults, 1, "texture: handle", "nothing",
      "Resets the texture's position, angle, scale and blending."},
     {"setTextureBlendFunc", jsSetTextureBlendFunc, 3, "texture: handle, src: uint, dst: uint", "nothing",

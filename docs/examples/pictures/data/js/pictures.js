@@ -16,16 +16,18 @@ function Pictures() {
     this.run = function() {
         var p = getSceneProgressPercent();
         // Handles are the objects' ptr properties.
+        // Centred both ways (1): the position then moves it from the centre of the canvas.
         setTextureDefaults(this.stripes.ptr);
         alignTextureCenter(this.stripes.ptr, 1);
-        setTexturePositionPercent(this.stripes.ptr, 0.5, 0.5);
-        scaleTexture(this.stripes.ptr, 3, 3);
+        setTexturePositionPixel(this.stripes.ptr, 0, 40);
+        scaleTexture(this.stripes.ptr, 2, 2);
         setTextureAngle(this.stripes.ptr, p * 90);
         showImage(this.stripes.ptr);
 
         setTextureDefaults(this.ball.ptr);
         setTextureBlendFunc(this.ball.ptr, GL_SRC_ALPHA, GL_ONE);
-        setTexturePositionPixel(this.ball.ptr, 40 + p * 500, 150);
+        // Without alignment the position is the lower left corner, counted from the canvas's.
+        setTexturePositionPercent(this.ball.ptr, 0.05 + p * 0.8, 0.1);
         showImage(this.ball.ptr);
     };
 }

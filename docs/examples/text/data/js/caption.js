@@ -11,14 +11,6 @@ function Caption() {
         setTextPosition((640 - width) / 2, 170, 0);
         glColor4f(1, 1, 1, Math.min(1, p * 3));
         drawText2d();
-
-        // The same text turning in the 3D scene.
-        setTextDefaults();
-        setTextSize(0.02, 0.02);
-        setTextPosition(0, -1, -6);
-        setTextRotation(0, p * 360, 0);
-        setDrawTextString("3D");
-        drawText3d();
         glColor4f(1, 1, 1, 1);
     };
 }

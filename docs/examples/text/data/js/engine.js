@@ -1,4 +1,4 @@
-// Text in the built-in bitmap font, flat on the canvas and in the 3D scene.
+// Text in the built-in bitmap font, measured and centred on the canvas.
 
 function processDemoScript() {
     setPlaylistLength("0:02");
