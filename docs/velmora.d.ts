@@ -110,7 +110,7 @@ declare function soundGetSongName(index: number): string;
 declare function soundGetTrackNumber(index: number): number;
 /** 1 while music plays, else 0. */
 declare function soundIsPlaying(): number;
-/** Stops the music and empties the playlist. */
+/** Empties the playlist; a song that is playing plays on. */
 declare function soundClearPlaylist(): void;
 /** Moves the current song to that position. */
 declare function soundSetPosition(seconds: number): void;
@@ -229,9 +229,9 @@ declare function fboBind(fbo?: EnginePointer | null): void;
 declare function fboDeinit(fbo: EnginePointer | null): void;
 /** Sets the viewport to the FBO's size; no argument to the screen area. */
 declare function fboUpdateViewport(fbo?: EnginePointer | null): void;
-/** Binds the FBO's colour texture; no argument unbinds. */
+/** Binds the FBO's colour texture to unit 0 and its depth texture to unit 1; no argument unbinds both. */
 declare function fboBindTextures(fbo?: EnginePointer | null): void;
-/** Draws the FBO's colour texture over the whole screen area. */
+/** Draws one quad over the whole view with texture coordinates 0 to 1, to show the bound FBO textures. */
 declare function fboDrawFullScreen(fbo?: EnginePointer | null): void;
 
 // Pictures
@@ -325,7 +325,7 @@ declare function setTextPivot(x: number, y: number, z: number): void;
 declare function setTextRotation(x: number, y: number, z: number): void;
 /** Sets the text's scale. */
 declare function setTextSize(x: number, y: number): void;
-/** Resets the text position, size, pivot, rotation and alignment. */
+/** Clears the set text and resets its position, size, pivot, rotation and alignment. */
 declare function setTextDefaults(): void;
 /** Sets the text's position. */
 declare function setTextPosition(x: number, y: number, z: number): void;

@@ -53,8 +53,8 @@ static const JsFunction fbo[] = {
     {"fboUpdateViewport", jsFboUpdateViewport, DUK_VARARGS, "fbo?: handle", "nothing",
      "Sets the viewport to the FBO's size; no argument to the screen area."},
     {"fboBindTextures", jsFboBindTextures, DUK_VARARGS, "fbo?: handle", "nothing",
-     "Binds the FBO's colour texture; no argument unbinds."},
+     "Binds the FBO's colour texture to unit 0 and its depth texture to unit 1; no argument unbinds both."},
     {"fboDrawFullScreen", jsFboDrawFullScreen, DUK_VARARGS, "fbo?: handle", "nothing",
-     "Draws the FBO's colour texture over the whole screen area."},
+     "Draws one quad over the whole view with texture coordinates 0 to 1, to show the bound FBO textures."},
 };
 const JsFunctionTable fboScriptFunctions = JS_TABLE(fbo, "Frame buffer objects");

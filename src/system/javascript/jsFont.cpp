@@ -89,7 +89,7 @@ static const JsFunction text[] = {
     {"setTextSize", jsSetTextSize, 2, "x: number, y: number", "nothing",
      "Sets the text's scale."},
     {"setTextDefaults", jsSetTextDefaults, 0, "", "nothing",
-     "Resets the text position, size, pivot, rotation and alignment."},
+     "Clears the set text and resets its position, size, pivot, rotation and alignment."},
     {"setTextPosition", jsSetTextPosition, 3, "x: number, y: number, z: number", "nothing",
      "Sets the text's position."},
     {"alignTextCenter", jsAlignTextCenter, 1, "mode: int", "nothing",

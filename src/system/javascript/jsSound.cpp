@@ -175,7 +175,7 @@ static const JsFunction soundFunctions[] = {
     {"soundIsPlaying", jsSoundIsPlaying, 0, "", "int",
      "1 while music plays, else 0."},
     {"soundClearPlaylist", jsSoundClearPlaylist, 0, "", "nothing",
-     "Stops the music and empties the playlist."},
+     "Empties the playlist; a song that is playing plays on."},
     {"soundSetPosition", jsSoundSetPosition, 1, "seconds: number", "nothing",
      "Moves the current song to that position."},
 };
