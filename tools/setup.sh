@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Velmora builds, runs and tests with, when any is missing.
 set -eu
-packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libsndfile1-dev libfftw3-dev duktape-dev
+packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libsndfile1-dev libfftw3-dev duktape-dev node-typescript
           lib3ds-dev libpng-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
           libgtest-dev libbenchmark-dev xvfb xauth xdotool sox libsox-fmt-all imagemagick)
-# tsc checks the editor declarations in docs/ and the examples against them.
-packages+=(node-typescript)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
