@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Velmora builds, runs and tests with, when any is missing.
 set -eu
-packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libsndfile1-dev libfftw3-dev duktape-dev
+packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libsndfile1-dev libfftw3-dev duktape-dev node-typescript
           lib3ds-dev libpng-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
           libgtest-dev libbenchmark-dev xvfb xauth xdotool sox libsox-fmt-all imagemagick ffmpeg)
 missing=()

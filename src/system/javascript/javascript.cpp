@@ -81,6 +81,17 @@ void jsRegisterFunctions(duk_context *ctx, const JsFunctionTable &table) {
     }
 }
 
+int jsGetEngineFunctionRunCount() {
+    return static_cast<int>(sizeof(engineFunctionRuns) / sizeof(engineFunctionRuns[0]));
+}
+
+const JsFunctionTable &jsGetEngineFunctionRun(int index) {
+    ASSERT(index >= 0 && index < jsGetEngineFunctionRunCount());
+    return *engineFunctionRuns[index];
+}
+
+int jsGetTextureUnitCount() { return TEXTURE_UNIT_COUNT; }
+
 int jsInit() {
     LOG(LEVEL_PLAIN, "Initializing scripting.");
     host.ctx = duk_create_heap(NULL, NULL, NULL, NULL, NULL);

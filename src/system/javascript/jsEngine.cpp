@@ -61,14 +61,20 @@ static duk_ret_t jsGetSceneProgressPercent(duk_context *ctx) {
 }
 
 static const JsFunction sceneFunctions[] = {
-    {"getSceneName", jsGetSceneName, 1},
-    {"getSceneStartTime", jsGetSceneStartTime, 1},
-    {"getSceneEndTime", jsGetSceneEndTime, 1},
-    {"convertTimeToSeconds", jsConvertTimeToSeconds, 1},
-    {"getSceneTimeFromStart", jsGetSceneTimeFromStart, 0},
-    {"getSceneProgressPercent", jsGetSceneProgressPercent, 0},
+    {"getSceneName", jsGetSceneName, 1, "", "string",
+     "The name of the scene whose effect is running."},
+    {"getSceneStartTime", jsGetSceneStartTime, 1, "", "number",
+     "The current scene's start on the time line, in seconds."},
+    {"getSceneEndTime", jsGetSceneEndTime, 1, "", "number",
+     "The current scene's end on the time line, in seconds."},
+    {"convertTimeToSeconds", jsConvertTimeToSeconds, 1, "text: string", "number",
+     "Seconds of a time text such as \"1:02.5\" (-1 for \"N/A\", -2 for a malformed text)."},
+    {"getSceneTimeFromStart", jsGetSceneTimeFromStart, 0, "", "number",
+     "Seconds since the current scene started."},
+    {"getSceneProgressPercent", jsGetSceneProgressPercent, 0, "", "number",
+     "The current scene's progress, a fraction from 0 to 1."},
 };
-const JsFunctionTable sceneScriptFunctions = JS_TABLE(sceneFunctions);
+const JsFunctionTable sceneScriptFunctions = JS_TABLE(sceneFunctions, "Scenes and time");
 
 // Window settings
 
@@ -106,13 +112,18 @@ static duk_ret_t jsSetScreenDimensions(duk_context *ctx) {
 }
 
 static const JsFunction windowFunctions[] = {
-    {"setClearColor", jsSetClearColor, 4},
-    {"windowSetTitle", jsWindowSetTitle, 1},
-    {"setWindowScreenAreaAspectRatio", jsSetWindowScreenAreaAspectRatio, 2},
-    {"getWindowScreenAreaAspectRatio", jsGetWindowScreenAreaAspectRatio, 0},
-    {"setScreenDimensions", jsSetScreenDimensions, 2},
+    {"setClearColor", jsSetClearColor, 4, "r: number, g: number, b: number, a: number", "nothing",
+     "Sets the colour the screen is cleared with each frame."},
+    {"windowSetTitle", jsWindowSetTitle, 1, "text: string", "nothing",
+     "Sets the window's caption."},
+    {"setWindowScreenAreaAspectRatio", jsSetWindowScreenAreaAspectRatio, 2, "w: number, h: number", "nothing",
+     "Sets the aspect ratio of the drawn area; the window letterboxes it."},
+    {"getWindowScreenAreaAspectRatio", jsGetWindowScreenAreaAspectRatio, 0, "", "number",
+     "The aspect ratio of the drawn area."},
+    {"setScreenDimensions", jsSetScreenDimensions, 2, "width: int, height: int", "nothing",
+     "Sets the canvas size that pictures and text are placed on."},
 };
-const JsFunctionTable windowScriptFunctions = JS_TABLE(windowFunctions);
+const JsFunctionTable windowScriptFunctions = JS_TABLE(windowFunctions, "Window");
 
 // Player, start-up settings and utilities
 
@@ -177,17 +188,26 @@ static duk_ret_t jsGetScreenHeight(duk_context *ctx) {
 }
 
 static const JsFunction playerFunctions[] = {
-    {"addPlayerEffect", jsAddPlayerEffect, 2},
-    {"addPlayerScene", jsAddPlayerScene, 5},
-    {"setPlaylistMusic", jsSetPlaylistMusic, 1},
-    {"setPlaylistLength", jsSetPlaylistLength, 1},
-    {"debugPrint", jsDebugPrint, DUK_VARARGS},
-    {"readFile", jsReadFile, 1},
-    {"evalFile", jsEvalFileFunction, 1},
-    {"getScreenWidth", jsGetScreenWidth, 0},
-    {"getScreenHeight", jsGetScreenHeight, 0},
+    {"addPlayerEffect", jsAddPlayerEffect, 2, "name: string, file: string", "nothing",
+     "Registers an effect: a .js file defining the constructor of that name, or a shader file."},
+    {"addPlayerScene", jsAddPlayerScene, 5, "parentName: name, name: string, effectName: name, start: string, end: string", "nothing",
+     "Puts a scene on the time line; the end is a duration, or an absolute time after \"#\"."},
+    {"setPlaylistMusic", jsSetPlaylistMusic, 1, "file: string", "nothing",
+     "Sets the music played with the demo."},
+    {"setPlaylistLength", jsSetPlaylistLength, 1, "length: string", "nothing",
+     "Sets the demo's length as a time text."},
+    {"debugPrint", jsDebugPrint, DUK_VARARGS, "...values: string", "nothing",
+     "Logs each value on its own line (shown with --verbose)."},
+    {"readFile", jsReadFile, 1, "file: string", "string?",
+     "The whole text of a data file, or nothing when it cannot be read or is empty."},
+    {"evalFile", jsEvalFileFunction, 1, "file: string", "nothing",
+     "Runs a script file of the data folder in the global scope."},
+    {"getScreenWidth", jsGetScreenWidth, 0, "", "int",
+     "The width of the screen area in pixels."},
+    {"getScreenHeight", jsGetScreenHeight, 0, "", "int",
+     "The height of the screen area in pixels."},
 };
-const JsFunctionTable playerScriptFunctions = JS_TABLE(playerFunctions);
+const JsFunctionTable playerScriptFunctions = JS_TABLE(playerFunctions, "Player and utilities");
 
 static duk_ret_t jsInterpolateLinear(duk_context *ctx) {
     double t = duk_to_number(ctx, 0);
@@ -198,9 +218,10 @@ static duk_ret_t jsInterpolateLinear(duk_context *ctx) {
 }
 
 static const JsFunction interpolateFunctions[] = {
-    {"interpolateLinear", jsInterpolateLinear, 3},
+    {"interpolateLinear", jsInterpolateLinear, 3, "t: number, from: number, to: number", "number",
+     "from + (to - from) * t, t clamped to 0..1."},
 };
-const JsFunctionTable interpolateScriptFunctions = JS_TABLE(interpolateFunctions);
+const JsFunctionTable interpolateScriptFunctions = JS_TABLE(interpolateFunctions, "Interpolation");
 
 static duk_ret_t jsRandom(duk_context *ctx) {
     bool reseed = duk_get_top(ctx) >= 1;
@@ -209,9 +230,10 @@ static duk_ret_t jsRandom(duk_context *ctx) {
 }
 
 static const JsFunction randomFunctions[] = {
-    {"random", jsRandom, DUK_VARARGS},
+    {"random", jsRandom, DUK_VARARGS, "seed?: uint", "number",
+     "The next number of the seeded sequence, 0 to 0.9999; a seed restarts it."},
 };
-const JsFunctionTable randomScriptFunctions = JS_TABLE(randomFunctions);
+const JsFunctionTable randomScriptFunctions = JS_TABLE(randomFunctions, "Random numbers");
 
 static duk_ret_t jsGlActiveTexture(duk_context *ctx) {
     glActiveTexture(duk_to_uint(ctx, 0));
@@ -219,6 +241,7 @@ static duk_ret_t jsGlActiveTexture(duk_context *ctx) {
 }
 
 static const JsFunction activeTextureFunctions[] = {
-    {"glActiveTexture", jsGlActiveTexture, 1},
+    {"glActiveTexture", jsGlActiveTexture, 1, "unit: uint", "nothing",
+     "Selects the texture unit (GL_TEXTURE0 to GL_TEXTURE31)."},
 };
-const JsFunctionTable activeTextureScriptFunctions = JS_TABLE(activeTextureFunctions);
+const JsFunctionTable activeTextureScriptFunctions = JS_TABLE(activeTextureFunctions, "Texture units");

@@ -44,11 +44,17 @@ static duk_ret_t jsFboDrawFullScreen(duk_context *ctx) {
 }
 
 static const JsFunction fbo[] = {
-    {"fboInit", jsFboInit, 1},
-    {"fboBind", jsFboBind, DUK_VARARGS},
-    {"fboDeinit", jsFboDeinit, 1},
-    {"fboUpdateViewport", jsFboUpdateViewport, DUK_VARARGS},
-    {"fboBindTextures", jsFboBindTextures, DUK_VARARGS},
-    {"fboDrawFullScreen", jsFboDrawFullScreen, DUK_VARARGS},
+    {"fboInit", jsFboInit, 1, "name: string", "Fbo?",
+     "The frame buffer object of that name, made at its first call (null when it cannot be made)."},
+    {"fboBind", jsFboBind, DUK_VARARGS, "fbo?: handle", "nothing",
+     "Draws into the FBO; no argument draws to the screen again."},
+    {"fboDeinit", jsFboDeinit, 1, "fbo: handle", "nothing",
+     "Frees the FBO."},
+    {"fboUpdateViewport", jsFboUpdateViewport, DUK_VARARGS, "fbo?: handle", "nothing",
+     "Sets the viewport to the FBO's size; no argument to the screen area."},
+    {"fboBindTextures", jsFboBindTextures, DUK_VARARGS, "fbo?: handle", "nothing",
+     "Binds the FBO's colour texture to unit 0 and its depth texture to unit 1; no argument unbinds both."},
+    {"fboDrawFullScreen", jsFboDrawFullScreen, DUK_VARARGS, "fbo?: handle", "nothing",
+     "Draws one quad over the whole view with texture coordinates 0 to 1, to show the bound FBO textures."},
 };
-const JsFunctionTable fboScriptFunctions = JS_TABLE(fbo);
+const JsFunctionTable fboScriptFunctions = JS_TABLE(fbo, "Frame buffer objects");

@@ -87,19 +87,29 @@ static duk_ret_t jsViewReset(duk_context *ctx) {
 }
 
 static const JsFunction camera[] = {
-    {"setCameraPositionObject", jsSetCameraPositionObject, DUK_VARARGS},
-    {"setCameraTargetObject", jsSetCameraTargetObject, DUK_VARARGS},
-    {"setCameraPerspective", jsSetCameraPerspective, 4},
-    {"setCameraPosition", jsSetCameraPosition, 3},
-    {"setCameraLookAt", jsSetCameraLookAt, 3},
-    {"setCameraUpVector", jsSetCameraUpVector, 3},
-    {"getCamera", jsGetCameraObject, 0},
+    {"setCameraPositionObject", jsSetCameraPositionObject, DUK_VARARGS, "object?: handle", "nothing",
+     "Makes the camera follow an object; none or no argument lets go."},
+    {"setCameraTargetObject", jsSetCameraTargetObject, DUK_VARARGS, "object?: handle", "nothing",
+     "Makes the camera look at an object; none or no argument lets go."},
+    {"setCameraPerspective", jsSetCameraPerspective, 4, "fov: number, aspect: number, zNear: number, zFar: number", "nothing",
+     "Sets the camera's perspective (field of view in degrees)."},
+    {"setCameraPosition", jsSetCameraPosition, 3, "x: number, y: number, z: number", "nothing",
+     "Sets the camera's position."},
+    {"setCameraLookAt", jsSetCameraLookAt, 3, "x: number, y: number, z: number", "nothing",
+     "Sets the point the camera looks at."},
+    {"setCameraUpVector", jsSetCameraUpVector, 3, "x: number, y: number, z: number", "nothing",
+     "Sets the camera's up direction."},
+    {"getCamera", jsGetCameraObject, 0, "", "Camera",
+     "A snapshot of the camera."},
 };
-const JsFunctionTable cameraScriptFunctions = JS_TABLE(camera);
+const JsFunctionTable cameraScriptFunctions = JS_TABLE(camera, "Camera");
 
 static const JsFunction view[] = {
-    {"perspective2dBegin", jsPerspective2dBegin, 2},
-    {"perspective2dEnd", jsPerspective2dEnd, 0},
-    {"viewReset", jsViewReset, 0},
+    {"perspective2dBegin", jsPerspective2dBegin, 2, "width: int, height: int", "nothing",
+     "Switches to a flat projection of that many units, origin bottom left."},
+    {"perspective2dEnd", jsPerspective2dEnd, 0, "", "nothing",
+     "Goes back to the projection before perspective2dBegin."},
+    {"viewReset", jsViewReset, 0, "", "nothing",
+     "Resets the projection and model view to the camera."},
 };
-const JsFunctionTable viewScriptFunctions = JS_TABLE(view);
+const JsFunctionTable viewScriptFunctions = JS_TABLE(view, "View");

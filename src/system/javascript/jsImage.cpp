@@ -87,15 +87,25 @@ static duk_ret_t jsSetTexturePositionPercent(duk_context *ctx) {
 }
 
 static const JsFunction image[] = {
-    {"imageLoadImage", jsImageLoadImage, 1},
-    {"showImage", jsShowImage, 1},
-    {"alignTextureCenter", jsAlignTextureCenter, 2},
-    {"setTextureDefaults", jsSetTextureDefaults, 1},
-    {"setTextureBlendFunc", jsSetTextureBlendFunc, 3},
-    {"setTexturePivotPixel", jsSetTexturePivotPixel, 3},
-    {"setTexturePositionPixel", jsSetTexturePositionPixel, 3},
-    {"setTextureAngle", jsSetTextureAngle, 2},
-    {"scaleTexture", jsScaleTexture, 3},
-    {"setTexturePositionPercent", jsSetTexturePositionPercent, 3},
+    {"imageLoadImage", jsImageLoadImage, 1, "file: string", "Texture",
+     "Loads a picture as a texture (its ptr is none when it cannot be loaded)."},
+    {"showImage", jsShowImage, 1, "texture: handle", "nothing",
+     "Draws the texture on the canvas at its position, angle and scale."},
+    {"alignTextureCenter", jsAlignTextureCenter, 2, "texture: handle, mode: int", "nothing",
+     "Centres the texture on the canvas: 1 both ways, 2 across, 3 up and down, 0 not; the position then moves it from there."},
+    {"setTextureDefaults", jsSetTextureDefaults, 1, "texture: handle", "nothing",
+     "Resets the texture's position, angle, scale and blending."},
+    {"setTextureBlendFunc", jsSetTextureBlendFunc, 3, "texture: handle, src: uint, dst: uint", "nothing",
+     "Sets the OpenGL blend factors the texture is drawn with."},
+    {"setTexturePivotPixel", jsSetTexturePivotPixel, 3, "texture: handle, x: number, y: number", "nothing",
+     "Sets the point the texture turns about, in pixels."},
+    {"setTexturePositionPixel", jsSetTexturePositionPixel, 3, "texture: handle, x: number, y: number", "nothing",
+     "Sets the texture's position on the canvas, in pixels."},
+    {"setTextureAngle", jsSetTextureAngle, 2, "texture: handle, degrees: number", "nothing",
+     "Sets the texture's angle."},
+    {"scaleTexture", jsScaleTexture, 3, "texture: handle, x: number, y: number", "nothing",
+     "Sets the texture's scale."},
+    {"setTexturePositionPercent", jsSetTexturePositionPercent, 3, "texture: handle, x: number, y: number", "nothing",
+     "Sets the texture's position in fractions of the canvas."},
 };
-const JsFunctionTable imageScriptFunctions = JS_TABLE(image);
+const JsFunctionTable imageScriptFunctions = JS_TABLE(image, "Pictures");

@@ -20,7 +20,9 @@ static duk_ret_t jsSetMenuResolution(duk_context *ctx) {
 }
 
 static const JsFunction menu[] = {
-    {"setMenuComponentSelected", jsSetMenuComponentSelected, 1},
-    {"setMenuResolution", jsSetMenuResolution, 2},
+    {"setMenuComponentSelected", jsSetMenuComponentSelected, 1, "component: int", "nothing",
+     "Selects a resolution entry (0 to 3) of the start-up menu."},
+    {"setMenuResolution", jsSetMenuResolution, 2, "component: int, text: string", "nothing",
+     "Sets a resolution entry (0 to 3) of the start-up menu to \"WIDTHxHEIGHT\"."},
 };
-const JsFunctionTable menuScriptFunctions = JS_TABLE(menu);
+const JsFunctionTable menuScriptFunctions = JS_TABLE(menu, "Start-up menu");

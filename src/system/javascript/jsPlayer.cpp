@@ -25,11 +25,13 @@ static duk_ret_t jsAddTwVariable(duk_context *ctx) {
 }
 
 static const JsFunction resourceCount[] = {
-    {"setResourceCount", jsSetResourceCount, 1},
+    {"setResourceCount", jsSetResourceCount, 1, "count: int", "nothing",
+     "Adds to the number of resources the loading bar counts."},
 };
-const JsFunctionTable resourceCountScriptFunctions = JS_TABLE(resourceCount);
+const JsFunctionTable resourceCountScriptFunctions = JS_TABLE(resourceCount, "Loading");
 
 static const JsFunction tweak[] = {
-    {"addTwVariable", jsAddTwVariable, 4},
+    {"addTwVariable", jsAddTwVariable, 4, "scene: string, variable: string, type: string, definition: string", "nothing",
+     "Accepted for older demos; tool mode logs that tweakable variables are not supported."},
 };
-const JsFunctionTable tweakScriptFunctions = JS_TABLE(tweak);
+const JsFunctionTable tweakScriptFunctions = JS_TABLE(tweak, "Tweakable variables");

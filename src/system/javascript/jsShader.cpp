@@ -55,16 +55,23 @@ static duk_ret_t jsActivateShaderProgram(duk_context *ctx) {
 }
 
 static const JsFunction declaration[] = {
-    {"addShaderProgram", jsAddShaderProgram, 1},
-    {"addShaderToProgramByName", jsAddShaderToProgramByName, 3},
+    {"addShaderProgram", jsAddShaderProgram, 1, "name: string", "nothing",
+     "Declares a shader program of that name (built when the player loads)."},
+    {"addShaderToProgramByName", jsAddShaderToProgramByName, 3, "programName: string, shaderName: string, file: string", "nothing",
+     "Adds a shader file (.vs, .fs or .gs) to the named program."},
 };
-const JsFunctionTable shaderDeclarationScriptFunctions = JS_TABLE(declaration);
+const JsFunctionTable shaderDeclarationScriptFunctions = JS_TABLE(declaration, "Shader programs");
 
 static const JsFunction use[] = {
-    {"getUniformLocation", jsGetUniformLocation, 1},
-    {"setUniformFloat", jsSetUniformFloat, 2},
-    {"setUniformInt", jsSetUniformInt, 2},
-    {"disableShaderProgram", jsDisableShaderProgram, 0},
-    {"activateShaderProgram", jsActivateShaderProgram, 1},
+    {"getUniformLocation", jsGetUniformLocation, 1, "name: string", "uint",
+     "The location of a uniform in the active program (4294967295 when there is none)."},
+    {"setUniformFloat", jsSetUniformFloat, 2, "location: uint, value: number", "nothing",
+     "Sets a float uniform of the active program."},
+    {"setUniformInt", jsSetUniformInt, 2, "location: uint, value: int", "nothing",
+     "Sets an integer (or sampler) uniform of the active program."},
+    {"disableShaderProgram", jsDisableShaderProgram, 0, "", "nothing",
+     "Goes back to the fixed pipeline."},
+    {"activateShaderProgram", jsActivateShaderProgram, 1, "name: string", "nothing",
+     "Makes the named program the active one."},
 };
-const JsFunctionTable shaderUseScriptFunctions = JS_TABLE(use);
+const JsFunctionTable shaderUseScriptFunctions = JS_TABLE(use, "Shader use");

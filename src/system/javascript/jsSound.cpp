@@ -138,29 +138,49 @@ static duk_ret_t jsSoundSetPosition(duk_context *ctx) {
 }
 
 static const JsFunction soundFunctions[] = {
-    {"soundLoadPlaylist", jsSoundLoadPlaylist, 1},
-    {"soundAddSongToPlaylist", jsSoundAddSongToPlaylist, DUK_VARARGS},
-    {"soundLoadSong", jsSoundLoadSong, 1},
-    {"soundGetSongCurrentPlayTime", jsSoundGetSongCurrentPlayTime, 0},
-    {"soundPlaySong", jsSoundPlaySong, 1},
-    {"soundPause", jsSoundPause, 0},
-    {"soundStop", jsSoundStop, 0},
-    {"soundMute", jsSoundMute, 1},
-    {"soundIsMute", jsSoundIsMute, 0},
-    {"soundPreviousTrack", jsSoundPreviousTrack, 0},
-    {"soundNextTrack", jsSoundNextTrack, 0},
-    {"soundGetPlaylistSize", jsSoundGetPlaylistSize, 0},
-    {"soundGetCurrentSong", jsSoundGetCurrentSong, 0},
-    {"soundGetSongLength", jsSoundGetSongLength, 1},
-    {"soundGetSongFilename", jsSoundGetSongFilename, 1},
-    {"soundGetSongName", jsSoundGetSongName, 1},
-    {"soundGetTrackNumber", jsSoundGetTrackNumber, 1},
-    {"soundIsPlaying", jsSoundIsPlaying, 0},
-    {"soundClearPlaylist", jsSoundClearPlaylist, 0},
-    {"soundSetPosition", jsSoundSetPosition, 1},
+    {"soundLoadPlaylist", jsSoundLoadPlaylist, 1, "file: string", "nothing",
+     "Loads a playlist file (.pls) into the music playlist."},
+    {"soundAddSongToPlaylist", jsSoundAddSongToPlaylist, DUK_VARARGS, "file?: string, title?: string, length?: int", "int",
+     "Appends a song to the playlist and returns its index."},
+    {"soundLoadSong", jsSoundLoadSong, 1, "index: int", "nothing",
+     "Loads the playlist song of that index, ready to play."},
+    {"soundGetSongCurrentPlayTime", jsSoundGetSongCurrentPlayTime, 0, "", "number",
+     "Seconds played of the current song."},
+    {"soundPlaySong", jsSoundPlaySong, 1, "index: int", "nothing",
+     "Plays the playlist song of that index from its start."},
+    {"soundPause", jsSoundPause, 0, "", "nothing",
+     "Pauses the music, or resumes it when paused."},
+    {"soundStop", jsSoundStop, 0, "", "nothing",
+     "Stops the music."},
+    {"soundMute", jsSoundMute, 1, "flag: int", "nothing",
+     "Mutes the music with 1, sounds it again with 0."},
+    {"soundIsMute", jsSoundIsMute, 0, "", "int",
+     "1 while the music is muted, else 0."},
+    {"soundPreviousTrack", jsSoundPreviousTrack, 0, "", "nothing",
+     "Plays the previous song of the playlist."},
+    {"soundNextTrack", jsSoundNextTrack, 0, "", "nothing",
+     "Plays the next song of the playlist."},
+    {"soundGetPlaylistSize", jsSoundGetPlaylistSize, 0, "", "int",
+     "The number of songs in the playlist."},
+    {"soundGetCurrentSong", jsSoundGetCurrentSong, 0, "", "int",
+     "The index of the current song."},
+    {"soundGetSongLength", jsSoundGetSongLength, 1, "index: int", "int",
+     "The length in seconds given for the song of that index."},
+    {"soundGetSongFilename", jsSoundGetSongFilename, 1, "index: int", "string",
+     "The file of the song of that index."},
+    {"soundGetSongName", jsSoundGetSongName, 1, "index: int", "string",
+     "The title of the song of that index."},
+    {"soundGetTrackNumber", jsSoundGetTrackNumber, 1, "index: int", "int",
+     "The track number of the song of that index."},
+    {"soundIsPlaying", jsSoundIsPlaying, 0, "", "int",
+     "1 while music plays, else 0."},
+    {"soundClearPlaylist", jsSoundClearPlaylist, 0, "", "nothing",
+     "Empties the playlist; a song that is playing plays on."},
+    {"soundSetPosition", jsSoundSetPosition, 1, "seconds: number", "nothing",
+     "Moves the current song to that position."},
 };
 
-const JsFunctionTable soundScriptFunctions = JS_TABLE(soundFunctions);
+const JsFunctionTable soundScriptFunctions = JS_TABLE(soundFunctions, "Music");
 
 // Script: soundGetLevel() returns the soundtrack's loudness at the demo time
 static duk_ret_t jsSoundGetLevel(duk_context *ctx) {
@@ -182,8 +202,10 @@ static duk_ret_t jsSoundGetSpectrum(duk_context *ctx) {
 }
 
 static const JsFunction soundAnalysisFunctions[] = {
-    {"soundGetLevel", jsSoundGetLevel, 0},
-    {"soundGetSpectrum", jsSoundGetSpectrum, 1},
+    {"soundGetLevel", jsSoundGetLevel, 0, "", "number",
+     "The soundtrack's loudness at the demo time, 0 to 1."},
+    {"soundGetSpectrum", jsSoundGetSpectrum, 1, "bands: int", "number[]",
+     "The soundtrack's magnitudes in that many bands at the demo time, low to high."},
 };
 
-const JsFunctionTable soundAnalysisScriptFunctions = JS_TABLE(soundAnalysisFunctions);
+const JsFunctionTable soundAnalysisScriptFunctions = JS_TABLE(soundAnalysisFunctions, "Music analysis");

@@ -18,8 +18,10 @@ static duk_ret_t jsSyncGetValue(duk_context *ctx) {
 }
 
 static const JsFunction functions[] = {
-    {"syncSetBpm", jsSyncSetBpm, 2},
-    {"syncGetValue", jsSyncGetValue, 1},
+    {"syncSetBpm", jsSyncSetBpm, 2, "bpm: number, rowsPerBeat?: int", "nothing",
+     "Sets the tempo that maps sync track rows to demo time (8 rows per beat by default)."},
+    {"syncGetValue", jsSyncGetValue, 1, "trackName: string", "number",
+     "The sync track's value at the demo time."},
 };
 
-const JsFunctionTable syncScriptFunctions = JS_TABLE(functions);
+const JsFunctionTable syncScriptFunctions = JS_TABLE(functions, "Sync tracks");
