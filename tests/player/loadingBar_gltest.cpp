@@ -22,36 +22,20 @@
 // The loading bar and the per-frame draw in a real window. The bar's 800 x 600 space maps
 // one to one onto an 800 x 600 window, so its coordinates are pixel positions.
 
-// The player swaps the buffers itself: each frame is copied from the back buffer just before
-// its swap, and pixels are read from the last copy.
+// Each frame is copied just before the player's swap, and pixels are read from the last copy.
 static const int WIDTH = 800;
 static const int HEIGHT = 600;
-static std::vector<unsigned char> lastFrame;
-
-static void copyFrameBeforeSwap() {
-    lastFrame.assign(WIDTH * HEIGHT * 4, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, lastFrame.data());
-}
-
-static Pixel readFrontPixel(int x, int y) {
-    if (lastFrame.empty() || x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT)
-        return Pixel{-1, -1, -1, -1};
-    const unsigned char *p = &lastFrame[(static_cast<size_t>(y) * WIDTH + x) * 4];
-    return Pixel{p[0], p[1], p[2], p[3]};
-}
 
 // A horizontal line on a pixel boundary may light the row on either side of it.
 static Pixel brighterOfRows(int x, int y0, int y1) {
-    Pixel a = readFrontPixel(x, y0);
-    Pixel b = readFrontPixel(x, y1);
+    Pixel a = copiedFramePixel(x, y0);
+    Pixel b = copiedFramePixel(x, y1);
     return a.r >= b.r ? a : b;
 }
 
 static Pixel brighterOfColumns(int x0, int x1, int y) {
-    Pixel a = readFrontPixel(x0, y);
-    Pixel b = readFrontPixel(x1, y);
+    Pixel a = copiedFramePixel(x0, y);
+    Pixel b = copiedFramePixel(x1, y);
     return a.r >= b.r ? a : b;
 }
 
@@ -71,7 +55,7 @@ class LoadingBarTest : public GlWindowTest {
         setCameraDefaults();
         playerReset();
         inputReset();
-        lastFrame.clear();
+        forgetCopiedFrame();
         setPlayerBeforeSwap(copyFrameBeforeSwap);
     }
     void TearDown() override {
@@ -88,22 +72,22 @@ class LoadingBarTest : public GlWindowTest {
 TEST_F(LoadingBarTest, FrameAndFillAtHalfProgress) {
     drawAt(0.5);
     // Fill: 0.3 grey from x 300 up to x = 200 * 0.5 + 300 = 400, rows 298..301.
-    EXPECT_TRUE(pixelNear(readFrontPixel(301, 299), 77, 77, 77)) << readFrontPixel(301, 299);
-    EXPECT_TRUE(pixelNear(readFrontPixel(350, 300), 77, 77, 77)) << readFrontPixel(350, 300);
-    EXPECT_TRUE(pixelNear(readFrontPixel(399, 301), 77, 77, 77)) << readFrontPixel(399, 301);
-    EXPECT_TRUE(pixelNear(readFrontPixel(400, 300), 0, 0, 0)) << readFrontPixel(400, 300);
-    EXPECT_TRUE(pixelNear(readFrontPixel(450, 300), 0, 0, 0)) << readFrontPixel(450, 300);
-    EXPECT_TRUE(pixelNear(readFrontPixel(350, 303), 0, 0, 0)) << readFrontPixel(350, 303);
-    EXPECT_TRUE(pixelNear(readFrontPixel(350, 296), 0, 0, 0)) << readFrontPixel(350, 296);
+    EXPECT_TRUE(pixelNear(copiedFramePixel(301, 299), 77, 77, 77)) << copiedFramePixel(301, 299);
+    EXPECT_TRUE(pixelNear(copiedFramePixel(350, 300), 77, 77, 77)) << copiedFramePixel(350, 300);
+    EXPECT_TRUE(pixelNear(copiedFramePixel(399, 301), 77, 77, 77)) << copiedFramePixel(399, 301);
+    EXPECT_TRUE(pixelNear(copiedFramePixel(400, 300), 0, 0, 0)) << copiedFramePixel(400, 300);
+    EXPECT_TRUE(pixelNear(copiedFramePixel(450, 300), 0, 0, 0)) << copiedFramePixel(450, 300);
+    EXPECT_TRUE(pixelNear(copiedFramePixel(350, 303), 0, 0, 0)) << copiedFramePixel(350, 303);
+    EXPECT_TRUE(pixelNear(copiedFramePixel(350, 296), 0, 0, 0)) << copiedFramePixel(350, 296);
     // Frame: 0.6 grey, 210 x 14 around the track.
     EXPECT_TRUE(pixelNear(brighterOfRows(400, 292, 293), 153, 153, 153)) << brighterOfRows(400, 292, 293);
     EXPECT_TRUE(pixelNear(brighterOfRows(450, 306, 307), 153, 153, 153)) << brighterOfRows(450, 306, 307);
     EXPECT_TRUE(pixelNear(brighterOfColumns(294, 295, 300), 153, 153, 153)) << brighterOfColumns(294, 295, 300);
     EXPECT_TRUE(pixelNear(brighterOfColumns(504, 505, 300), 153, 153, 153)) << brighterOfColumns(504, 505, 300);
     // Outside the frame the screen is cleared.
-    EXPECT_TRUE(pixelNear(readFrontPixel(290, 300), 0, 0, 0));
-    EXPECT_TRUE(pixelNear(readFrontPixel(400, 320), 0, 0, 0));
-    EXPECT_TRUE(pixelNear(readFrontPixel(10, 10), 0, 0, 0));
+    EXPECT_TRUE(pixelNear(copiedFramePixel(290, 300), 0, 0, 0));
+    EXPECT_TRUE(pixelNear(copiedFramePixel(400, 320), 0, 0, 0));
+    EXPECT_TRUE(pixelNear(copiedFramePixel(10, 10), 0, 0, 0));
     EXPECT_EQ(getPerspective2dCount(), 0);
 }
 
@@ -125,10 +109,10 @@ TEST_F(LoadingBarTest, BarFadesOutOverTheLastFiveHundredths) {
     for (const FadeCase &c : cases) {
         drawAt(c.progress);
         if (c.fillEnd > 300) {
-            Pixel inside = readFrontPixel(c.fillEnd - 1, 300);
+            Pixel inside = copiedFramePixel(c.fillEnd - 1, 300);
             EXPECT_TRUE(pixelNear(inside, c.fillGrey, c.fillGrey, c.fillGrey)) << c.progress << " " << inside;
         }
-        Pixel after = readFrontPixel(c.fillEnd, 300);
+        Pixel after = copiedFramePixel(c.fillEnd, 300);
         EXPECT_TRUE(pixelNear(after, 0, 0, 0)) << c.progress << " " << after;
         Pixel frame = brighterOfRows(400, 292, 293);
         EXPECT_TRUE(pixelNear(frame, c.frameGrey, c.frameGrey, c.frameGrey)) << c.progress << " " << frame;
@@ -147,8 +131,8 @@ static void loaderInit(void *) {
     for (int i = 0; i < 2; i++) {
         playerResourceLoaded();
         loader.progress.push_back(getPlayerLoadingProgress());
-        loader.filled.push_back(readFrontPixel(390, 300));
-        loader.empty.push_back(readFrontPixel(410, 300));
+        loader.filled.push_back(copiedFramePixel(390, 300));
+        loader.empty.push_back(copiedFramePixel(410, 300));
     }
 }
 
@@ -205,7 +189,7 @@ TEST_F(PlayerStartTest, ResourceLoadedDuringTheFirstDemoSceneMovesTheBarWithinIt
     // Loading is over: later resources no longer draw the bar, and the last draw was invisible.
     EXPECT_EQ(getPlayerResourceTotal(), -1);
     EXPECT_DOUBLE_EQ(getPlayerLoadingProgress(), 1.0);
-    EXPECT_TRUE(pixelNear(readFrontPixel(350, 300), 0, 0, 0));
+    EXPECT_TRUE(pixelNear(copiedFramePixel(350, 300), 0, 0, 0));
     EXPECT_EQ(getPlayerState(), 1);
     EXPECT_EQ(getSceneCount(), 3);
     EXPECT_STREQ(getFirstScene()->name, "GLOBALS");
@@ -280,8 +264,8 @@ TEST_F(PlayerStartTest, PlayerSetsUpOpenGlAndDrawsScenesOverTheClearColour) {
     EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
     EXPECT_TRUE(glIsEnabled(GL_LINE_SMOOTH));
     playerRefresh();
-    EXPECT_TRUE(pixelNear(readFrontPixel(150, 150), 255, 0, 0)) << readFrontPixel(150, 150);
-    EXPECT_TRUE(pixelNear(readFrontPixel(400, 400), 0, 0, 255)) << readFrontPixel(400, 400);
+    EXPECT_TRUE(pixelNear(copiedFramePixel(150, 150), 255, 0, 0)) << copiedFramePixel(150, 150);
+    EXPECT_TRUE(pixelNear(copiedFramePixel(400, 400), 0, 0, 255)) << copiedFramePixel(400, 400);
 }
 
 TEST_F(PlayerStartTest, RefreshRebuildsThePlayerOnlyInToolMode) {
@@ -428,26 +412,26 @@ TEST_F(PlayerRefreshTest, DemoTimeSurvivesARefresh) {
 }
 
 TEST_F(PlayerRefreshTest, RefreshWhilePausedDrawsTheRefreshedFrameOnce) {
-    EXPECT_TRUE(pixelNear(readFrontPixel(400, 400), 0, 0, 255)) << readFrontPixel(400, 400);
+    EXPECT_TRUE(pixelNear(copiedFramePixel(400, 400), 0, 0, 255)) << copiedFramePixel(400, 400);
     timerPause();
     // Paused, a frame draws nothing new.
-    lastFrame.clear();
+    forgetCopiedFrame();
     playerRefresh();
-    EXPECT_TRUE(lastFrame.empty());
+    EXPECT_FALSE(hasCopiedFrame());
 
     // The scripts now clear in green: the refresh reads them again and shows the paused frame.
     writeDemo("0, 1, 0");
     std::string log = refresh(0);
     EXPECT_NE(log.find("Doing shallow refresh"), std::string::npos) << log;
-    ASSERT_FALSE(lastFrame.empty());
-    EXPECT_TRUE(pixelNear(readFrontPixel(400, 400), 0, 255, 0)) << readFrontPixel(400, 400);
-    EXPECT_TRUE(pixelNear(readFrontPixel(150, 150), 255, 0, 0)) << readFrontPixel(150, 150);
+    ASSERT_TRUE(hasCopiedFrame());
+    EXPECT_TRUE(pixelNear(copiedFramePixel(400, 400), 0, 255, 0)) << copiedFramePixel(400, 400);
+    EXPECT_TRUE(pixelNear(copiedFramePixel(150, 150), 255, 0, 0)) << copiedFramePixel(150, 150);
     EXPECT_EQ(timerIsPaused(), 1);
     EXPECT_EQ(isPlayerForcedDraw(), 0);
 
     // And only once: the next paused frame draws nothing again.
-    lastFrame.clear();
+    forgetCopiedFrame();
     playerRefresh();
-    EXPECT_TRUE(lastFrame.empty());
+    EXPECT_FALSE(hasCopiedFrame());
     timerPause();
 }

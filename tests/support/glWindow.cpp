@@ -4,6 +4,7 @@
 #include <SDL/SDL.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "system/debug/debugOpenGl.h"
 
@@ -54,6 +55,27 @@ Pixel readPixel(int x, int y) {
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return Pixel{rgba[0], rgba[1], rgba[2], rgba[3]};
 }
+
+static std::vector<unsigned char> copiedFrame;
+
+void copyFrameBeforeSwap() {
+    copiedFrame.assign(static_cast<size_t>(testWindow.width) * testWindow.height * 4, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, testWindow.width, testWindow.height, GL_RGBA, GL_UNSIGNED_BYTE, copiedFrame.data());
+}
+
+Pixel copiedFramePixel(int x, int y) {
+    if (copiedFrame.empty() || x < 0 || y < 0 || x >= testWindow.width || y >= testWindow.height) {
+        return Pixel{-1, -1, -1, -1};
+    }
+    const unsigned char *p = &copiedFrame[(static_cast<size_t>(y) * testWindow.width + x) * 4];
+    return Pixel{p[0], p[1], p[2], p[3]};
+}
+
+bool hasCopiedFrame() { return !copiedFrame.empty(); }
+
+void forgetCopiedFrame() { copiedFrame.clear(); }
 
 bool pixelNear(const Pixel &pixel, int r, int g, int b, int tolerance) {
     return abs(pixel.r - r) <= tolerance && abs(pixel.g - g) <= tolerance && abs(pixel.b - b) <= tolerance;

@@ -16,6 +16,14 @@ bool initTestVideo();
 bool openGlTestWindow(int width, int height);
 // The back-buffer pixel at window coordinates (origin lower left).
 Pixel readPixel(int x, int y);
+// The player swaps the buffers itself: set this as its before-swap hook to copy each frame of
+// the whole window from the back buffer just before the swap.
+void copyFrameBeforeSwap();
+// A pixel of the last copied frame (origin lower left); -1 in every channel when no frame was
+// copied since forgetCopiedFrame or the point lies outside it.
+Pixel copiedFramePixel(int x, int y);
+bool hasCopiedFrame();
+void forgetCopiedFrame();
 // Whether the pixel matches within tolerance per channel (alpha ignored).
 bool pixelNear(const Pixel &pixel, int r, int g, int b, int tolerance = 1);
 ::std::ostream &operator<<(::std::ostream &out, const Pixel &pixel);

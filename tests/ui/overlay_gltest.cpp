@@ -23,28 +23,13 @@
 
 static const int WIDTH = 800;
 static const int HEIGHT = 600;
-static std::vector<unsigned char> lastFrame;
-
-static void copyFrameBeforeSwap() {
-    lastFrame.assign(WIDTH * HEIGHT * 4, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, lastFrame.data());
-}
-
-static Pixel framePixel(int x, int y) {
-    if (lastFrame.empty())
-        return Pixel{-1, -1, -1, -1};
-    const unsigned char *p = &lastFrame[(static_cast<size_t>(y) * WIDTH + x) * 4];
-    return Pixel{p[0], p[1], p[2], p[3]};
-}
 
 // Rows [y0, y1) that differ anywhere from the colour.
 static int rowsDifferingFrom(int y0, int y1, int r, int g, int b) {
     int rows = 0;
     for (int y = y0; y < y1; y++) {
         for (int x = 0; x < WIDTH; x++) {
-            if (!pixelNear(framePixel(x, y), r, g, b)) {
+            if (!pixelNear(copiedFramePixel(x, y), r, g, b)) {
                 rows++;
                 break;
             }
@@ -71,7 +56,7 @@ class OverlayTest : public GlWindowTest {
         playerReset();
         inputReset();
         overlayReset();
-        lastFrame.clear();
+        forgetCopiedFrame();
         setPlayerBeforeSwap(copyFrameBeforeSwap);
         if (jsGetContext() == NULL) {
             ASSERT_EQ(jsInit(), 0);
@@ -117,8 +102,8 @@ class OverlayTest : public GlWindowTest {
     }
     // Everything outside the bottom panel is the scene's own picture.
     void expectSceneUntouched() {
-        EXPECT_TRUE(pixelNear(framePixel(150, 350), 255, 0, 0)) << framePixel(150, 350);
-        EXPECT_TRUE(pixelNear(framePixel(600, 500), 0, 0, 255)) << framePixel(600, 500);
+        EXPECT_TRUE(pixelNear(copiedFramePixel(150, 350), 255, 0, 0)) << copiedFramePixel(150, 350);
+        EXPECT_TRUE(pixelNear(copiedFramePixel(600, 500), 0, 0, 255)) << copiedFramePixel(600, 500);
         EXPECT_EQ(rowsDifferingFrom(200, 300, 0, 0, 255), 0);
     }
     std::string directory;
@@ -135,7 +120,7 @@ TEST_F(OverlayTest, ThrowingEffectPutsItsErrorOnAPanelAtTheBottomInToolMode) {
     // Panel: dark over the blue clear colour, with red text; a few lines high at most.
     EXPECT_GT(rowsDifferingFrom(0, 20, 0, 0, 255), 10);
     EXPECT_EQ(rowsDifferingFrom(8 * 15 + 8, 200, 0, 0, 255), 0);
-    Pixel corner = framePixel(WIDTH - 2, 2);
+    Pixel corner = copiedFramePixel(WIDTH - 2, 2);
     EXPECT_LT(corner.b, 128) << corner;
     expectSceneUntouched();
     // The same error every frame is one line with its count.
