@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the built-in 8x13 font of the bitmap text as a C table.
 
-Usage: python3 tools/generate_font_table.py > src/system/graphics/font.inc
+Usage: python3 tools/generate_font_table.py > src/system/ui/window/builtInFont.inc
 
 Each glyph below is drawn top row first, 8 columns, '#' a set pixel and '.' a clear one;
 caps and digits stand on line 11, lowercase x-height starts on line 5, descenders use

@@ -17,16 +17,13 @@
 #include "system/sync/sync.h"
 #include "system/timer/timer.h"
 #include "system/ui/input/inputSdl.h"
+#include "system/ui/overlay/overlay.h"
 #include "system/ui/window/menu.h"
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
 
-static const int PLAYLIST_MUSIC_SIZE = 256;
-
 struct MainState {
     StartupSettings settings = {};
-    char playlistMusic[PLAYLIST_MUSIC_SIZE] = "";
-    float playlistLength = 0.0f;
 };
 
 static MainState mainState;
@@ -37,19 +34,7 @@ void resetStartupSettings() {
     mainState.settings = StartupSettings();
     mainState.settings.windowWidth = getWindowWidth();
     mainState.settings.windowHeight = getWindowHeight();
-    mainState.playlistMusic[0] = '\0';
-    mainState.playlistLength = 0.0f;
 }
-
-void setPlaylistMusic(const char *name) {
-    snprintf(mainState.playlistMusic, sizeof(mainState.playlistMusic), "%s", name ? name : "");
-}
-
-const char *getPlaylistMusic() { return mainState.playlistMusic; }
-
-void setPlaylistLength(const char *timeText) { mainState.playlistLength = convertTimeToSeconds(timeText); }
-
-float getPlaylistLength() { return mainState.playlistLength; }
 
 // Printed directly, not through the log, so it shows whatever the verbose flag says.
 static void printSwitches() {
@@ -164,8 +149,57 @@ static void runStartupMenu() {
         settings.fullscreen, !settings.mute);
 }
 
+static void carryOut(InputCommand command) {
+    switch (command) {
+    case INPUT_SEEK_BACK:
+        timerSeek(-1);
+        break;
+    case INPUT_SEEK_FORWARD:
+        timerSeek(1);
+        break;
+    case INPUT_PAUSE:
+        timerPause();
+        break;
+    case INPUT_REFRESH_SHALLOW:
+        playerRequestRefresh(REFRESH_SHALLOW);
+        break;
+    case INPUT_REFRESH_DEEP:
+        playerRequestRefresh(REFRESH_DEEP);
+        break;
+    case INPUT_TOGGLE_STATUS:
+        overlayToggleStatus();
+        break;
+    case INPUT_SCREENSHOT:
+        captureScreenshot();
+        break;
+    case INPUT_NONE:
+    case INPUT_QUIT:
+        break;
+    }
+}
+
+// Carries out every command waiting in the event queue; 1 once the user asked to quit.
+static int handleInput() {
+    InputCommand command;
+    while ((command = inputNextCommand()) != INPUT_NONE) {
+        carryOut(command);
+    }
+    return isUserExit();
+}
+
+// Who listens to whom: the log's time, the music and the caption follow the clock, the error
+// panel takes the log's errors and draws over the player's frames, the loading loop hears a quit.
+static void wireModules() {
+    logSetTimeSource(timerFormatTime);
+    timerAddListener(soundFollowClock);
+    timerAddListener(windowFollowClock);
+    overlayInit();
+    setPlayerQuitCheck(handleInput);
+}
+
 static void systemInit(int argc, char **argv) {
     StartupSettings &settings = mainState.settings;
+    wireModules();
     settings.windowWidth = getWindowWidth();
     settings.windowHeight = getWindowHeight();
 
@@ -241,7 +275,7 @@ static void systemInit(int argc, char **argv) {
 
 static void systemRun() {
     LOG(LEVEL_PLAIN, "Demo started.");
-    while (!timerIsEnd() && !isUserExit() && !captureIsFinished()) {
+    while (!timerIsEnd() && !handleInput() && !captureIsFinished()) {
         timerUpdate();
         // Moves a playlist on to its next song once the current one has run its length.
         soundUpdate();

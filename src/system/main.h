@@ -28,10 +28,4 @@ const StartupSettings &getStartupSettings();
 // Returns the settings to their initial values. For tests.
 void resetStartupSettings();
 
-// The start-up song and the demo length that the scripts set.
-void setPlaylistMusic(const char *name);
-const char *getPlaylistMusic();
-void setPlaylistLength(const char *timeText);
-float getPlaylistLength();
-
 #endif

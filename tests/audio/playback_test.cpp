@@ -52,9 +52,11 @@ class PlaybackTest : public ::testing::Test {
         tone = dir + "/tone.ogg";
         ASSERT_TRUE(makeToneSong(tone, TONE_SECONDS)) << "sox could not make the tone";
         audio.route(output);
+        timerAddListener(soundFollowClock);
     }
 
     void TearDown() override {
+        timerRemoveListener(soundFollowClock);
         audio.release();
         timerReset();
         std::filesystem::remove_all(dir);

@@ -36,12 +36,14 @@ class PlaylistTest : public ::testing::Test {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         soundReset();
         timerReset();
+        timerAddListener(soundFollowClock);
         setVerbose(1);
         dir = makeTempDir();
         ASSERT_FALSE(dir.empty());
     }
 
     void TearDown() override {
+        timerRemoveListener(soundFollowClock);
         soundReset();
         // Resolved song paths live in the registry.
         memoryDeinit();
@@ -659,6 +661,17 @@ TEST_F(PlaylistTest, BundledPlaylistNamesTheBundledSoundtrack) {
     EXPECT_EQ(std::string(soundGetSongFilename(0)), std::string(VELMORA_SOURCE_DIR) + "/data/music/velmora.ogg");
     soundPlaySong(0);
     EXPECT_EQ(soundGetLoadedMusicCount(), 1) << "the bundled soundtrack did not load";
+}
+
+TEST_F(PlaylistTest, StartupSongIsABoundedCopy) {
+    EXPECT_STREQ(getPlaylistMusic(), "");
+    setPlaylistMusic("data/music/song.ogg");
+    EXPECT_STREQ(getPlaylistMusic(), "data/music/song.ogg");
+    std::string longName(300, 'm');
+    setPlaylistMusic(longName.c_str());
+    EXPECT_EQ(std::string(getPlaylistMusic()), longName.substr(0, 255));
+    setPlaylistMusic(NULL);
+    EXPECT_STREQ(getPlaylistMusic(), "");
 }
 
 }  // namespace

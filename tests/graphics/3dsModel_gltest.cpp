@@ -81,20 +81,21 @@ class Model3dsTest : public GlWindowTest {
 
     // A registered model record, as the object module makes it; NULL when refused.
     Object3d *loadModel(const std::string &path) {
-        Object3d *object = static_cast<Object3d *>(calloc(1, sizeof(Object3d)));
-        object->useCamera = 1;
-        object->useLighting = 1;
+        Object3d loaded = {};
+        loaded.useCamera = 1;
+        loaded.useLighting = 1;
         for (int i = 0; i < 3; i++) {
-            object->scale[i] = 1;
+            loaded.scale[i] = 1;
         }
         for (int i = 0; i < 4; i++) {
-            object->color[i] = 1;
+            loaded.color[i] = 1;
         }
-        if (!load_model_3ds(object, path.c_str())) {
-            free(object);
+        if (!load_model_3ds(&loaded, path.c_str())) {
             return NULL;
         }
-        return memoryAddObject(object);
+        Object3d *object = objectNewRecord();
+        *object = loaded;
+        return object;
     }
 
     // One frame as the object module draws a model: clear, view, frame, push, draw, pop.

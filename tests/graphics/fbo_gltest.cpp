@@ -63,7 +63,7 @@ class FboTest : public GlWindowTest {
     void TearDown() override {
         memoryDeinit();
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        setViewportFbo(NULL);
+        setViewportFbo(NULL, 0, 0);
         windowResetSettings();
         setVerbose(0);
     }

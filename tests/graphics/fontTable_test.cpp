@@ -63,7 +63,7 @@ TEST(FontTable, CommittedTableMatchesItsGenerator) {
         GTEST_SKIP() << "python3 is not available: " << output;
     }
     ASSERT_EQ(status, 0) << output;
-    EXPECT_EQ(output, readWholeFile(source + "/src/system/graphics/font.inc"));
+    EXPECT_EQ(output, readWholeFile(source + "/src/system/ui/window/builtInFont.inc"));
 }
 
 TEST(FontScriptFunctions, HostRegistersThemAfterInterpolationAndBeforeRandom) {

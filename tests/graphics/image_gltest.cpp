@@ -16,9 +16,9 @@
 #include "system/graphics/image.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
+#include "system/loading/loading.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
-#include "system/ui/input/inputSdl.h"
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
 
@@ -32,6 +32,7 @@ static Pixel screenPixel(double x, double y) {
     return readPixel(static_cast<int>(x / 2), AREA_Y + static_cast<int>(y / 2));
 }
 
+// Each loaded picture reports to the loading counter, which asks for the bar to be redrawn.
 static int swapCount = 0;
 static void countSwap() { swapCount++; }
 
@@ -56,7 +57,7 @@ class ImageTest : public GlWindowTest {
         memoryInit();
         playerReset();
         swapCount = 0;
-        setPlayerBeforeSwap(countSwap);
+        loadingSetRedraw(countSwap);
     }
     void TearDown() override {
         playerReset();
@@ -303,7 +304,7 @@ TEST_F(ImageTest, SettersStoreTheirValues) {
     setCustomDimensionToTexture(NULL, 1, 2);
 }
 
-// Loading: once per resolved path, counted for the loading bar, logged as specified.
+// Loading: once per resolved path, reported to the loading counter, logged with its path, size and alpha.
 TEST_F(ImageTest, PictureIsLoadedOncePerPath) {
     writePicture("once.png", PNG_FORMAT_RGB, 1, 2, {255, 0, 0, 0, 0, 255});
     playerAddResourceCount(10);
@@ -561,7 +562,6 @@ class ImageRefreshTest : public ImageScriptTest {
         // Data names resolve against the working directory first, as when the program runs.
         ASSERT_NE(getcwd(previousDirectory, sizeof(previousDirectory)), nullptr);
         ASSERT_EQ(chdir(directory.c_str()), 0);
-        inputReset();
         timerSetTickSource(NULL);
         timerReset();
         timerStart(-1);
@@ -580,7 +580,7 @@ class ImageRefreshTest : public ImageScriptTest {
             EXPECT_EQ(chdir(previousDirectory), 0);
         }
     }
-    std::string refresh(int kind) {
+    std::string refresh(PlayerRefresh kind) {
         playerRequestRefresh(kind);
         setVerbose(1);
         testing::internal::CaptureStdout();
@@ -618,13 +618,13 @@ TEST_F(ImageRefreshTest, ShallowRefreshKeepsThePictureAndDeepRefreshReadsItAgain
     // From now on the effect leaves the placement alone.
     scriptValue("placePicture = false;");
     setTexturePositionPixel(first, 200, 60);
-    output = refresh(0);
+    output = refresh(REFRESH_SHALLOW);
     EXPECT_NE(output.find("Doing shallow refresh"), std::string::npos) << output;
     EXPECT_EQ(countOccurrences(output, "Loaded image"), 0) << output;
     EXPECT_EQ(getTextureFromMemory(path.c_str()), first);
     EXPECT_EQ(first->x, 200);
 
-    output = refresh(1);
+    output = refresh(REFRESH_DEEP);
     EXPECT_NE(output.find("Cleaning '" + path + "'"), std::string::npos) << output;
     EXPECT_EQ(countOccurrences(output, "Loaded image '" + path + "'"), 1) << output;
     Texture *again = getTextureFromMemory(path.c_str());

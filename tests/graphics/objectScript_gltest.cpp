@@ -16,7 +16,6 @@
 #include "system/javascript/javascript.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
-#include "system/ui/input/inputSdl.h"
 #include "system/ui/window/window.h"
 
 // The object and light script functions as the engine's script host registers them, in the
@@ -356,7 +355,6 @@ class ObjectPlayerTest : public ObjectScriptTest {
         ASSERT_NE(getcwd(previousDirectory, sizeof(previousDirectory)), nullptr);
         ASSERT_EQ(chdir(directory.c_str()), 0);
         setStartPath((directory + "/velmora").c_str());
-        inputReset();
         timerSetTickSource(NULL);
         timerReset();
         timerStart(-1);
@@ -448,13 +446,13 @@ TEST_F(ObjectPlayerTest, DeepRefreshRefusesAKeptHandleAndAShallowOneKeepsIt) {
     setToolMode(1);
     run("var kept = setObjectCubeData('kept');");
     Object3d *kept = getObjectFromMemory("kept");
-    playerRequestRefresh(0);
+    playerRequestRefresh(REFRESH_SHALLOW);
     logged(playerRefresh);
     EXPECT_EQ(getObjectFromMemory("kept"), kept);
     run("setObjectPosition(kept.ptr, 1, 2, 3);");
     EXPECT_EQ(kept->position[1], 2);
 
-    playerRequestRefresh(1);
+    playerRequestRefresh(REFRESH_DEEP);
     std::string output = logged(playerRefresh);
     EXPECT_NE(output.find("Cleaning 'kept'"), std::string::npos) << output;
     EXPECT_EQ(getObjectFromMemory("kept"), nullptr);

@@ -18,6 +18,7 @@
 #include "system/graphics/shader.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
+#include "system/loading/loading.h"
 #include "system/player/player.h"
 #include "system/ui/window/window.h"
 
@@ -395,10 +396,14 @@ TEST_F(ShaderTest, UnknownProgramNameDisablesShaders) {
     EXPECT_EQ(currentGlProgram(), 0);
 }
 
+static int refreshRequests = 0;
+static void countRefreshRequest() { refreshRequests++; }
+
 // The watch of a program in use: each change of one of its files requests one shallow refresh.
 TEST_F(ShaderTest, ToolModeWatchRequestsOneRefreshPerChange) {
     declareTint();
     ASSERT_EQ(initShaders(), 1);
+    setShaderRefreshRequest(countRefreshRequest);
     std::string fragment = dataPath("uniform.fs");
     std::string vertex = dataPath("flat.vs");
     std::string modified = "Shader '" + fragment + "' has been modified, requesting refresh\n";
@@ -406,36 +411,36 @@ TEST_F(ShaderTest, ToolModeWatchRequestsOneRefreshPerChange) {
         const char *what;
         int toolMode;
         std::function<void()> change;
-        int requests;      // "has been modified" lines
-        int request;       // the refresh request afterwards
+        int requests;      // "has been modified" lines, each with one refresh request
     };
     const std::vector<Step> steps = {
-        {"unchanged", 1, [] {}, 0, -1},
-        {"rewritten", 1, [&] { writeFile(fragment, std::string(UNIFORM_FRAGMENT) + "\n"); }, 1, 0},
-        {"seen already", 1, [] {}, 0, -1},
+        {"unchanged", 1, [] {}, 0},
+        {"rewritten", 1, [&] { writeFile(fragment, std::string(UNIFORM_FRAGMENT) + "\n"); }, 1},
+        {"seen already", 1, [] {}, 0},
         {"both files", 1, [&] {
              writeFile(fragment, UNIFORM_FRAGMENT);
              writeFile(vertex, std::string(FLAT_VERTEX) + "\n");
-         }, 2, 0},
-        {"deleted", 1, [&] { unlink(fragment.c_str()); }, 0, -1},
-        {"back again", 1, [&] { writeFile(fragment, UNIFORM_FRAGMENT); }, 1, 0},
-        {"outside tool mode", 0, [&] { writeFile(fragment, std::string(UNIFORM_FRAGMENT) + "\n\n"); }, 0, -1},
+         }, 2},
+        {"deleted", 1, [&] { unlink(fragment.c_str()); }, 0},
+        {"back again", 1, [&] { writeFile(fragment, UNIFORM_FRAGMENT); }, 1},
+        {"outside tool mode", 0, [&] { writeFile(fragment, std::string(UNIFORM_FRAGMENT) + "\n\n"); }, 0},
     };
     for (const Step &step : steps) {
         setToolMode(step.toolMode);
-        playerRequestRefresh(-1);
+        refreshRequests = 0;
         step.change();
         // A frame of the main loop reads the file notifications before the scenes run.
         fileWatchPoll();
         std::string log = logOf([] { activateShaderProgram("tint"); });
         EXPECT_EQ(countOccurrences(log, "has been modified, requesting refresh"), step.requests) << step.what << "\n"
                                                                                                   << log;
-        EXPECT_EQ(getPlayerRefreshRequest(), step.request) << step.what;
+        EXPECT_EQ(refreshRequests, step.requests) << step.what;
         if (step.requests == 1) {
             EXPECT_NE(log.find(modified), std::string::npos) << step.what << "\n" << log;
         }
         EXPECT_EQ(currentGlProgram(), static_cast<GLint>(getShaderProgram("tint")->id)) << step.what;
     }
+    setShaderRefreshRequest(NULL);
 }
 
 // A post-processing pass: the FBO's colour texture, on unit 0, read by a shader that inverts it.

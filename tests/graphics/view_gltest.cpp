@@ -189,10 +189,10 @@ TEST_F(ViewTest, ViewportFboSizesTheView) {
     Fbo fbo = {};
     fbo.width = 256;
     fbo.height = 128;
-    setViewportFbo(&fbo);
+    setViewportFbo(&fbo, 256, 128);
     viewReset();
     expectViewport(0, 0, 256, 128);
-    setViewportFbo(NULL);
+    setViewportFbo(NULL, 0, 0);
     viewReset();
     expectViewport(0, 60, 640, 360);
 }

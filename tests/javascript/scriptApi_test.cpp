@@ -13,8 +13,9 @@
 #include "system/javascript/javascript.h"
 #include "system/javascript/jsEngine.h"
 #include "system/javascript/jsObjects.h"
-#include "system/main.h"
+#include "system/audio/sound.h"
 #include "system/player/player.h"
+#include "system/timer/timer.h"
 #include "system/ui/window/window.h"
 
 class ScriptApiTest : public ::testing::Test {

@@ -13,9 +13,9 @@
 #include "system/graphics/graphics.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
+#include "system/loading/loading.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
-#include "system/ui/input/inputSdl.h"
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
 
@@ -54,14 +54,12 @@ class LoadingBarTest : public GlWindowTest {
         setClearColor(0, 0, 0, 1);
         setCameraDefaults();
         playerReset();
-        inputReset();
         forgetCopiedFrame();
         setPlayerBeforeSwap(copyFrameBeforeSwap);
     }
     void TearDown() override {
         setVerbose(0);
         playerReset();
-        inputReset();
     }
     void drawAt(double progress) {
         setPlayerLoadingProgress(progress);
@@ -190,7 +188,7 @@ TEST_F(PlayerStartTest, ResourceLoadedDuringTheFirstDemoSceneMovesTheBarWithinIt
     EXPECT_EQ(getPlayerResourceTotal(), -1);
     EXPECT_DOUBLE_EQ(getPlayerLoadingProgress(), 1.0);
     EXPECT_TRUE(pixelNear(copiedFramePixel(350, 300), 0, 0, 0));
-    EXPECT_EQ(getPlayerState(), 1);
+    EXPECT_EQ(getPlayerState(), PLAYER_STATE_LOADING);
     EXPECT_EQ(getSceneCount(), 3);
     EXPECT_STREQ(getFirstScene()->name, "GLOBALS");
 }
@@ -219,12 +217,12 @@ TEST_F(PlayerStartTest, EveryScenesEffectIsInitialisedOnceAtLoadingAndCountedOnT
     EXPECT_EQ(getPlayerResourceTotal(), -1);
 }
 
+static int quitAtOnce() { return 1; }
+
 TEST_F(PlayerStartTest, ExitRequestDuringLoadingStopsIt) {
     writeEngine("", "addPlayerScene(undefined, 'first', 'Loader', '0:00', '0:10');");
     addPlayerEffect("Loader", "native_loader", loaderInit, NULL, NULL);
-    SDL_Event quit;
-    quit.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    setPlayerQuitCheck(quitAtOnce);
     setVerbose(1);
     testing::internal::CaptureStdout();
     playerInit();
@@ -245,7 +243,7 @@ TEST_F(PlayerStartTest, OpenGlErrorInASceneIsReportedWithItsName) {
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("OpenGL problems in scene 'broken'"), std::string::npos) << log;
     EXPECT_STREQ(getWindowTitle(), "OpenGL ERROR");
-    EXPECT_EQ(getPlayerState(), 2);
+    EXPECT_EQ(getPlayerState(), PLAYER_STATE_RUNNING);
     while (glGetError() != GL_NO_ERROR) {
     }
 }
@@ -285,10 +283,10 @@ TEST_F(PlayerStartTest, RefreshRebuildsThePlayerOnlyInToolMode) {
     };
     EXPECT_EQ(inits(), 1);
 
-    playerRequestRefresh(0);
+    playerRequestRefresh(REFRESH_SHALLOW);
     playerRefresh();
     EXPECT_EQ(inits(), 1);
-    EXPECT_EQ(getPlayerRefreshRequest(), 0);
+    EXPECT_EQ(getPlayerRefreshRequest(), REFRESH_SHALLOW);
 
     setToolMode(1);
     testing::internal::CaptureStdout();
@@ -297,13 +295,13 @@ TEST_F(PlayerStartTest, RefreshRebuildsThePlayerOnlyInToolMode) {
     EXPECT_NE(log.find("Doing shallow refresh"), std::string::npos) << log;
     EXPECT_NE(log.find("Deinitializing effect 'Live'"), std::string::npos) << log;
     EXPECT_EQ(inits(), 2);
-    EXPECT_EQ(getPlayerRefreshRequest(), -1);
+    EXPECT_EQ(getPlayerRefreshRequest(), REFRESH_NONE);
     EXPECT_EQ(timerIsPaused(), 0);
     EXPECT_EQ(getPlayerResourceTotal(), -1);
 
     // Paused: the refreshed frame is drawn once and the clock stays paused.
     timerPause();
-    playerRequestRefresh(1);
+    playerRequestRefresh(REFRESH_DEEP);
     testing::internal::CaptureStdout();
     playerRefresh();
     log = testing::internal::GetCapturedStdout();
@@ -341,7 +339,7 @@ class PlayerRefreshTest : public PlayerStartTest {
                     "addPlayerEffect('Square', 'data/square.js');"
                     "addPlayerScene(undefined, 'square', 'Square', '0:00', '9:00');");
     }
-    std::string refresh(int kind) {
+    std::string refresh(PlayerRefresh kind) {
         playerRequestRefresh(kind);
         testing::internal::CaptureStdout();
         playerRefresh();
@@ -355,14 +353,14 @@ TEST_F(PlayerRefreshTest, ShallowRefreshKeepsTheRegistrysRecordsAndDeepRefreshFr
     texture->x = 12;
     // As a script's picture: its address is then never given to a record made after the free.
     memoryMarkHandedOut(texture);
-    std::string log = refresh(0);
+    std::string log = refresh(REFRESH_SHALLOW);
     EXPECT_NE(log.find("Doing shallow refresh"), std::string::npos) << log;
     // Found again by its name, with the placement it had.
     EXPECT_TRUE(memoryIsTexture(texture));
     EXPECT_EQ(getTextureFromMemory("data/picture.png"), texture);
     EXPECT_FLOAT_EQ(texture->x, 12);
 
-    log = refresh(1);
+    log = refresh(REFRESH_DEEP);
     EXPECT_NE(log.find("Doing deep refresh"), std::string::npos) << log;
     EXPECT_FALSE(memoryIsTexture(texture));
     EXPECT_EQ(getTextureFromMemory("data/picture.png"), nullptr);
@@ -380,12 +378,12 @@ static void slowSwap() {
 }
 
 struct RefreshTimeCase {
-    int kind;
+    PlayerRefresh kind;
     bool paused;
 };
 
 TEST_F(PlayerRefreshTest, DemoTimeSurvivesARefresh) {
-    const RefreshTimeCase cases[] = {{0, false}, {1, false}, {0, true}, {1, true}};
+    const RefreshTimeCase cases[] = {{REFRESH_SHALLOW, false}, {REFRESH_DEEP, false}, {REFRESH_SHALLOW, true}, {REFRESH_DEEP, true}};
     for (const RefreshTimeCase &c : cases) {
         refreshTicks = 10000;
         timerSetTickSource(readRefreshTicks);
@@ -421,7 +419,7 @@ TEST_F(PlayerRefreshTest, RefreshWhilePausedDrawsTheRefreshedFrameOnce) {
 
     // The scripts now clear in green: the refresh reads them again and shows the paused frame.
     writeDemo("0, 1, 0");
-    std::string log = refresh(0);
+    std::string log = refresh(REFRESH_SHALLOW);
     EXPECT_NE(log.find("Doing shallow refresh"), std::string::npos) << log;
     ASSERT_TRUE(hasCopiedFrame());
     EXPECT_TRUE(pixelNear(copiedFramePixel(400, 400), 0, 255, 0)) << copiedFramePixel(400, 400);

@@ -13,6 +13,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
+#include "system/loading/loading.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
 
@@ -147,7 +148,7 @@ TEST_F(PlayerTest, OverlappingScenesRunInRegistrationOrder) {
     playerRun();
     std::vector<std::string> expected = {"run B first", "run A second", "run B third"};
     EXPECT_EQ(trace.events, expected);
-    EXPECT_EQ(getPlayerState(), 2);
+    EXPECT_EQ(getPlayerState(), PLAYER_STATE_RUNNING);
 }
 
 TEST_F(PlayerTest, ReRegisteredSceneIsUpdatedInPlaceAndOthersKeepRunning) {
@@ -648,7 +649,7 @@ TEST_F(PlayerTest, ClearDeinitialisesSharedEffectOnceAndFreesEverything) {
     EXPECT_EQ(getEffectCount(), 0);
     EXPECT_EQ(getFirstScene(), nullptr);
     EXPECT_EQ(getPlayerEffect("A"), nullptr);
-    EXPECT_EQ(getPlayerState(), 0);
+    EXPECT_EQ(getPlayerState(), PLAYER_STATE_STOPPED);
 }
 
 TEST_F(PlayerTest, ToolModeRebuildsAModifiedEffectAndDrawsThePausedFrame) {
@@ -693,10 +694,10 @@ TEST_F(PlayerTest, FileChangesAreIgnoredOutsideToolMode) {
 
 TEST_F(PlayerTest, ToolModeFlagsRefreshRequestsAndResourceCounts) {
     EXPECT_EQ(isToolMode(), 0);
-    EXPECT_EQ(getPlayerRefreshRequest(), -1);
-    playerRequestRefresh(0);
-    playerRequestRefresh(1);
-    EXPECT_EQ(getPlayerRefreshRequest(), 1);
+    EXPECT_EQ(getPlayerRefreshRequest(), REFRESH_NONE);
+    playerRequestRefresh(REFRESH_SHALLOW);
+    playerRequestRefresh(REFRESH_DEEP);
+    EXPECT_EQ(getPlayerRefreshRequest(), REFRESH_DEEP);
     setToolMode(1);
     EXPECT_EQ(isToolMode(), 1);
     EXPECT_EQ(isVerbose(), 1);

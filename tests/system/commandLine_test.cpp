@@ -220,31 +220,4 @@ TEST_F(CommandLineTest, ToolAloneTurnsOnVerboseLogging) {
     EXPECT_NE(output.find("User requested sound muting."), std::string::npos);
 }
 
-TEST_F(CommandLineTest, PlaylistMusicIsABoundedCopy) {
-    EXPECT_STREQ(getPlaylistMusic(), "");
-    setPlaylistMusic("data/music/song.ogg");
-    EXPECT_STREQ(getPlaylistMusic(), "data/music/song.ogg");
-    std::string longName(300, 'm');
-    setPlaylistMusic(longName.c_str());
-    EXPECT_EQ(std::string(getPlaylistMusic()), longName.substr(0, 255));
-    setPlaylistMusic(NULL);
-    EXPECT_STREQ(getPlaylistMusic(), "");
-}
-
-TEST_F(CommandLineTest, PlaylistLength) {
-    EXPECT_EQ(getPlaylistLength(), 0.0f);
-    struct {
-        const char *text;
-        float seconds;
-    } cases[] = {{"0:01", 1}, {"3:20", 200}, {"N/A", -1}, {NULL, -1}, {"2", 120}, {"1:3x", -2}};
-    for (const auto &c : cases) {
-        testing::internal::CaptureStdout();
-        setPlaylistLength(c.text);
-        testing::internal::GetCapturedStdout();
-        EXPECT_FLOAT_EQ(getPlaylistLength(), c.seconds);
-    }
-    resetStartupSettings();
-    EXPECT_EQ(getPlaylistLength(), 0.0f);
-}
-
 }  // namespace

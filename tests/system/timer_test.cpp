@@ -6,6 +6,8 @@
 #include <cmath>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "system/debug/debugOpenGl.h"
 #include "system/timer/timer.h"
@@ -295,6 +297,66 @@ TEST_F(TimerTest, RealTicksNeedNoTimerThread) {
     EXPECT_LT(timerGetTime(), 5.0f);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_TIMER), 0u);
     EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+TEST_F(TimerTest, PlaylistLengthIsTheClocksLength) {
+    EXPECT_EQ(getPlaylistLength(), 0.0f);
+    struct {
+        const char *text;
+        float seconds;
+    } cases[] = {{"0:01", 1}, {"3:20", 200}, {"N/A", -1}, {NULL, -1}, {"2", 120}, {"1:3x", -2}};
+    for (const auto &c : cases) {
+        testing::internal::CaptureStdout();
+        setPlaylistLength(c.text);
+        testing::internal::GetCapturedStdout();
+        EXPECT_FLOAT_EQ(getPlaylistLength(), c.seconds);
+    }
+    timerStart(30.0f);
+    setPlaylistLength("0:05");
+    EXPECT_FLOAT_EQ(getPlaylistLength(), 5.0f);
+    timerReset();
+    EXPECT_EQ(getPlaylistLength(), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<TimerEvent, float>> heard;
+void recordEvent(TimerEvent event, float value) { heard.emplace_back(event, value); }
+
+TEST_F(TimerTest, ListenersHearPausesSeeksAndTheFrameRate) {
+    heard.clear();
+    timerAddListener(recordEvent);
+    timerAddListener(recordEvent);
+    startAt(-1);
+    for (unsigned int ms = 100; ms <= 1000; ms += 100) {
+        updateAt(ms);
+    }
+    timerPause();
+    timerSeek(2.5f);
+    ticks += 5000;
+    timerPause();
+    timerRemoveListener(recordEvent);
+    timerSeek(1.0f);
+
+    // Added twice, heard once; nothing after its removal. Ten updates at 0.1 s steps measure
+    // 10 frames per second.
+    std::vector<std::pair<TimerEvent, float>> clockEvents;
+    for (const auto &event : heard) {
+        if (event.first != TIMER_FRAME_RATE) {
+            clockEvents.push_back(event);
+        }
+    }
+    std::vector<std::pair<TimerEvent, float>> expected = {{TIMER_PAUSED, 1.0f}, {TIMER_SEEKED, 3.5f}, {TIMER_RESUMED, 3.5f}};
+    ASSERT_EQ(clockEvents.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++) {
+        EXPECT_EQ(clockEvents[i].first, expected[i].first) << i;
+        EXPECT_NEAR(clockEvents[i].second, expected[i].second, 0.01f) << i;
+    }
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard[0].first, TIMER_FRAME_RATE);
+    EXPECT_NEAR(heard[0].second, 10.0f, 0.01f);
 }
 
 }  // namespace

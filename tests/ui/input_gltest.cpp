@@ -7,14 +7,9 @@
 #include "support/glWindow.h"
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
-#include "system/player/player.h"
-#include "system/timer/timer.h"
 #include "system/ui/input/inputSdl.h"
 
 // Real SDL events pushed into the real queue of an open window.
-
-static unsigned int fakeTicks = 0;
-static unsigned int fakeTickSource() { return fakeTicks; }
 
 struct KeyEvent {
     Uint8 type;     // SDL_KEYDOWN or SDL_KEYUP
@@ -61,20 +56,9 @@ class InputTest : public GlWindowTest {
         drainQueue();
         inputReset();
         setToolMode(0);
-        playerRequestRefresh(-1);
-        fakeTicks = 100000;
-        timerSetTickSource(fakeTickSource);
-        timerReset();
-        timerStart(-1);
     }
     void TearDown() override {
-        if (timerIsPaused()) {
-            timerPause();
-        }
-        timerReset();
-        timerSetTickSource(NULL);
         setToolMode(0);
-        playerRequestRefresh(-1);
         inputReset();
         drainQueue();
         setVerbose(0);
@@ -84,20 +68,31 @@ class InputTest : public GlWindowTest {
         while (SDL_PollEvent(&event)) {
         }
     }
-    // isUserExit with the log captured.
-    static int userExit(std::string *log) {
+    // Every command the queue holds now, with the log captured.
+    static std::vector<InputCommand> commands(std::string *log) {
         setVerbose(1);
         testing::internal::CaptureStdout();
-        int result = isUserExit();
+        std::vector<InputCommand> found;
+        InputCommand command;
+        while ((command = inputNextCommand()) != INPUT_NONE) {
+            found.push_back(command);
+        }
         *log = testing::internal::GetCapturedStdout();
         setVerbose(0);
-        return result;
+        return found;
+    }
+    static std::vector<InputCommand> commands() {
+        std::string log;
+        return commands(&log);
     }
 };
 
-TEST_F(InputTest, NothingQueuedIsNoExit) {
+typedef std::vector<InputCommand> Commands;
+
+TEST_F(InputTest, NothingQueuedIsNoCommandAndNoExit) {
     std::string log;
-    EXPECT_EQ(userExit(&log), 0);
+    EXPECT_EQ(commands(&log), Commands{});
+    EXPECT_EQ(isUserExit(), 0);
     EXPECT_EQ(countOccurrences(log, "User requested exit."), 0);
 }
 
@@ -117,11 +112,13 @@ TEST_P(ExitEventTest, QuitsAndStaysQuitting) {
         pushKey(c.type, c.key);
     }
     std::string log;
-    EXPECT_EQ(userExit(&log), 1);
+    EXPECT_EQ(commands(&log), Commands{INPUT_QUIT});
+    EXPECT_EQ(isUserExit(), 1);
     EXPECT_EQ(countOccurrences(log, "\nUser requested exit.\n"), 1) << log;
-    // Sticky: answered at once, nothing more polled or logged.
+    // Sticky: nothing more is polled or logged.
     pushKey(SDL_KEYDOWN, SDLK_a);
-    EXPECT_EQ(userExit(&log), 1);
+    EXPECT_EQ(commands(&log), Commands{});
+    EXPECT_EQ(isUserExit(), 1);
     EXPECT_EQ(log, "");
     EXPECT_EQ(queuedEvents(SDL_KEYDOWNMASK), 1);
 }
@@ -136,138 +133,67 @@ TEST_F(InputTest, TwoQuitEventsLogOnceAndLeaveTheSecondQueued) {
     pushQuit();
     pushQuit();
     std::string log;
-    EXPECT_EQ(userExit(&log), 1);
+    EXPECT_EQ(commands(&log), Commands{INPUT_QUIT});
     EXPECT_EQ(countOccurrences(log, "User requested exit."), 1) << log;
-    EXPECT_EQ(queuedEvents(SDL_QUITMASK), 1);
-    EXPECT_EQ(userExit(&log), 1);
-    EXPECT_EQ(countOccurrences(log, "User requested exit."), 0) << log;
     EXPECT_EQ(queuedEvents(SDL_QUITMASK), 1);
 }
 
-TEST_F(InputTest, KeysBeforeTheQuitAreHandledFirst) {
+struct KeysCase {
+    const char *name;
+    int toolMode;
+    std::vector<KeyEvent> keys;
+    Commands expected;
+};
+
+class KeyCommandTest : public InputTest, public ::testing::WithParamInterface<KeysCase> {};
+
+TEST_P(KeyCommandTest, KeysGiveTheirCommands) {
+    const KeysCase &c = GetParam();
+    setToolMode(c.toolMode);
+    pushKeys(c.keys);
+    EXPECT_EQ(commands(), c.expected);
+    EXPECT_EQ(isUserExit(), 0);
+}
+
+static const KeyEvent ctrlShiftDown = {SDL_KEYDOWN, SDLK_LSHIFT};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyCommandTest,
+    ::testing::Values(
+        KeysCase{"CtrlDigitsOutsideToolMode", 0, {ctrlDown, {SDL_KEYDOWN, SDLK_2}, {SDL_KEYDOWN, SDLK_3}, {SDL_KEYDOWN, SDLK_5}}, {}},
+        KeysCase{"FunctionKeysOutsideToolMode", 0, {{SDL_KEYDOWN, SDLK_F1}, {SDL_KEYDOWN, SDLK_F12}}, {}},
+        KeysCase{"Seeks", 1, {ctrlDown, {SDL_KEYDOWN, SDLK_2}, {SDL_KEYDOWN, SDLK_1}, {SDL_KEYDOWN, SDLK_2}},
+                 {INPUT_SEEK_FORWARD, INPUT_SEEK_BACK, INPUT_SEEK_FORWARD}},
+        KeysCase{"PauseTwice", 1, {ctrlDown, {SDL_KEYDOWN, SDLK_3}, {SDL_KEYDOWN, SDLK_3}}, {INPUT_PAUSE, INPUT_PAUSE}},
+        KeysCase{"ThreeBeforeCtrl", 1, {{SDL_KEYDOWN, SDLK_3}, ctrlDown}, {}},
+        KeysCase{"ReleasedCtrlNoLongerCounts", 1,
+                 {ctrlDown, ctrlUp, {SDL_KEYDOWN, SDLK_3}, {SDL_KEYDOWN, SDLK_RCTRL}, {SDL_KEYUP, SDLK_RCTRL},
+                  {SDL_KEYDOWN, SDLK_3}},
+                 {}},
+        KeysCase{"ShiftCtrl5Deep", 1, {shiftDown, ctrlDown, {SDL_KEYDOWN, SDLK_5}}, {INPUT_REFRESH_DEEP}},
+        KeysCase{"CtrlShift5Deep", 1, {ctrlDown, ctrlShiftDown, {SDL_KEYDOWN, SDLK_5}}, {INPUT_REFRESH_DEEP}},
+        KeysCase{"Ctrl5Shallow", 1, {ctrlDown, {SDL_KEYDOWN, SDLK_5}}, {INPUT_REFRESH_SHALLOW}},
+        KeysCase{"ShiftReleasedShallow", 1, {shiftDown, {SDL_KEYUP, SDLK_RSHIFT}, ctrlDown, {SDL_KEYDOWN, SDLK_5}},
+                 {INPUT_REFRESH_SHALLOW}},
+        KeysCase{"Shift5Nothing", 1, {shiftDown, {SDL_KEYDOWN, SDLK_5}}, {}},
+        KeysCase{"Ctrl4Nothing", 1, {ctrlDown, {SDL_KEYDOWN, SDLK_4}}, {}},
+        KeysCase{"KeypadDigitsNothing", 1, {ctrlDown, {SDL_KEYDOWN, SDLK_KP2}, {SDL_KEYDOWN, SDLK_KP3}, {SDL_KEYDOWN, SDLK_KP5}}, {}},
+        KeysCase{"Ctrl5ReleaseNothing", 1, {ctrlDown, {SDL_KEYUP, SDLK_5}}, {}},
+        KeysCase{"StatusAndScreenshot", 1, {{SDL_KEYDOWN, SDLK_F1}, {SDL_KEYDOWN, SDLK_F12}},
+                 {INPUT_TOGGLE_STATUS, INPUT_SCREENSHOT}}),
+    [](const ::testing::TestParamInfo<KeysCase> &info) { return info.param.name; });
+
+TEST_F(InputTest, KeysBeforeTheQuitComeFirst) {
     setToolMode(1);
     pushKeys({ctrlDown, {SDL_KEYDOWN, SDLK_5}});
     pushQuit();
-    std::string log;
-    EXPECT_EQ(userExit(&log), 1);
-    EXPECT_EQ(getPlayerRefreshRequest(), 0);
-}
-
-TEST_F(InputTest, CtrlTwoOutsideToolModeDoesNothing) {
-    pushKeys({ctrlDown, {SDL_KEYDOWN, SDLK_2}, {SDL_KEYDOWN, SDLK_3}, {SDL_KEYDOWN, SDLK_5}});
-    std::string log;
-    EXPECT_EQ(userExit(&log), 0);
-    timerUpdate();
-    EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
-    EXPECT_EQ(timerIsPaused(), 0);
-    EXPECT_EQ(getPlayerRefreshRequest(), -1);
-}
-
-TEST_F(InputTest, CtrlTwoSeeksForwardInToolMode) {
-    setToolMode(1);
-    pushKeys({ctrlDown, {SDL_KEYDOWN, SDLK_2}, {SDL_KEYDOWN, SDLK_2}});
-    std::string log;
-    EXPECT_EQ(userExit(&log), 0);
-    timerUpdate();
-    EXPECT_NEAR(timerGetTime(), 2.0f, 1e-3);
-}
-
-TEST_F(InputTest, HeldCtrlWithOneThreeTimesNeverGoesBelowZero) {
-    setToolMode(1);
-    fakeTicks += 2000;
-    timerUpdate();
-    ASSERT_NEAR(timerGetTime(), 2.0f, 1e-3);
-    pushKeys({ctrlDown, {SDL_KEYDOWN, SDLK_1}});
-    std::string log;
-    EXPECT_EQ(userExit(&log), 0);
-    timerUpdate();
-    EXPECT_NEAR(timerGetTime(), 1.0f, 1e-3);
-    pushKeys({{SDL_KEYDOWN, SDLK_1}, {SDL_KEYDOWN, SDLK_1}});
-    EXPECT_EQ(userExit(&log), 0);
-    timerUpdate();
-    EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
-    // The clock runs on from 0.
-    fakeTicks += 500;
-    timerUpdate();
-    EXPECT_NEAR(timerGetTime(), 0.5f, 1e-3);
-}
-
-TEST_F(InputTest, CtrlThreeTogglesThePause) {
-    setToolMode(1);
-    pushKeys({ctrlDown, {SDL_KEYDOWN, SDLK_3}});
-    std::string log;
-    EXPECT_EQ(userExit(&log), 0);
-    EXPECT_EQ(timerIsPaused(), 1);
-    pushKeys({{SDL_KEYDOWN, SDLK_3}});
-    EXPECT_EQ(userExit(&log), 0);
-    EXPECT_EQ(timerIsPaused(), 0);
-}
-
-TEST_F(InputTest, ThreeBeforeCtrlInTheSameQueueDoesNotPause) {
-    setToolMode(1);
-    pushKeys({{SDL_KEYDOWN, SDLK_3}, ctrlDown});
-    std::string log;
-    EXPECT_EQ(userExit(&log), 0);
-    EXPECT_EQ(timerIsPaused(), 0);
-}
-
-TEST_F(InputTest, ReleasedCtrlNoLongerCounts) {
-    setToolMode(1);
-    pushKeys({ctrlDown, ctrlUp, {SDL_KEYDOWN, SDLK_3}, {SDL_KEYDOWN, SDLK_RCTRL}, {SDL_KEYUP, SDLK_RCTRL},
-              {SDL_KEYDOWN, SDLK_3}});
-    std::string log;
-    EXPECT_EQ(userExit(&log), 0);
-    EXPECT_EQ(timerIsPaused(), 0);
-}
-
-struct RefreshCase {
-    const char *name;
-    std::vector<KeyEvent> keys;
-    int expectedRequest;
-};
-
-class RefreshKeyTest : public InputTest, public ::testing::WithParamInterface<RefreshCase> {};
-
-TEST_P(RefreshKeyTest, RequestsTheRefreshOfItsKind) {
-    const RefreshCase &c = GetParam();
-    setToolMode(1);
-    pushKeys(c.keys);
-    std::string log;
-    EXPECT_EQ(userExit(&log), 0);
-    EXPECT_EQ(getPlayerRefreshRequest(), c.expectedRequest);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, RefreshKeyTest,
-    ::testing::Values(
-        RefreshCase{"ShiftCtrl5Deep", {shiftDown, ctrlDown, {SDL_KEYDOWN, SDLK_5}}, 1},
-        RefreshCase{"CtrlShift5Deep", {ctrlDown, {SDL_KEYDOWN, SDLK_LSHIFT}, {SDL_KEYDOWN, SDLK_5}}, 1},
-        RefreshCase{"Ctrl5Shallow", {ctrlDown, {SDL_KEYDOWN, SDLK_5}}, 0},
-        RefreshCase{"ShiftReleasedShallow",
-                    {shiftDown, {SDL_KEYUP, SDLK_RSHIFT}, ctrlDown, {SDL_KEYDOWN, SDLK_5}},
-                    0},
-        RefreshCase{"Shift5Nothing", {shiftDown, {SDL_KEYDOWN, SDLK_5}}, -1},
-        RefreshCase{"Ctrl4Nothing", {ctrlDown, {SDL_KEYDOWN, SDLK_4}}, -1},
-        RefreshCase{"CtrlKeypad5Nothing", {ctrlDown, {SDL_KEYDOWN, SDLK_KP5}}, -1},
-        RefreshCase{"Ctrl5ReleaseNothing", {ctrlDown, {SDL_KEYUP, SDLK_5}}, -1}),
-    [](const ::testing::TestParamInfo<RefreshCase> &info) { return info.param.name; });
-
-TEST_F(InputTest, KeypadDigitsDoNotSeek) {
-    setToolMode(1);
-    pushKeys({ctrlDown, {SDL_KEYDOWN, SDLK_KP2}, {SDL_KEYDOWN, SDLK_KP3}});
-    std::string log;
-    EXPECT_EQ(userExit(&log), 0);
-    timerUpdate();
-    EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
-    EXPECT_EQ(timerIsPaused(), 0);
+    EXPECT_EQ(commands(), (Commands{INPUT_REFRESH_SHALLOW, INPUT_QUIT}));
 }
 
 TEST_F(InputTest, ModifiersPersistAcrossCalls) {
     setToolMode(1);
     pushKeys({ctrlDown});
-    std::string log;
-    EXPECT_EQ(userExit(&log), 0);
+    EXPECT_EQ(commands(), Commands{});
     pushKeys({{SDL_KEYDOWN, SDLK_5}});
-    EXPECT_EQ(userExit(&log), 0);
-    EXPECT_EQ(getPlayerRefreshRequest(), 0);
+    EXPECT_EQ(commands(), Commands{INPUT_REFRESH_SHALLOW});
 }

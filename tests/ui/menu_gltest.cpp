@@ -29,7 +29,6 @@ class MenuFrameTest : public GlWindowTest {
             return;
         }
         menuReset();
-        menuBuildFont();
     }
     void TearDown() override { menuReset(); }
 

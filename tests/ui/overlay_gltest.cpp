@@ -14,7 +14,6 @@
 #include "system/javascript/javascript.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
-#include "system/ui/input/inputSdl.h"
 #include "system/ui/overlay/overlay.h"
 #include "system/ui/window/window.h"
 
@@ -54,8 +53,8 @@ class OverlayTest : public GlWindowTest {
         setScreenAreaPosition(0, 0);
         setCameraDefaults();
         playerReset();
-        inputReset();
         overlayReset();
+        overlayInit();
         forgetCopiedFrame();
         setPlayerBeforeSwap(copyFrameBeforeSwap);
         if (jsGetContext() == NULL) {
@@ -79,7 +78,6 @@ class OverlayTest : public GlWindowTest {
     void TearDown() override {
         setVerbose(0);
         playerReset();
-        inputReset();
         overlayReset();
         timerReset();
         if (previousDirectory[0] != '\0') {
@@ -136,7 +134,7 @@ TEST_F(OverlayTest, ThrowingEffectPutsItsErrorOnAPanelAtTheBottomInToolMode) {
 
     // Fixed and refreshed: the panel is gone.
     writeEffect(false);
-    playerRequestRefresh(0);
+    playerRequestRefresh(REFRESH_SHALLOW);
     frames(2);
     EXPECT_EQ(overlayGetErrorCount(), 0);
     EXPECT_EQ(rowsDifferingFrom(0, 200, 0, 0, 255), 0);

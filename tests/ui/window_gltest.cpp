@@ -31,7 +31,7 @@ class EngineWindowTest : public ::testing::Test {
     }
     void TearDown() override {
         setVerbose(0);
-        setViewportFbo(NULL);
+        setViewportFbo(NULL, 0, 0);
         if (SDL_WasInit(SDL_INIT_VIDEO)) {
             windowDeinit();
         }
@@ -168,10 +168,10 @@ TEST_F(EngineWindowTest, ViewportFboTakesOverTheViewport) {
     Fbo fbo = {};
     fbo.width = 256;
     fbo.height = 128;
-    setViewportFbo(&fbo);
+    setViewportFbo(&fbo, 256, 128);
     windowSetViewport();
     expectViewport(0, 0, 256, 128);
-    setViewportFbo(NULL);
+    setViewportFbo(NULL, 0, 0);
     windowSetViewport();
     expectViewport(0, 60, 640, 360);
 }

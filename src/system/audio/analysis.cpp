@@ -11,7 +11,7 @@
 #include "system/audio/sound.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
-#include "system/player/player.h"
+#include "system/loading/loading.h"
 #include "system/timer/timer.h"
 
 // About 46 ms at 44.1 kHz: fine enough for a beat, and 21.5 Hz bins reach down to the bass.
@@ -20,8 +20,6 @@ static const int ANALYSIS_BINS = ANALYSIS_WINDOW / 2 + 1;
 static const double ANALYSIS_LOWEST_FREQUENCY = 20.0;
 // Frames read per call while decoding.
 static const int ANALYSIS_READ_FRAMES = 8192;
-// getPlayerState while the loading bar is shown.
-static const int PLAYER_LOADING = 1;
 
 struct AnalysisState {
     // The name last asked for, as given.
@@ -48,8 +46,6 @@ struct AnalysisState {
 };
 
 static AnalysisState analysis = {"", 0, "", 0, {}, 0, "No song to analyse", 0, NULL, NULL, NULL, {}, {}, 0, 0};
-
-static int playerIsLoading() { return getPlayerState() == PLAYER_LOADING && getPlayerResourceTotal() >= 0; }
 
 static void clearSong(const std::string &problem) {
     std::vector<float>().swap(analysis.samples);
@@ -119,7 +115,7 @@ int analysisLoadSong(const char *name) {
         clearSong("No song to analyse");
         return 0;
     }
-    int counted = playerIsLoading();
+    int counted = isLoading();
     if (counted) {
         playerAddResourceCount(1);
     }

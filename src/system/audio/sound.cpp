@@ -1,5 +1,4 @@
 #include "system/audio/sound.h"
-#include "system/capture/capture.h"
 
 #include <SDL/SDL.h>
 #include <vorbis/vorbisfile.h>
@@ -46,10 +45,14 @@ struct SoundState {
     // Seconds of the active music, -1 when its format does not tell.
     double activeLength;
     int loadedMusicCount;
+    // The start-up song the scripts named.
+    char playlistMusic[256];
+    // While set, songs are refused instead of played (a capture keeps the mixer shut).
+    void (*refuseSong)(int index);
 };
 
 static const SoundState SOUND_INITIAL_STATE = {
-    {}, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0, 44100, AUDIO_S16LSB, 2, NULL, -1.0, 0,
+    {}, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0, 44100, AUDIO_S16LSB, 2, NULL, -1.0, 0, "", NULL,
 };
 
 static SoundState sound = SOUND_INITIAL_STATE;
@@ -293,9 +296,8 @@ static int playlistIndex(int index) {
 }
 
 void soundPlaySong(int index) {
-    // A capture keeps the mixer shut; its video has the start-up song, cut from its file.
-    if (isCaptureMode()) {
-        captureRefuseSong(index);
+    if (sound.refuseSong != NULL) {
+        sound.refuseSong(index);
         return;
     }
     if (sound.size <= 0) {
@@ -529,6 +531,32 @@ int soundIsMixerOpen() { return sound.mixerOpen; }
 double soundGetActiveSongLength() { return sound.activeLength; }
 
 int soundGetLoadedMusicCount() { return sound.loadedMusicCount; }
+
+void soundFollowClock(TimerEvent event, float demoTime) {
+    switch (event) {
+    case TIMER_PAUSED:
+        soundPause();
+        break;
+    case TIMER_RESUMED:
+        // The mixer ran up to a buffer ahead of the clock before it paused; it resumes at the clock.
+        soundSyncToTime(demoTime);
+        soundPause();
+        break;
+    case TIMER_SEEKED:
+        soundSyncToTime(demoTime);
+        break;
+    case TIMER_FRAME_RATE:
+        break;
+    }
+}
+
+void setPlaylistMusic(const char *name) {
+    snprintf(sound.playlistMusic, sizeof(sound.playlistMusic), "%s", name ? name : "");
+}
+
+const char *getPlaylistMusic() { return sound.playlistMusic; }
+
+void soundSetRefusal(void (*refuseSong)(int index)) { sound.refuseSong = refuseSong; }
 
 void soundReset() {
     closeMixer();

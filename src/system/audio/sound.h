@@ -3,6 +3,8 @@
 
 #include <SDL/SDL_mixer.h>
 
+#include "system/timer/timer.h"
+
 // The music playlist and playback through SDL_mixer's music stream.
 
 enum { MAX_PLAYLIST_SONGS = 256 };
@@ -13,6 +15,14 @@ struct PlaylistSong {
     char *filename;         // resolved path, owned
     Mix_Music *music;       // loaded when played
 };
+
+// The start-up song that the scripts name (copied, at most 255 characters); "" until set.
+void setPlaylistMusic(const char *name);
+const char *getPlaylistMusic();
+
+// While a function is set, soundPlaySong calls it with the song's index instead of playing
+// (a capture keeps the mixer shut); NULL plays again.
+void soundSetRefusal(void (*refuseSong)(int index));
 
 // Opens the mixer unless it is open (a failed open counts as open until closed).
 void soundInit();
@@ -35,6 +45,9 @@ void soundSetPosition(float seconds);
 // Moves the playing song to where it is at the demo time: the time since it started on the demo
 // clock. A time before its start makes it start over at that time. Used by the clock's seek and resume.
 void soundSyncToTime(float demoTime);
+// The music following the demo clock, for timerAddListener: paused and resumed with it, moved
+// to the clock's time at a seek and on resume.
+void soundFollowClock(TimerEvent event, float demoTime);
 void soundMute(int flag);
 int soundIsMute();
 int soundIsPlaying();

@@ -24,8 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "system/audio/sound.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/graphics.h"
+#include "system/loading/loading.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
 #include "system/player/player.h"
@@ -99,6 +101,8 @@ int captureSetTarget(const char *path) {
     capture.target = path;
     capture.video = hasSuffix(capture.target, ".mp4") || hasSuffix(capture.target, ".mkv") ||
                     hasSuffix(capture.target, ".webm");
+    // The video has the start-up song, cut from its file; nothing is played meanwhile.
+    soundSetRefusal(captureRefuseSong);
     return 0;
 }
 
@@ -768,6 +772,9 @@ void captureReset() {
         setPlayerBeforeSwap(NULL);
         stopWriter();
         waitForFfmpeg();
+    }
+    if (!capture.target.empty()) {
+        soundSetRefusal(NULL);
     }
     capture.target.clear();
     capture.video = 0;

@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "system/debug/debugOpenGl.h"
-#include "system/graphics/fbo.h"
-#include "system/graphics/graphics.h"
-#include "system/graphics/object/object3d.h"
 
-// Registration order is kept by the vectors; the sets answer "is this a live record of that
-// kind" for script handles, and the index finds a general block to resize without a walk.
+// Registration order is kept by the lists; the sets answer "is this a live record of that kind"
+// for script handles, and the index finds a general block to resize without a walk.
 // Freed record blocks kept out of circulation; returned to the allocator when the program ends.
 struct RetiredBlocks {
     std::deque<void *> blocks;
@@ -24,22 +21,22 @@ struct RetiredBlocks {
     }
 };
 
+struct RecordList {
+    MemoryKindRules rules = {0, NULL, NULL};
+    std::vector<void *> records;
+    std::unordered_set<const void *> set;
+};
+
 struct MemoryState {
     std::vector<void *> general;
     std::unordered_map<void *, size_t> generalIndex;
-    std::vector<Object3d *> objects;
-    std::unordered_set<const void *> objectSet;
-    std::vector<Texture *> textures;
-    std::unordered_set<const void *> textureSet;
-    std::vector<Fbo *> fbos;
-    std::unordered_set<const void *> fboSet;
+    RecordList kinds[MEMORY_KIND_COUNT];
     unsigned int generalGeneration = 0;
     // Records whose address scripts were given: at a free their blocks are kept (zeroed) rather
     // than returned, so a later record never takes an address a script may still hold.
     std::unordered_set<const void *> handedOut;
     RetiredBlocks retired;
 };
-
 // Past this many kept blocks the oldest are returned; a script would have to hold a handle
 // across that many freed records for its address to come back.
 static const size_t RETIRED_LIMIT = 65536;
@@ -52,16 +49,22 @@ static void clearGeneralList() {
     memory.generalGeneration++;
 }
 
+void memorySetKind(MemoryKind kind, const MemoryKindRules &rules) {
+    ASSERT(kind >= 0 && kind < MEMORY_KIND_COUNT);
+    ASSERT(rules.recordSize > 0 && rules.nameOf != NULL && rules.deinit != NULL);
+    memory.kinds[kind].rules = rules;
+}
+
+int memoryHasKind(MemoryKind kind) { return memory.kinds[kind].rules.recordSize > 0; }
+
 void memoryInit() {
     LOG(LEVEL_PLAIN, "Initializing memory");
     memory.general.clear();
     memory.generalIndex.clear();
-    memory.objects.clear();
-    memory.objectSet.clear();
-    memory.textures.clear();
-    memory.textureSet.clear();
-    memory.fbos.clear();
-    memory.fboSet.clear();
+    for (RecordList &list : memory.kinds) {
+        list.records.clear();
+        list.set.clear();
+    }
     memory.handedOut.clear();
     // Paths resolved before are no longer the registry's to hand out again.
     memory.generalGeneration++;
@@ -90,38 +93,34 @@ static void releaseRecord(void *record, size_t size) {
 }
 
 void memoryMarkHandedOut(const void *record) {
-    if (record != NULL && (memory.textureSet.count(record) || memory.fboSet.count(record) ||
-                           memory.objectSet.count(record))) {
-        memory.handedOut.insert(record);
+    if (record == NULL) {
+        return;
+    }
+    for (const RecordList &list : memory.kinds) {
+        if (list.set.count(record)) {
+            memory.handedOut.insert(record);
+            return;
+        }
     }
 }
 
 size_t memoryGetRetiredCount() { return memory.retired.blocks.size(); }
 
+// FBOs first: they hold textures of their own, which must not be taken for registered ones.
+static const MemoryKind FREEING_ORDER[] = {MEMORY_FBO, MEMORY_TEXTURE, MEMORY_OBJECT};
+
 void memoryDeinit() {
     LOG(LEVEL_PLAIN, "Deinitializing memory");
     memoryFreeGeneral();
-
-    for (Fbo *fbo : memory.fbos) {
-        fboDeinit(fbo);
-        releaseRecord(fbo, sizeof(Fbo));
+    for (MemoryKind kind : FREEING_ORDER) {
+        RecordList &list = memory.kinds[kind];
+        for (void *record : list.records) {
+            list.rules.deinit(record);
+            releaseRecord(record, list.rules.recordSize);
+        }
+        list.records.clear();
+        list.set.clear();
     }
-    memory.fbos.clear();
-    memory.fboSet.clear();
-
-    for (Texture *texture : memory.textures) {
-        textureDeinit(texture);
-        releaseRecord(texture, sizeof(Texture));
-    }
-    memory.textures.clear();
-    memory.textureSet.clear();
-
-    for (Object3d *object : memory.objects) {
-        objectDeinit(object);
-        releaseRecord(object, sizeof(Object3d));
-    }
-    memory.objects.clear();
-    memory.objectSet.clear();
 }
 
 static void appendGeneral(void *block) {
@@ -156,68 +155,57 @@ void *memoryAddGeneral(void *block, size_t size) {
 }
 
 // Registering a record twice would free it twice at deinit, so a known record is returned as it is.
-Object3d *memoryAddObject(Object3d *object) {
-    if (object == NULL) {
-        object = static_cast<Object3d *>(calloc(1, sizeof(Object3d)));
-        ASSERT(object != NULL);
-    } else if (memory.objectSet.count(object)) {
-        return object;
+static void *addRecord(MemoryKind kind, void *record) {
+    RecordList &list = memory.kinds[kind];
+    ASSERT(list.rules.recordSize > 0);
+    if (record == NULL) {
+        record = calloc(1, list.rules.recordSize);
+        ASSERT(record != NULL);
+    } else if (list.set.count(record)) {
+        return record;
     }
-    memory.objects.push_back(object);
-    memory.objectSet.insert(object);
-    return object;
+    list.records.push_back(record);
+    list.set.insert(record);
+    return record;
 }
 
-Texture *memoryAddTexture(Texture *texture) {
-    if (texture == NULL) {
-        texture = static_cast<Texture *>(calloc(1, sizeof(Texture)));
-        ASSERT(texture != NULL);
-    } else if (memory.textureSet.count(texture)) {
-        return texture;
-    }
-    memory.textures.push_back(texture);
-    memory.textureSet.insert(texture);
-    return texture;
-}
+Object3d *memoryAddObject(Object3d *object) { return static_cast<Object3d *>(addRecord(MEMORY_OBJECT, object)); }
 
-Fbo *memoryAddFbo(Fbo *fbo) {
-    if (fbo == NULL) {
-        fbo = static_cast<Fbo *>(calloc(1, sizeof(Fbo)));
-        ASSERT(fbo != NULL);
-    } else if (memory.fboSet.count(fbo)) {
-        return fbo;
-    }
-    memory.fbos.push_back(fbo);
-    memory.fboSet.insert(fbo);
-    return fbo;
-}
+Texture *memoryAddTexture(Texture *texture) { return static_cast<Texture *>(addRecord(MEMORY_TEXTURE, texture)); }
+
+Fbo *memoryAddFbo(Fbo *fbo) { return static_cast<Fbo *>(addRecord(MEMORY_FBO, fbo)); }
 
 // The first record registered under the name; a record whose name is not filled in yet is skipped.
-template <typename Record>
-static Record *findByName(const std::vector<Record *> &records, const char *name) {
+static void *findByName(MemoryKind kind, const char *name) {
     if (name == NULL) {
         return NULL;
     }
-    for (Record *record : records) {
+    const RecordList &list = memory.kinds[kind];
+    for (void *record : list.records) {
         ASSERT(record != NULL);
-        if (record->name != NULL && strcmp(record->name, name) == 0) {
+        const char *recordName = list.rules.nameOf(record);
+        if (recordName != NULL && strcmp(recordName, name) == 0) {
             return record;
         }
     }
     return NULL;
 }
 
-Object3d *getObjectFromMemory(const char *name) { return findByName(memory.objects, name); }
+static int isRecord(MemoryKind kind, const void *pointer) {
+    return pointer != NULL && memory.kinds[kind].set.count(pointer) ? 1 : 0;
+}
 
-Texture *getTextureFromMemory(const char *name) { return findByName(memory.textures, name); }
+Object3d *getObjectFromMemory(const char *name) { return static_cast<Object3d *>(findByName(MEMORY_OBJECT, name)); }
 
-Fbo *getFboFromMemory(const char *name) { return findByName(memory.fbos, name); }
+Texture *getTextureFromMemory(const char *name) { return static_cast<Texture *>(findByName(MEMORY_TEXTURE, name)); }
 
-int memoryIsObject(const void *pointer) { return pointer != NULL && memory.objectSet.count(pointer) ? 1 : 0; }
+Fbo *getFboFromMemory(const char *name) { return static_cast<Fbo *>(findByName(MEMORY_FBO, name)); }
 
-int memoryIsTexture(const void *pointer) { return pointer != NULL && memory.textureSet.count(pointer) ? 1 : 0; }
+int memoryIsObject(const void *pointer) { return isRecord(MEMORY_OBJECT, pointer); }
 
-int memoryIsFbo(const void *pointer) { return pointer != NULL && memory.fboSet.count(pointer) ? 1 : 0; }
+int memoryIsTexture(const void *pointer) { return isRecord(MEMORY_TEXTURE, pointer); }
+
+int memoryIsFbo(const void *pointer) { return isRecord(MEMORY_FBO, pointer); }
 
 unsigned int memoryGetGeneralGeneration() { return memory.generalGeneration; }
 

@@ -11,6 +11,20 @@ struct Texture;
 struct Fbo;
 struct Object3d;
 
+enum MemoryKind { MEMORY_OBJECT = 0, MEMORY_TEXTURE = 1, MEMORY_FBO = 2, MEMORY_KIND_COUNT = 3 };
+
+// What the registry needs of a record kind, set by the module that owns the kind before it
+// registers the first record: the size of a new zero-filled record, the name lookups compare
+// (NULL while unnamed) and what releases the resources a record holds (not the record itself).
+struct MemoryKindRules {
+    size_t recordSize;
+    const char *(*nameOf)(const void *record);
+    void (*deinit)(void *record);
+};
+void memorySetKind(MemoryKind kind, const MemoryKindRules &rules);
+// Whether the kind's rules are set.
+int memoryHasKind(MemoryKind kind);
+
 void memoryInit();
 // Frees everything, list by list, and leaves every list empty and usable.
 void memoryDeinit();
@@ -20,7 +34,8 @@ void memoryFreeGeneral();
 // Registers a new block of the size, registers a foreign block unchanged, or resizes a
 // registered block in place; returns the block.
 void *memoryAddGeneral(void *block, size_t size);
-// Registers the record, allocating a new zero-filled one when given NULL; returns it.
+// Registers the record, allocating a new zero-filled one when given NULL; returns it. The kind's
+// rules must be set.
 Object3d *memoryAddObject(Object3d *object);
 Texture *memoryAddTexture(Texture *texture);
 Fbo *memoryAddFbo(Fbo *fbo);

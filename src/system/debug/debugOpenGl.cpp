@@ -5,13 +5,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-
-#include "system/timer/timer.h"
-#include "system/ui/overlay/overlay.h"
+#include <cstring>
+#include <vector>
 
 struct LogState {
     int verbose = 0;
-    int currentLevel = 0;
+    int toolMode = 0;
+    std::vector<LogSink> sinks;
+    void (*formatTime)(char *buffer, size_t size) = NULL;
     GLenum currentGlError = GL_NO_ERROR;
     GLenum lastPrintedGlError = GL_NO_ERROR;
 };
@@ -24,12 +25,42 @@ void setVerbose(int verbose) { logState.verbose = verbose; }
 
 int isVerbose() { return logState.verbose; }
 
-static void logPrintArguments(int level, const char *format, va_list arguments) {
-    if (!logState.verbose && level < LEVEL_ERROR) {
-        return;
+void setToolMode(int flag) {
+    logState.toolMode = flag;
+    setVerbose(flag);
+}
+
+int isToolMode() { return logState.toolMode; }
+
+void logAddSink(LogSink sink) {
+    for (LogSink known : logState.sinks) {
+        if (known == sink) {
+            return;
+        }
     }
+    logState.sinks.push_back(sink);
+}
+
+void logRemoveSink(LogSink sink) {
+    for (size_t i = 0; i < logState.sinks.size(); i++) {
+        if (logState.sinks[i] == sink) {
+            logState.sinks.erase(logState.sinks.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+}
+
+void logSetTimeSource(void (*formatTime)(char *buffer, size_t size)) { logState.formatTime = formatTime; }
+
+static void logPrintArguments(int level, const char *file, const char *function, int line, const char *format,
+                              va_list arguments) {
     static const char *const lineFormats[] = {"%s\n", "INFO: %s\n", "WARNING: %s\n", "ERROR: %s\n"};
     if (level < LEVEL_PLAIN || level > LEVEL_ERROR) {
+        return;
+    }
+    // Sinks hear every message; standard output only errors unless verbose.
+    bool printed = logState.verbose || level == LEVEL_ERROR;
+    if (!printed && logState.sinks.empty()) {
         return;
     }
 
@@ -58,29 +89,44 @@ static void logPrintArguments(int level, const char *format, va_list arguments) 
             return;
         }
     }
-    if (level == LEVEL_ERROR) {
-        overlayAddError(buffer);
+    if (printed) {
+        fprintf(stdout, lineFormats[level], buffer);
+        fflush(stdout);
     }
-    fprintf(stdout, lineFormats[level], buffer);
-    fflush(stdout);
+    // A sink may log in turn or remove itself, so it walks a copy.
+    const std::vector<LogSink> sinks = logState.sinks;
+    for (LogSink sink : sinks) {
+        sink(level, file, function, line, buffer);
+    }
     free(buffer);
 }
 
 void logPrint(int level, const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    logPrintArguments(level, format, arguments);
+    logPrintArguments(level, NULL, NULL, 0, format, arguments);
     va_end(arguments);
 }
 
+// The location line goes to standard output only: sinks get the place with the message.
+static void printLocation(const char *file, const char *function, int line) {
+    if (!logState.verbose) {
+        return;
+    }
+    char timeText[64] = "0:00.000";
+    if (logState.formatTime != NULL) {
+        logState.formatTime(timeText, sizeof(timeText));
+    }
+    fprintf(stdout, "[%s] %s:%s():%d: \n", timeText, file, function, line);
+}
+
 void logStatement(int level, const char *file, const char *function, int line, const char *format, ...) {
-    logState.currentLevel = level;
-    char timeText[64];
-    timerFormatTime(timeText, sizeof(timeText));
-    logPrint(LEVEL_PLAIN, "[%s] %s:%s():%d: ", timeText, file, function, line);
+    if (level >= LEVEL_PLAIN && level <= LEVEL_ERROR) {
+        printLocation(file, function, line);
+    }
     va_list arguments;
     va_start(arguments, format);
-    logPrintArguments(logState.currentLevel, format, arguments);
+    logPrintArguments(level, file, function, line, format, arguments);
     va_end(arguments);
 }
 

@@ -1,7 +1,9 @@
 #ifndef VELMORA_DEBUG_OPENGL_H
 #define VELMORA_DEBUG_OPENGL_H
 
-// The log on standard output and the OpenGL error report.
+#include <cstddef>
+
+// The log on standard output, its sinks, the tool-mode switch and the OpenGL error report.
 
 enum LogLevel {
     LEVEL_PLAIN = 0,    // progress and information, no prefix
@@ -19,12 +21,25 @@ enum LogLevel {
 
 void setVerbose(int verbose);
 int isVerbose();
+// Tool mode: the authoring switch (keys, reloads, the error panel); switching it sets the
+// verbose flag to the same value.
+void setToolMode(int flag);
+int isToolMode();
+
+// A sink receives every message logged at levels 0 to 3, verbose or not, after it is printed: its level, where it was
+// logged (file and function NULL and line 0 for a message without a statement) and its text.
+typedef void (*LogSink)(int level, const char *file, const char *function, int line, const char *text);
+// Adds a sink (once; adding it again changes nothing) or removes it.
+void logAddSink(LogSink sink);
+void logRemoveSink(LogSink sink);
+// Writes the demo time for the location line; NULL (the start) writes the clock's start, 0:00.000.
+void logSetTimeSource(void (*formatTime)(char *buffer, size_t size));
 
 // Formats and prints one message at the level; prints nothing for levels outside 0..3
 // and, without the verbose flag, for levels below 3.
 void logPrint(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// The body of LOG: stores the level, prints the location line and then the message.
+// The body of LOG: prints the location line and then the message.
 void logStatement(int level, const char *file, const char *function, int line,
                   const char *format, ...) __attribute__((format(printf, 5, 6)));
 

@@ -13,6 +13,10 @@
 #include "system/graphics/image.h"
 #include "system/ui/window/window.h"
 
+static const char *fboName(const void *record) { return static_cast<const Fbo *>(record)->name; }
+
+static void releaseFbo(void *record) { fboDeinit(static_cast<Fbo *>(record)); }
+
 Fbo *fboInit(const char *name) {
     if (name == NULL) {
         name = "";
@@ -26,6 +30,9 @@ Fbo *fboInit(const char *name) {
     if (glGetString(GL_VERSION) == NULL) {
         LOG(LEVEL_ERROR, "Cannot create FBO '%s' before the window is open!", name);
         return NULL;
+    }
+    if (!memoryHasKind(MEMORY_FBO)) {
+        memorySetKind(MEMORY_FBO, MemoryKindRules{sizeof(Fbo), fboName, releaseFbo});
     }
     fbo = memoryAddFbo(NULL);
     fbo->name = strdup(name);
@@ -55,7 +62,7 @@ Fbo *fboInit(const char *name) {
 void fboBind(Fbo *fbo) { glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo != NULL ? fbo->id : 0); }
 
 void fboUpdateViewport(Fbo *fbo) {
-    setViewportFbo(fbo);
+    setViewportFbo(fbo, fbo != NULL ? static_cast<int>(fbo->width) : 0, fbo != NULL ? static_cast<int>(fbo->height) : 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     viewReset();
 }
@@ -104,7 +111,7 @@ void fboDeinit(Fbo *fbo) {
     // The registry frees the record right after this, so the window must not keep it (also
     // when a script deinitialised the FBO before).
     if (getViewportFbo() == fbo) {
-        setViewportFbo(NULL);
+        setViewportFbo(NULL, 0, 0);
     }
     if (fbo->name == NULL) {
         return;

@@ -19,10 +19,6 @@
 #include "system/io/io.h"
 #include "system/ui/window/window.h"
 
-static const unsigned char builtInGlyphs[FONT_GLYPH_COUNT][FONT_BUILT_IN_HEIGHT] = {
-#include "system/graphics/font.inc"
-};
-
 static const char *const FONT_PICTURE = "data/font.png";
 
 struct FontState {
@@ -81,7 +77,7 @@ static const Texture *liveGlyph(int index) {
 static void fillBuiltInGlyph(ImageData *glyph, int index) {
     uint32_t *pixels = reinterpret_cast<uint32_t *>(glyph->data);
     for (unsigned int row = 0; row < glyph->height; row++) {
-        unsigned char bits = builtInGlyphs[index][row];
+        unsigned char bits = getFontBuiltInGlyph(static_cast<char>(FONT_FIRST_CHARACTER + index))[row];
         for (unsigned int column = 0; column < glyph->width; column++) {
             bool set = column < 8 && (bits & (0x80 >> column)) != 0;
             pixels[row * glyph->width + column] = set ? 0xffffffffu : 0;
@@ -351,7 +347,5 @@ void drawText2d() { drawText(true); }
 void drawText3d() { drawText(false); }
 
 const Texture *getFontGlyph(char character) { return liveGlyph(glyphIndex(character)); }
-
-const unsigned char *getFontBuiltInGlyph(char character) { return builtInGlyphs[glyphIndex(character)]; }
 
 const TextState *getTextState() { return &font.text; }

@@ -5,14 +5,11 @@
 // built-in 8x13 font, and one module-wide text state that scripts fill and then draw in 2D
 // screen pixels or in the current 3D modelview space.
 
+#include "system/ui/window/builtInFont.h"
+
 struct ImageData;
 struct Texture;
 
-const int FONT_FIRST_CHARACTER = 32;    // the space
-const int FONT_LAST_CHARACTER = 126;    // the tilde
-const int FONT_GLYPH_COUNT = FONT_LAST_CHARACTER - FONT_FIRST_CHARACTER + 1;
-const int FONT_BUILT_IN_WIDTH = 9;      // 8 pixels of the table and an empty ninth column
-const int FONT_BUILT_IN_HEIGHT = 13;
 const int FONT_PICTURE_CELLS = 10;      // a font picture is 10 cells wide and 10 cells high
 
 struct TextState {
@@ -53,9 +50,6 @@ void drawText3d();
 // The glyph of a byte: bytes outside 32..126 (a newline included) give the space. NULL
 // before the first fontInit and while the registry no longer holds the glyph.
 const Texture *getFontGlyph(char character);
-// The built-in glyph's 13 rows, bottom row first, bit 7 the leftmost pixel; bytes outside
-// 32..126 give the space.
-const unsigned char *getFontBuiltInGlyph(char character);
 const TextState *getTextState();
 
 #endif

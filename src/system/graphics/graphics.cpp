@@ -20,7 +20,14 @@ struct ViewState {
 
 static ViewState view;
 
+static const char *textureName(const void *record) { return static_cast<const Texture *>(record)->name; }
+
+static void releaseTexture(void *record) { textureDeinit(static_cast<Texture *>(record)); }
+
 Texture *textureInit() {
+    if (!memoryHasKind(MEMORY_TEXTURE)) {
+        memorySetKind(MEMORY_TEXTURE, MemoryKindRules{sizeof(Texture), textureName, releaseTexture});
+    }
     Texture *texture = memoryAddTexture(NULL);
     ASSERT(texture != NULL);
     memset(texture, 0, sizeof(Texture));

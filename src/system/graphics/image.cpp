@@ -12,7 +12,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/graphics.h"
 #include "system/io/io.h"
-#include "system/player/player.h"
+#include "system/loading/loading.h"
 
 // Larger pictures cannot become textures anyway; refusing them in the header keeps a forged
 // size from asking for gigabytes of rows.

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "system/debug/debugOpenGl.h"
-#include "system/player/player.h"
+#include "system/loading/loading.h"
 
 // Each record is its own allocation and the tables only hold references, so a program's list
 // and the current program stay valid while the tables grow.
@@ -18,6 +18,7 @@ struct ShaderState {
     Shader **shaders = NULL;
     unsigned int shaderCount = 0;
     ShaderProgram *currentShaderProgram = NULL;
+    void (*requestShallowRefresh)() = NULL;
 };
 
 static ShaderState state;
@@ -264,12 +265,16 @@ void shaderProgramUse(ShaderProgram *program) {
             Shader *shader = program->shaders[i];
             if (isFileModified(shader->filename, &shader->modifiedTime) == 1) {
                 LOG(LEVEL_PLAIN, "Shader '%s' has been modified, requesting refresh", shader->filename);
-                playerRequestRefresh(0);
+                if (state.requestShallowRefresh != NULL) {
+                    state.requestShallowRefresh();
+                }
             }
         }
     }
     glUseProgram(program->id);
 }
+
+void setShaderRefreshRequest(void (*requestShallowRefresh)()) { state.requestShallowRefresh = requestShallowRefresh; }
 
 void activateShaderProgram(const char *name) { shaderProgramUse(getShaderProgram(name)); }
 

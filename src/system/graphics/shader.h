@@ -55,8 +55,10 @@ void shaderProgramAttachShader(ShaderProgram *program, Shader *shader);
 void shaderProgramLink(ShaderProgram *program);
 
 // Makes the program current (NULL: the fixed-function pipeline); in tool mode first requests a
-// shallow refresh for each of its shader files saved since the last look.
+// shallow refresh for each of its shader files saved since the last look: the function set here
+// is called (the player sets it; NULL for none).
 void shaderProgramUse(ShaderProgram *program);
+void setShaderRefreshRequest(void (*requestShallowRefresh)());
 // shaderProgramUse of the named program, or of none when there is no such program.
 void activateShaderProgram(const char *name);
 void disableShaderProgram();

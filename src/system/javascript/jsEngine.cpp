@@ -6,7 +6,7 @@
 
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
-#include "system/main.h"
+#include "system/audio/sound.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
 #include "system/ui/window/window.h"

@@ -1,7 +1,7 @@
 #include "system/javascript/jsPlayer.h"
 
 #include "system/debug/debugOpenGl.h"
-#include "system/player/player.h"
+#include "system/loading/loading.h"
 
 // Script: setResourceCount(count)
 static duk_ret_t jsSetResourceCount(duk_context *ctx) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "system/audio/analysis.h"
+#include "system/audio/sound.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/font.h"
@@ -18,17 +19,12 @@
 #include "system/graphics/shader.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
-#include "system/main.h"
+#include "system/loading/loading.h"
 #include "system/timer/timer.h"
-#include "system/ui/input/inputSdl.h"
-#include "system/ui/overlay/overlay.h"
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
 
-enum { PLAYER_STATE_STOPPED = 0, PLAYER_STATE_LOADING = 1, PLAYER_STATE_RUNNING = 2 };
-enum { REFRESH_NONE = -1, REFRESH_SHALLOW = 0, REFRESH_DEEP = 1 };
-
-struct PlayerState {
+struct PlayerModuleState {
     PlayerEffect *firstEffect = nullptr;
     PlayerEffect *lastEffect = nullptr;
     int effectCount = 0;
@@ -45,22 +41,43 @@ struct PlayerState {
     std::vector<std::pair<const PlayerEffect *, const char *>> lifeCycleSteps;
 
     PlayerScene *currentScene = nullptr;
-    int state = PLAYER_STATE_STOPPED;
+    PlayerState state = PLAYER_STATE_STOPPED;
 
-    int toolMode = 0;
-    int refreshRequest = REFRESH_NONE;
+    PlayerRefresh refreshRequest = REFRESH_NONE;
     int forcedDraw = 0;
 
-    int resourceTotal = 0;
-    int resourceCounter = 0;
-    double progress = 0.0;
-    double lowerBound = 0.0;
-    double upperBound = 0.0;
-
     void (*beforeSwap)() = nullptr;
+    std::vector<void (*)()> drawOver;
+    std::vector<void (*)()> rebuildListeners;
+    int (*quitRequested)() = nullptr;
 };
 
-static PlayerState player;
+static PlayerModuleState player;
+
+static void addOnce(std::vector<void (*)()> &functions, void (*function)()) {
+    if (function == nullptr)
+        return;
+    for (void (*known)() : functions) {
+        if (known == function)
+            return;
+    }
+    functions.push_back(function);
+}
+
+void playerAddDrawOver(void (*drawOver)()) { addOnce(player.drawOver, drawOver); }
+
+void playerAddRebuildListener(void (*rebuilt)()) { addOnce(player.rebuildListeners, rebuilt); }
+
+void setPlayerQuitCheck(int (*quitRequested)()) { player.quitRequested = quitRequested; }
+
+static void tellRebuilt() {
+    for (void (*rebuilt)() : player.rebuildListeners)
+        rebuilt();
+}
+
+static void requestShallowRefresh() { playerRequestRefresh(REFRESH_SHALLOW); }
+
+static int isQuitRequested() { return player.quitRequested != nullptr && player.quitRequested(); }
 
 // The "GLOBALS" effect's routines. Its init and deinit are where every shader is compiled and
 // thrown away, so they run before any demo effect initialises and first at every teardown.
@@ -135,7 +152,7 @@ PlayerScene *getTopLevelScene(const char *name) {
 PlayerScene *getFirstScene() { return player.firstScene; }
 int getSceneCount() { return player.sceneCount; }
 int getEffectCount() { return player.effectCount; }
-int getPlayerState() { return player.state; }
+PlayerState getPlayerState() { return player.state; }
 
 // The three life-cycle texts are built at their full length, so no name is ever cut short
 // into a different text.
@@ -339,10 +356,10 @@ void runEffect(PlayerEffect *effect, PlayerScene *scene) {
     if (effect == nullptr)
         return;
     if (effect->type == EFFECT_SCRIPT) {
-        if (player.toolMode && isFileModified(effect->reference, &effect->modifiedTime) == 1) {
+        if (isToolMode() && isFileModified(effect->reference, &effect->modifiedTime) == 1) {
             LOG(LEVEL_PLAIN, "File '%s' has been modified, effect will be refreshed",
                 effect->reference);
-            overlayClearErrors();
+            tellRebuilt();
             deinitEffect(effect, scene);
             initEffect(effect, scene);
             player.forcedDraw = 1;
@@ -513,6 +530,7 @@ static double clamp01(double value) {
     return value;
 }
 
+
 static void registerGlobals() {
     addPlayerEffect("GLOBALS", "scene_globals", globalsInit, globalsRun, globalsDeinit);
     addPlayerScene(nullptr, "GLOBALS", "GLOBALS", "0:00", "#999:00");
@@ -560,6 +578,9 @@ void playerInit() {
     jsEvalString("processPlayer();");
 
     player.state = PLAYER_STATE_LOADING;
+    loadingBegin();
+    loadingSetRedraw(playerDrawLoadingBar);
+    setShaderRefreshRequest(requestShallowRefresh);
     lightingInit();
     analysisLoadSoundtrack(getPlaylistMusic());
 
@@ -587,16 +608,14 @@ void playerInit() {
     std::unordered_set<const PlayerScene *> loaded;
     int sceneTotal = countScenes();
     int n = 0;
-    while (!isUserExit()) {
-        player.lowerBound = clamp01(static_cast<double>(n) / sceneTotal);
-        player.upperBound = clamp01(static_cast<double>(n + 1) / sceneTotal);
+    while (!isQuitRequested()) {
+        loadingSetShare(static_cast<double>(n) / sceneTotal, static_cast<double>(n + 1) / sceneTotal);
         n++;
-        player.progress = player.lowerBound;
         playerDrawLoadingBar();
         PlayerScene *scene = nextSceneToLoad(loaded);
         if (scene == nullptr) {
             fontInit();
-            player.resourceTotal = -1;
+            loadingFinish();
             freeDroppedScenes();
             return;
         }
@@ -607,21 +626,12 @@ void playerInit() {
     LOG(LEVEL_PLAIN, "Initialization exit.");
 }
 
-void playerResourceLoaded() {
-    if (player.resourceTotal <= 0)
-        return;
-    player.resourceCounter++;
-    double fraction = clamp01(static_cast<double>(player.resourceCounter) / player.resourceTotal);
-    player.progress = player.lowerBound + (player.upperBound - player.lowerBound) * fraction;
-    playerDrawLoadingBar();
-}
-
 void playerDrawLoadingBar() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     viewReset();
     perspective2dBegin(800, 600);
 
-    double progress = player.progress;
+    double progress = getPlayerLoadingProgress();
     int x = static_cast<int>(200.0 * progress + 300.0);
     double alpha = 1.0;
     if (progress > 0.95)
@@ -661,14 +671,15 @@ void playerRefresh() {
     }
     playerRun();
     if (!timerIsPaused() || player.forcedDraw) {
-        overlayDraw();
+        for (void (*drawOver)() : player.drawOver)
+            drawOver();
         swapBuffers();
     }
 
-    if (player.toolMode && player.refreshRequest != REFRESH_NONE) {
+    if (isToolMode() && player.refreshRequest != REFRESH_NONE) {
         int deep = player.refreshRequest == REFRESH_DEEP;
         LOG(LEVEL_PLAIN, deep ? "Doing deep refresh" : "Doing shallow refresh");
-        overlayClearErrors();
+        tellRebuilt();
         int wasPaused = timerIsPaused();
         if (!wasPaused)
             timerPause();
@@ -679,11 +690,7 @@ void playerRefresh() {
         else
             memoryFreeGeneral();
         player.refreshRequest = REFRESH_NONE;
-        player.resourceCounter = 0;
-        player.resourceTotal = 0;
-        player.progress = 0.0;
-        player.lowerBound = 0.0;
-        player.upperBound = 0.0;
+        loadingReset();
         playerInit();
         if (wasPaused) {
             player.forcedDraw = 1;
@@ -700,26 +707,12 @@ void playerDeinit() {
     fontDeinit();
 }
 
-void setToolMode(int flag) {
-    player.toolMode = flag;
-    setVerbose(flag);
-}
-
-int isToolMode() { return player.toolMode; }
-
-void playerRequestRefresh(int kind) { player.refreshRequest = kind; }
-int getPlayerRefreshRequest() { return player.refreshRequest; }
-
-void playerAddResourceCount(int count) { player.resourceTotal += count; }
-
-double getPlayerLoadingProgress() { return player.progress; }
-int getPlayerResourceTotal() { return player.resourceTotal; }
+void playerRequestRefresh(PlayerRefresh kind) { player.refreshRequest = kind; }
+PlayerRefresh getPlayerRefreshRequest() { return player.refreshRequest; }
 
 int isPlayerForcedDraw() { return player.forcedDraw; }
 
 void playerRequestForcedDraw() { player.forcedDraw = 1; }
-
-void setPlayerLoadingProgress(double progress) { player.progress = progress; }
 
 void setPlayerBeforeSwap(void (*callback)()) { player.beforeSwap = callback; }
 
@@ -727,13 +720,13 @@ int getDroppedSceneCount() { return static_cast<int>(player.droppedScenes.size()
 
 void playerReset() {
     playerClear();
-    player.toolMode = 0;
+    setToolMode(0);
     player.refreshRequest = REFRESH_NONE;
     player.forcedDraw = 0;
-    player.resourceTotal = 0;
-    player.resourceCounter = 0;
-    player.progress = 0.0;
-    player.lowerBound = 0.0;
-    player.upperBound = 0.0;
     player.beforeSwap = nullptr;
+    player.drawOver.clear();
+    player.rebuildListeners.clear();
+    player.quitRequested = nullptr;
+    loadingReset();
+    setShaderRefreshRequest(nullptr);
 }

@@ -14,6 +14,14 @@ typedef void (*EffectRoutine)(void *argument);
 
 enum EffectType { EFFECT_NATIVE = 0, EFFECT_SCRIPT = 1, EFFECT_SHADER = 2 };
 
+// Where the player is in its life cycle: before playerInit and after a teardown, while its
+// scenes load, and once the demo runs.
+enum PlayerState { PLAYER_STATE_STOPPED = 0, PLAYER_STATE_LOADING = 1, PLAYER_STATE_RUNNING = 2 };
+
+// A tool-mode refresh: a shallow one reloads the scripts and shaders, a deep one every picture,
+// model and frame buffer object as well.
+enum PlayerRefresh { REFRESH_NONE = -1, REFRESH_SHALLOW = 0, REFRESH_DEEP = 1 };
+
 struct PlayerEffect {
     char *name;
     char *reference;        // resolved file path for script and shader effects
@@ -52,7 +60,7 @@ PlayerEffect *getPlayerEffect(const char *name);
 PlayerScene *getFirstScene();
 int getSceneCount();
 int getEffectCount();
-int getPlayerState();
+PlayerState getPlayerState();
 
 void initEffect(PlayerEffect *effect, PlayerScene *scene);
 void runEffect(PlayerEffect *effect, PlayerScene *scene);
@@ -72,15 +80,21 @@ float getSceneProgressPercent();
 void playerInit();
 void playerRefresh();
 void playerDeinit();
-void setToolMode(int flag);
-int isToolMode();
-void playerRequestRefresh(int kind);
-int getPlayerRefreshRequest();
-void playerAddResourceCount(int count);
-void playerResourceLoaded();
+// Stores the refresh request, carried out at the end of the next frame in tool mode; a later
+// request in the same frame replaces an earlier one.
+void playerRequestRefresh(PlayerRefresh kind);
+PlayerRefresh getPlayerRefreshRequest();
+// Draws the loading bar for the loading counter's progress and swaps the buffers.
 void playerDrawLoadingBar();
-double getPlayerLoadingProgress();
-int getPlayerResourceTotal();
+
+// What the layers above hook into the player. Each drawOver function is called in the order
+// added, after the scenes of every frame that is drawn and before its swap (the tool-mode
+// panels). Each rebuilt function is called when the demo is rebuilt: a refresh, or an effect
+// rebuilt from its saved file. Adding a function twice changes nothing.
+void playerAddDrawOver(void (*drawOver)());
+void playerAddRebuildListener(void (*rebuilt)());
+// Asked once per pass of the loading loop whether the user wants to quit; NULL never quits.
+void setPlayerQuitCheck(int (*quitRequested)());
 
 // The generated life-cycle texts of a script effect, at their full length.
 std::string getEffectInitText(const char *name);
@@ -90,14 +104,12 @@ std::string getEffectDeinitText(const char *name);
 int isPlayerForcedDraw();
 // This pass draws although the clock is paused (a screenshot of a paused demo).
 void playerRequestForcedDraw();
-// Sets the loading bar's fill (0 to 1) for the next draw. For tests.
-void setPlayerLoadingProgress(double progress);
 // Called just before each buffer swap of the player, while the frame is still in the back
 // buffer; NULL for none. Used by the capture and by tests.
 void setPlayerBeforeSwap(void (*callback)());
 // Child scenes dropped by a re-registration of their parent and not yet freed. For tests.
 int getDroppedSceneCount();
-// playerClear plus every flag, request and loading count back to its initial value. For tests.
+// playerClear plus every flag, request, hook and loading count back to its initial value. For tests.
 void playerReset();
 
 #endif

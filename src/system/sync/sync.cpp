@@ -26,8 +26,6 @@
 
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
-#include "system/main.h"
-#include "system/player/player.h"
 #include "system/timer/timer.h"
 
 static const char TRACK_EXTENSION[] = ".track";

@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "system/audio/sound.h"
 #include "system/debug/debugOpenGl.h"
-#include "system/ui/window/windowSdl.h"
-
-static const int CAPTION_SUFFIX_SIZE = 128;
 
 struct TimerState {
     float startOffset = 0.0f;       // tick time at which demo time 0 lies
@@ -18,13 +15,12 @@ struct TimerState {
     float pauseTime = 0.0f;
     float currentTime = 0.0f;
     float endTime = 0.0f;           // -1: no end
-    int endMinutes = 0;
-    int endSeconds = 0;
     int frameCount = 0;
     float lastMeasurementTime = 1.0f;
     unsigned int (*ticks)() = NULL; // NULL: SDL_GetTicks
     int stepFps = 0;                // above 0: fixed step, the clock follows stepFrame instead of the ticks
     long long stepFrame = 0;
+    std::vector<TimerListener> listeners;
 };
 
 static TimerState timer;
@@ -71,6 +67,32 @@ static int clampToInt(long long value) {
     return static_cast<int>(value);
 }
 
+// A listener may add or remove listeners, so the walk goes over a copy.
+static void tell(TimerEvent event, float value) {
+    const std::vector<TimerListener> listeners = timer.listeners;
+    for (TimerListener listener : listeners) {
+        listener(event, value);
+    }
+}
+
+void timerAddListener(TimerListener listener) {
+    for (TimerListener known : timer.listeners) {
+        if (known == listener) {
+            return;
+        }
+    }
+    timer.listeners.push_back(listener);
+}
+
+void timerRemoveListener(TimerListener listener) {
+    for (size_t i = 0; i < timer.listeners.size(); i++) {
+        if (timer.listeners[i] == listener) {
+            timer.listeners.erase(timer.listeners.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+}
+
 static void computeCurrentTime() {
     if (timer.paused) {
         return;
@@ -79,11 +101,12 @@ static void computeCurrentTime() {
     timer.currentTime = time < 0.0f ? 0.0f : time;
 }
 
+void setPlaylistLength(const char *timeText) { timer.endTime = convertTimeToSeconds(timeText); }
+
+float getPlaylistLength() { return timer.endTime; }
+
 void timerStart(float length) {
     timer.endTime = length;
-    long long seconds = wholeSeconds(length);
-    timer.endMinutes = clampToInt(seconds / 60);
-    timer.endSeconds = clampToInt(seconds % 60);
     timer.startOffset += static_cast<float>(tickTime());
     // A time read before the start (a song played while loading) must not count as demo time.
     computeCurrentTime();
@@ -99,18 +122,12 @@ void timerUpdate() {
     }
     // Time went backwards (a seek, or the first update at 0 before the first measurement at 1 s):
     // no frame rate can be measured over it, so the measurement starts again from here.
-    if (elapsed > 0.0f) {
-        float frameRate = static_cast<float>(timer.frameCount) / elapsed;
-        if (isVerbose()) {
-            long long seconds = wholeSeconds(timer.currentTime);
-            char captionSuffix[CAPTION_SUFFIX_SIZE];
-            snprintf(captionSuffix, sizeof(captionSuffix), "- Time: %d:%02d/%d:%02d FPS: %.f",
-                     clampToInt(seconds / 60), clampToInt(seconds % 60), timer.endMinutes, timer.endSeconds, frameRate);
-            windowSetTitleSuffix(captionSuffix);
-        }
-    }
+    float frameRate = elapsed > 0.0f ? static_cast<float>(timer.frameCount) / elapsed : 0.0f;
     timer.lastMeasurementTime = timer.currentTime;
     timer.frameCount = 0;
+    if (elapsed > 0.0f) {
+        tell(TIMER_FRAME_RATE, frameRate);
+    }
 }
 
 void timerWaitFrame() {
@@ -148,13 +165,12 @@ void timerPause() {
         timer.startOffset -= lost;
         timerUpdate();
         LOG(LEVEL_PLAIN, "Demo unpaused.");
-        // The mixer ran up to a buffer ahead of the clock before it paused; it resumes at the clock.
-        soundSyncToTime(timer.currentTime);
+        tell(TIMER_RESUMED, timer.currentTime);
     } else {
         timer.pauseTime = timer.currentTime;
         LOG(LEVEL_PLAIN, "Demo paused.");
+        tell(TIMER_PAUSED, timer.currentTime);
     }
-    soundPause();
 }
 
 void timerSeek(float delta) {
@@ -168,7 +184,7 @@ void timerSeek(float delta) {
     }
     timer.startOffset -= delta;
     timerUpdate();
-    soundSyncToTime(timer.currentTime);
+    tell(TIMER_SEEKED, timer.currentTime);
 }
 
 void timerFormatTime(char *buffer, size_t size) { timerFormatSeconds(timer.currentTime, buffer, size); }
@@ -221,6 +237,8 @@ void timerStepFrame() { timer.stepFrame++; }
 
 void timerReset() {
     unsigned int (*ticks)() = timer.ticks;
+    std::vector<TimerListener> listeners = timer.listeners;
     timer = TimerState();
     timer.ticks = ticks;
+    timer.listeners = listeners;
 }

@@ -69,6 +69,17 @@ void objectSetDefaults(Object3d *object) {
     memset(&object->shape, 0, sizeof(object->shape));
 }
 
+static const char *objectName(const void *record) { return static_cast<const Object3d *>(record)->name; }
+
+static void releaseObject(void *record) { objectDeinit(static_cast<Object3d *>(record)); }
+
+Object3d *objectNewRecord() {
+    if (!memoryHasKind(MEMORY_OBJECT)) {
+        memorySetKind(MEMORY_OBJECT, MemoryKindRules{sizeof(Object3d), objectName, releaseObject});
+    }
+    return memoryAddObject(NULL);
+}
+
 Object3d *loadObjectBasicShape(const char *name, int type) {
     if (name == NULL) {
         LOG(LEVEL_ERROR, "A basic 3D shape needs a name, none made");
@@ -78,7 +89,7 @@ Object3d *loadObjectBasicShape(const char *name, int type) {
     if (object != NULL) {
         return object;
     }
-    object = memoryAddObject(NULL);
+    object = objectNewRecord();
     objectSetDefaults(object);
     object->name = strdup(name);
     ASSERT(object->name != NULL);

@@ -86,5 +86,7 @@ void displayObject(Object3d *object, const char *cameraName, double time, int cl
 
 // Frees what the record owns: its name and its 3DS file or quadric (the registry frees the record).
 void objectDeinit(Object3d *object);
+// A new zero-filled object record, registered in the registry (which frees it with objectDeinit).
+Object3d *objectNewRecord();
 
 #endif

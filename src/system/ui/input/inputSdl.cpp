@@ -2,11 +2,7 @@
 
 #include <SDL/SDL.h>
 
-#include "system/capture/capture.h"
 #include "system/debug/debugOpenGl.h"
-#include "system/player/player.h"
-#include "system/timer/timer.h"
-#include "system/ui/overlay/overlay.h"
 
 struct InputState {
     unsigned char exitRequested = 0;
@@ -20,87 +16,78 @@ static bool isEscapeEvent(const SDL_Event &event) {
     return (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.keysym.sym == SDLK_ESCAPE;
 }
 
-static void handleKeyPress(SDLKey key) {
-    // The authoring keys need Ctrl so that a viewer's stray key press changes nothing.
-    bool authorKey = input.ctrlHeld && isToolMode();
+static InputCommand commandOfKey(SDLKey key) {
+    if (!isToolMode()) {
+        return INPUT_NONE;
+    }
+    switch (key) {
+    case SDLK_F1:
+        return INPUT_TOGGLE_STATUS;
+    case SDLK_F12:
+        return INPUT_SCREENSHOT;
+    default:
+        break;
+    }
+    if (!input.ctrlHeld) {
+        return INPUT_NONE;
+    }
     switch (key) {
     case SDLK_1:
-        if (authorKey) {
-            timerSeek(-1);
-        }
-        break;
+        return INPUT_SEEK_BACK;
     case SDLK_2:
-        if (authorKey) {
-            timerSeek(1);
-        }
-        break;
+        return INPUT_SEEK_FORWARD;
     case SDLK_3:
-        if (authorKey) {
-            timerPause();
-        }
-        break;
+        return INPUT_PAUSE;
     case SDLK_5:
-        if (authorKey) {
-            playerRequestRefresh(input.shiftHeld ? 1 : 0);
-        }
-        break;
-    case SDLK_F1:
-        if (isToolMode()) {
-            overlayToggleStatus();
-        }
-        break;
-    case SDLK_F12:
-        if (isToolMode()) {
-            captureScreenshot();
-        }
-        break;
-    case SDLK_RSHIFT:
-    case SDLK_LSHIFT:
-        input.shiftHeld = 1;
-        break;
-    case SDLK_RCTRL:
-    case SDLK_LCTRL:
-        input.ctrlHeld = 1;
-        break;
+        return input.shiftHeld ? INPUT_REFRESH_DEEP : INPUT_REFRESH_SHALLOW;
     default:
-        break;
+        return INPUT_NONE;
     }
 }
 
-static void handleKeyRelease(SDLKey key) {
+// Keeps track of the modifier keys; 1 when the key was one.
+static int trackModifier(SDLKey key, unsigned char held) {
     switch (key) {
     case SDLK_RSHIFT:
     case SDLK_LSHIFT:
-        input.shiftHeld = 0;
-        break;
+        input.shiftHeld = held;
+        return 1;
     case SDLK_RCTRL:
     case SDLK_LCTRL:
-        input.ctrlHeld = 0;
-        break;
+        input.ctrlHeld = held;
+        return 1;
     default:
-        break;
+        return 0;
     }
 }
 
-int isUserExit() {
+InputCommand inputNextCommand() {
     // Once quitting, the queue is left alone: the loading loop and the main loop both end on it.
     if (input.exitRequested) {
-        return 1;
+        return INPUT_NONE;
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT || isEscapeEvent(event)) {
             LOG(LEVEL_PLAIN, "User requested exit.");
             input.exitRequested = 1;
-            return 1;
+            return INPUT_QUIT;
         }
         if (event.type == SDL_KEYDOWN && event.key.state == SDL_PRESSED) {
-            handleKeyPress(event.key.keysym.sym);
+            if (trackModifier(event.key.keysym.sym, 1)) {
+                continue;
+            }
+            InputCommand command = commandOfKey(event.key.keysym.sym);
+            if (command != INPUT_NONE) {
+                return command;
+            }
         } else if (event.type == SDL_KEYUP) {
-            handleKeyRelease(event.key.keysym.sym);
+            trackModifier(event.key.keysym.sym, 0);
         }
     }
-    return 0;
+    return INPUT_NONE;
 }
+
+int isUserExit() { return input.exitRequested; }
 
 void inputReset() { input = InputState(); }

@@ -12,10 +12,10 @@
 
 #include "system/audio/analysis.h"
 #include "system/audio/sound.h"
-#include "system/graphics/font.h"
-#include "system/main.h"
+#include "system/debug/debugOpenGl.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
+#include "system/ui/window/builtInFont.h"
 #include "system/ui/window/window.h"
 
 // One text line of the built-in font, with a pixel between lines.
@@ -108,7 +108,22 @@ void overlaySetEnabled(int enabled) { overlay.enabled = enabled; }
 
 int overlayIsEnabled() { return overlay.enabled; }
 
-void overlayReset() { overlay = OVERLAY_INITIAL_STATE; }
+static void addLoggedError(int level, const char *, const char *, int, const char *text) {
+    if (level == LEVEL_ERROR) {
+        overlayAddError(text);
+    }
+}
+
+void overlayInit() {
+    logAddSink(addLoggedError);
+    playerAddDrawOver(overlayDraw);
+    playerAddRebuildListener(overlayClearErrors);
+}
+
+void overlayReset() {
+    logRemoveSink(addLoggedError);
+    overlay = OVERLAY_INITIAL_STATE;
+}
 
 static void recordFrameTime() {
     Uint32 now = SDL_GetTicks();
@@ -210,10 +225,7 @@ static void fillRectangle(float x, float y, float width, float height, float r, 
 // One line of the built-in font with its lower-left corner at (x, y), at most maxCharacters long.
 static void drawLine(int x, int y, const char *text, int maxCharacters, float r, float g, float b) {
     glColor4f(r, g, b, 1.0f);
-    glRasterPos2i(x, y);
-    for (int i = 0; text[i] != '\0' && i < maxCharacters; i++) {
-        glBitmap(8, FONT_BUILT_IN_HEIGHT, 0, 0, FONT_BUILT_IN_WIDTH, 0, getFontBuiltInGlyph(text[i]));
-    }
+    drawBuiltInText(x, y, text, maxCharacters, FONT_BUILT_IN_WIDTH, 0);
 }
 
 static int charactersThatFit(int width) {

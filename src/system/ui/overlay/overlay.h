@@ -12,6 +12,10 @@ struct OverlayError {
     int count;          // times it was logged since the panel was last cleared
 };
 
+// Takes the log's errors onto the panel, draws over every frame the player draws and empties
+// the panel when the player rebuilds the demo.
+void overlayInit();
+
 // Keeps each line of an error message, newest first; a line logged again moves to the front
 // with its count raised. At most OVERLAY_MAX_ERRORS lines are kept.
 void overlayAddError(const char *message);
@@ -33,7 +37,7 @@ int overlayIsEnabled();
 // frame; call after the scenes and before the swap.
 void overlayDraw();
 
-// Back to the state at program start. For tests.
+// Back to the state at program start, no longer taking the log's errors. For tests.
 void overlayReset();
 
 #endif

@@ -9,13 +9,9 @@
 #include <string>
 
 #include "system/debug/debugOpenGl.h"
-#include "system/graphics/font.h"
+#include "system/ui/window/builtInFont.h"
 
-// Display lists reserved for the font: one per byte value, so every byte of a label (UTF-8 ones
-// included) reaches a list of ours, empty outside 32..126, and never another list of the context.
-static const int MENU_FONT_LISTS = 256;
 // Each character is an 8x13 bitmap drawn 2 pixels below the raster position, 10 pixels apart.
-static const int MENU_GLYPH_WIDTH = 8;
 static const int MENU_GLYPH_DESCENT = 2;
 static const int MENU_GLYPH_ADVANCE = 10;
 
@@ -25,7 +21,6 @@ struct MenuState {
     MenuComponent components[MENU_COMPONENT_COUNT] = {};
     int done = 0;
     int pressLatched = 0;       // a left press acted and its release has not been seen
-    GLuint fontBase = 0;
     int mouseX = 0, mouseY = 0; // where the last mouse event happened, y upward
     // Reset at the start of every frame; an event of no interest keeps what the one before left.
     MenuEventKind eventKind = MenuEventKind::NONE;
@@ -237,17 +232,6 @@ int getMenuResolution(int *width, int *height) {
     return 1;
 }
 
-void menuBuildFont() {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    menu.fontBase = glGenLists(MENU_FONT_LISTS);
-    for (int c = FONT_FIRST_CHARACTER; c <= FONT_LAST_CHARACTER; c++) {
-        glNewList(menu.fontBase + c, GL_COMPILE);
-        glBitmap(MENU_GLYPH_WIDTH, FONT_BUILT_IN_HEIGHT, 0, MENU_GLYPH_DESCENT, MENU_GLYPH_ADVANCE, 0,
-                 getFontBuiltInGlyph(static_cast<char>(c)));
-        glEndList();
-    }
-}
-
 static void drawLabel(const MenuComponent &component) {
     int length = static_cast<int>(strlen(component.label));
     int dx = component.kind == MENU_BUTTON ? 0 : component.width;
@@ -260,11 +244,7 @@ static void drawLabel(const MenuComponent &component) {
     }
     int py = component.y + dy + component.height / 2 - 5;
     glColor3f(0, 0, 0);
-    glRasterPos2i(px, py);
-    glPushAttrib(GL_LIST_BIT);
-    glListBase(menu.fontBase);
-    glCallLists(length, GL_UNSIGNED_BYTE, component.label);
-    glPopAttrib();
+    drawBuiltInText(px, py, component.label, length, MENU_GLYPH_ADVANCE, MENU_GLYPH_DESCENT);
 }
 
 static void drawMenuComponent(const MenuComponent &component) {
@@ -442,7 +422,6 @@ int menuDraw() {
             SDL_GetError());
         return -1;
     }
-    menuBuildFont();
     LOG(LEVEL_PLAIN, "Menu window open, waiting for the viewer's choice");
     while (!menu.done) {
         menuBeginFrame();

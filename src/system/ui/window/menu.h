@@ -77,8 +77,6 @@ void setValidMenuScreenModesFrom(SDL_Rect **fullscreenModes, SDL_Rect **anyModes
 int getMenuResolution(int *width, int *height);
 
 // One frame's parts, for the loop of menuDraw and for tests.
-// Compiles the font's display lists in the current OpenGL context.
-void menuBuildFont();
 // Draws the eight components into the current buffer, in menu window pixels.
 void menuDrawFrame();
 // Forgets the frame's event kind and key action.

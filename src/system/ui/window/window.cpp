@@ -18,6 +18,7 @@ struct WindowSettings {
     int screenAreaX = 0;
     int screenAreaY = 0;
     Fbo *viewportFbo = NULL;
+    int viewportFboWidth = 0, viewportFboHeight = 0;
     char title[WINDOW_TITLE_SIZE] = "";
     float clearColor[4] = {0, 0, 0, 0};
 };
@@ -106,7 +107,15 @@ void setScreenAreaPosition(int x, int y) {
     window.screenAreaY = y;
 }
 
-void setViewportFbo(Fbo *fbo) { window.viewportFbo = fbo; }
+void setViewportFbo(Fbo *fbo, int width, int height) {
+    window.viewportFbo = fbo;
+    window.viewportFboWidth = fbo != NULL ? width : 0;
+    window.viewportFboHeight = fbo != NULL ? height : 0;
+}
+
+int getViewportFboWidth() { return window.viewportFboWidth; }
+
+int getViewportFboHeight() { return window.viewportFboHeight; }
 
 Fbo *getViewportFbo() { return window.viewportFbo; }
 

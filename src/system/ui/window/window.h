@@ -35,9 +35,12 @@ int getScreenAreaX();
 int getScreenAreaY();
 void setScreenAreaPosition(int x, int y);
 
-// The viewport covers this FBO instead of the screen area while set (NULL clears it).
-void setViewportFbo(Fbo *fbo);
+// The viewport covers this FBO, of that size in pixels, instead of the screen area while set
+// (NULL clears it).
+void setViewportFbo(Fbo *fbo, int width, int height);
 Fbo *getViewportFbo();
+int getViewportFboWidth();
+int getViewportFboHeight();
 
 // The caption text last set, at most 255 characters.
 const char *getWindowTitle();

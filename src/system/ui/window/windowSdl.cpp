@@ -6,8 +6,6 @@
 #include <cstdio>
 
 #include "system/debug/debugOpenGl.h"
-#include "system/graphics/fbo.h"
-#include "system/player/player.h"
 #include "system/ui/window/window.h"
 
 // Room for a full 255-character title, a blank and the clock's suffix.
@@ -91,10 +89,31 @@ void windowSetTitleSuffix(const char *suffix) {
     showCaption(caption);
 }
 
+// Whole minutes and seconds of a time, clamped so that a huge length stays printable.
+static void splitMinutes(float time, long long *minutes, long long *seconds) {
+    long long whole = time < -1e15f ? -1000000000000000LL
+                      : time > 1e15f ? 1000000000000000LL
+                                     : static_cast<long long>(time);
+    *minutes = whole / 60;
+    *seconds = whole % 60;
+}
+
+void windowFollowClock(TimerEvent event, float value) {
+    if (event != TIMER_FRAME_RATE || !isVerbose()) {
+        return;
+    }
+    long long minutes, seconds, endMinutes, endSeconds;
+    splitMinutes(timerGetTime(), &minutes, &seconds);
+    splitMinutes(getPlaylistLength(), &endMinutes, &endSeconds);
+    char suffix[128];
+    snprintf(suffix, sizeof(suffix), "- Time: %lld:%02lld/%lld:%02lld FPS: %.f", minutes, seconds, endMinutes,
+             endSeconds, value);
+    windowSetTitleSuffix(suffix);
+}
+
 void windowSetViewport() {
-    Fbo *fbo = getViewportFbo();
-    if (fbo != NULL) {
-        glViewport(0, 0, fbo->width, fbo->height);
+    if (getViewportFbo() != NULL) {
+        glViewport(0, 0, getViewportFboWidth(), getViewportFboHeight());
         return;
     }
     glViewport(getScreenAreaX(), getScreenAreaY(), getScreenAreaWidth(), getScreenAreaHeight());

@@ -1,6 +1,8 @@
 #ifndef VELMORA_WINDOW_SDL_H
 #define VELMORA_WINDOW_SDL_H
 
+#include "system/timer/timer.h"
+
 // The SDL side of the window: video mode, caption, viewport.
 
 // Checks the dimensions (stops the program naming a failed one), computes and logs the screen
@@ -13,6 +15,9 @@ int windowSetVideoMode();
 void windowSetTitle(const char *text);
 // Shows "title suffix" as the caption; the stored title is unchanged.
 void windowSetTitleSuffix(const char *suffix);
+// For timerAddListener: in verbose mode the caption follows the clock with the suffix
+// "- Time: M:SS/M:SS FPS: N" (the demo time, its length, the measured frame rate).
+void windowFollowClock(TimerEvent event, float value);
 // glViewport of the viewport FBO, else of the screen area.
 void windowSetViewport();
 // Logs and shuts SDL down.

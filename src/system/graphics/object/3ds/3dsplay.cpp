@@ -245,7 +245,7 @@ Object3d *model3dsLoadObject(const char *path, const Object3d *defaults) {
     if (!load_model_3ds(&loaded, path)) {
         return NULL;
     }
-    object = memoryAddObject(NULL);
+    object = objectNewRecord();
     *object = loaded;
     return object;
 }

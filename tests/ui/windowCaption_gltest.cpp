@@ -14,7 +14,8 @@ namespace {
 unsigned int captionTicks = 0;
 unsigned int captionTickSource() { return captionTicks; }
 
-// The clock on a tick counter the test moves, in a real window whose caption SDL reports back.
+// The caption following the clock on a tick counter the test moves, in a real window whose caption
+// SDL reports back.
 class TimerCaptionTest : public GlWindowTest {
   protected:
     void SetUp() override {
@@ -25,9 +26,11 @@ class TimerCaptionTest : public GlWindowTest {
         captionTicks = 100000;
         timerSetTickSource(captionTickSource);
         timerReset();
+        timerAddListener(windowFollowClock);
         windowSetTitle("Velmora");
     }
     void TearDown() override {
+        timerRemoveListener(windowFollowClock);
         setVerbose(0);
         timerReset();
         timerSetTickSource(NULL);
