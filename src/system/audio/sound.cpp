@@ -10,6 +10,7 @@
 #include <string>
 
 #include "system/audio/analysis.h"
+#include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/timer/timer.h"
@@ -56,12 +57,6 @@ static const SoundState SOUND_INITIAL_STATE = {
 };
 
 static SoundState sound = SOUND_INITIAL_STATE;
-
-static char *copyText(const char *text) {
-    char *copy = strdup(text);
-    ASSERT(copy != NULL);
-    return copy;
-}
 
 // Halts the stream before the handle goes, since SDL_mixer may still be reading from it.
 static void freeActiveMusic() {
@@ -172,8 +167,8 @@ int soundAddSongToPlaylist(const char *filename, const char *title, int length) 
     int index = sound.size;
     PlaylistSong &song = sound.playlist[index];
     song.length = length;
-    song.title = copyText(title);
-    song.filename = copyText(path);
+    song.title = memoryCopyText(title);
+    song.filename = memoryCopyText(path);
     song.music = NULL;
     LOG(LEVEL_PLAIN, "%02d: filename:'%s', title:'%s', length:'%u'", index, song.filename, song.title,
         static_cast<unsigned int>(length));

@@ -49,6 +49,12 @@ static void clearGeneralList() {
     memory.generalGeneration++;
 }
 
+char *memoryCopyText(const char *text) {
+    char *copy = strdup(text != NULL ? text : "");
+    ASSERT(copy != NULL);
+    return copy;
+}
+
 void memorySetKind(MemoryKind kind, const MemoryKindRules &rules) {
     ASSERT(kind >= 0 && kind < MEMORY_KIND_COUNT);
     ASSERT(rules.recordSize > 0 && rules.nameOf != NULL && rules.deinit != NULL);

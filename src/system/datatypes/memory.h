@@ -31,6 +31,10 @@ void memoryDeinit();
 // Frees the general allocations only (a shallow refresh).
 void memoryFreeGeneral();
 
+// A new copy of the text ("" for NULL) that the caller frees; running out of memory stops the
+// program, as it does for every record.
+char *memoryCopyText(const char *text);
+
 // Registers a new block of the size, registers a foreign block unchanged, or resizes a
 // registered block in place; returns the block.
 void *memoryAddGeneral(void *block, size_t size);

@@ -35,8 +35,7 @@ Fbo *fboInit(const char *name) {
         memorySetKind(MEMORY_FBO, MemoryKindRules{sizeof(Fbo), fboName, releaseFbo});
     }
     fbo = memoryAddFbo(NULL);
-    fbo->name = strdup(name);
-    ASSERT(fbo->name != NULL);
+    fbo->name = memoryCopyText(name);
     LOG(LEVEL_PLAIN, "Initializing FBO '%s'", fbo->name);
 
     int areaWidth = getScreenAreaWidth();

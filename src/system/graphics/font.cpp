@@ -203,8 +203,7 @@ void setDrawTextString(const char *text) {
     if (text == NULL) {
         return;
     }
-    state.string = strdup(text);
-    ASSERT(state.string != NULL);
+    state.string = memoryCopyText(text);
 
     // 64-bit sums: a long enough string would overflow int pixel counts.
     long long gw = font.glyphWidth, gh = font.glyphHeight;

@@ -44,22 +44,11 @@ static void reportPngWarning(png_structp png, png_const_charp message) {
     LOG(LEVEL_INFO, "PNG warning in '%s': %s", source->path, message);
 }
 
-static char *copyText(const char *text) {
-    size_t size = strlen(text) + 1;
-    char *copy = static_cast<char *>(malloc(size));
-    if (copy != NULL) {
-        memcpy(copy, text, size);
-    }
-    return copy;
-}
-
 ImageData *imageCreateImageData(const char *name, unsigned int width, unsigned int height, unsigned int channels) {
     ImageData *_imageData = static_cast<ImageData *>(calloc(1, sizeof(ImageData)));
     ASSERT(_imageData);
-    _imageData->name = copyText(name);
-    ASSERT(_imageData->name);
-    _imageData->filename = copyText(name);
-    ASSERT(_imageData->filename);
+    _imageData->name = memoryCopyText(name);
+    _imageData->filename = memoryCopyText(name);
     _imageData->width = width;
     _imageData->height = height;
     _imageData->channels = channels;
@@ -170,8 +159,7 @@ Texture *imageCreateTextureByImageData(const ImageData *image) {
     const ImageData *_imageData = image;
     ASSERT(_imageData->filename && strlen(_imageData->filename) > 0);
     Texture *texture = textureInit();
-    texture->name = copyText(image->filename);
-    ASSERT(texture->name);
+    texture->name = memoryCopyText(image->filename);
 
     GLuint id = 0;
     glGenTextures(1, &id);
@@ -202,8 +190,7 @@ Texture *imageCreateTextureByImageData(const ImageData *image) {
 
 Texture *imageCreateEmptyTexture(const char *name, int filter, unsigned int format, int width, int height) {
     Texture *texture = textureInit();
-    texture->name = copyText(name != NULL ? name : "");
-    ASSERT(texture->name);
+    texture->name = memoryCopyText(name);
 
     GLuint id = 0;
     glGenTextures(1, &id);

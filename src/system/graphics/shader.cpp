@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/loading/loading.h"
 
@@ -22,12 +23,6 @@ struct ShaderState {
 };
 
 static ShaderState state;
-
-static char *copyText(const char *text) {
-    char *copy = strdup(text != NULL ? text : "");
-    ASSERT(copy != NULL);
-    return copy;
-}
 
 ShaderProgram *getShaderProgram(const char *name) {
     if (name == NULL) {
@@ -52,7 +47,7 @@ ShaderProgram *addShaderProgram(const char *name) {
     state.shaderPrograms = shaderProgramsRealloc;
     program = static_cast<ShaderProgram *>(calloc(1, sizeof(ShaderProgram)));
     ASSERT(program != NULL);
-    program->name = copyText(name);
+    program->name = memoryCopyText(name);
     state.shaderPrograms[state.shaderProgramCount++] = program;
     return program;
 }
@@ -78,9 +73,9 @@ Shader *addShader(const char *name, const char *path) {
     state.shaders = shadersRealloc;
     shader = static_cast<Shader *>(calloc(1, sizeof(Shader)));
     ASSERT(shader != NULL);
-    shader->name = copyText(name);
+    shader->name = memoryCopyText(name);
     // The resolved path belongs to the registry until the next refresh, so the record keeps a copy.
-    shader->filename = copyText(filename);
+    shader->filename = memoryCopyText(filename);
     // The first look only records the file as it is now.
     isFileModified(shader->filename, &shader->modifiedTime);
     state.shaders[state.shaderCount++] = shader;

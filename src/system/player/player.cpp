@@ -87,16 +87,6 @@ static void globalsRun(void *) {}
 
 static void globalsDeinit(void *) { deinitShaders(); }
 
-static char *copyText(const char *text) {
-    if (text == nullptr)
-        text = "";
-    size_t length = strlen(text) + 1;
-    char *copy = static_cast<char *>(malloc(length));
-    ASSERT(copy != NULL);
-    memcpy(copy, text, length);
-    return copy;
-}
-
 // The name becomes part of global variable and constructor names in generated script
 // texts, so only a plain identifier is safe to paste there.
 static int isScriptIdentifier(const char *name) {
@@ -208,13 +198,13 @@ PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRou
         return nullptr;
     }
 
-    effect->name = copyText(name);
+    effect->name = memoryCopyText(name);
     effect->type = type;
     if (type == EFFECT_SCRIPT || type == EFFECT_SHADER) {
         const char *path = getFilePath(reference);
-        effect->reference = copyText(path != nullptr ? path : reference);
+        effect->reference = memoryCopyText(path != nullptr ? path : reference);
     } else {
-        effect->reference = copyText(reference);
+        effect->reference = memoryCopyText(reference);
     }
     effect->initialized = 0;
     effect->init = init;
@@ -279,7 +269,7 @@ PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *e
     } else {
         scene = static_cast<PlayerScene *>(calloc(1, sizeof(PlayerScene)));
         ASSERT(scene != NULL);
-        scene->name = copyText(name);
+        scene->name = memoryCopyText(name);
         if (parent == nullptr) {
             if (player.lastScene != nullptr)
                 player.lastScene->next = scene;

@@ -189,15 +189,24 @@ void timerSeek(float delta) {
 
 void timerFormatTime(char *buffer, size_t size) { timerFormatSeconds(timer.currentTime, buffer, size); }
 
-void timerFormatSeconds(float time, char *buffer, size_t size) {
+void timerFormatSeconds(float time, char *buffer, size_t size) { timerFormatClock(time, 3, buffer, size); }
+
+void timerFormatClock(double seconds, int fractionDigits, char *buffer, size_t size) {
     if (buffer == NULL || size == 0) {
         return;
     }
-    long long seconds = wholeSeconds(time);
-    int milliseconds = static_cast<int>((time - floorf(time)) * 1000.0f);
-    char millisecondText[16];
-    snprintf(millisecondText, sizeof(millisecondText), "%03d", milliseconds);
-    snprintf(buffer, size, "%d:%02d.%s", clampToInt(seconds / 60), clampToInt(seconds % 60), millisecondText);
+    if (!(seconds >= 0.0) || std::isinf(seconds)) {
+        snprintf(buffer, size, "-");
+        return;
+    }
+    static const int scales[] = {1, 10, 100, 1000};
+    int digits = fractionDigits < 0 ? 0 : (fractionDigits > 3 ? 3 : fractionDigits);
+    long long whole = wholeSeconds(static_cast<float>(seconds));
+    int fraction = static_cast<int>((seconds - floor(seconds)) * scales[digits]);
+    int written = snprintf(buffer, size, "%d:%02d", clampToInt(whole / 60), clampToInt(whole % 60));
+    if (digits > 0 && written >= 0 && static_cast<size_t>(written) < size) {
+        snprintf(buffer + written, size - written, ".%0*d", digits, fraction);
+    }
 }
 
 float convertTimeToSeconds(const char *text) {

@@ -38,6 +38,10 @@ void timerSeek(float delta);
 void timerFormatTime(char *buffer, size_t size);
 // Writes a time in seconds the same way.
 void timerFormatSeconds(float time, char *buffer, size_t size);
+// The one time format of the engine: "M:SS" and, with fraction digits (0 to 3, truncated), a
+// fraction: 65.25 s is "1:05.250" with 3 digits, "1:05.2" with 1, "1:05" with 0. A negative or
+// infinite time (no length) is "-". A small buffer gets the text cut short.
+void timerFormatClock(double seconds, int fractionDigits, char *buffer, size_t size);
 // Minutes, colon, seconds, optional fraction: seconds; -1 for a missing text or "N/A", -2 for a malformed one.
 float convertTimeToSeconds(const char *text);
 

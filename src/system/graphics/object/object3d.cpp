@@ -91,8 +91,7 @@ Object3d *loadObjectBasicShape(const char *name, int type) {
     }
     object = objectNewRecord();
     objectSetDefaults(object);
-    object->name = strdup(name);
-    ASSERT(object->name != NULL);
+    object->name = memoryCopyText(name);
     LOG(LEVEL_PLAIN, "Loading basic 3D shape '%s'", name);
     object->type = type;
     object->data.quadric = gluNewQuadric();

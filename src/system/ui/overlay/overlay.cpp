@@ -268,15 +268,6 @@ static long residentKilobytes() {
     return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-static void formatSeconds(char *buffer, size_t size, double seconds) {
-    if (seconds < 0.0 || !std::isfinite(seconds)) {
-        snprintf(buffer, size, "-");
-        return;
-    }
-    int whole = static_cast<int>(seconds);
-    snprintf(buffer, size, "%d:%02d.%d", whole / 60, whole % 60, static_cast<int>((seconds - whole) * 10.0));
-}
-
 struct StatusText {
     char lines[40][96];
     int count;
@@ -324,7 +315,7 @@ static void drawStatus(int width, int height) {
     char now[32];
     char length[32];
     timerFormatTime(now, sizeof(now));
-    formatSeconds(length, sizeof(length), getPlaylistLength());
+    timerFormatClock(getPlaylistLength(), 1, length, sizeof(length));
     addStatusLine(status, "%s / %s  %s", now, length, timerIsPaused() ? "paused" : "playing");
     float frameTime = averageFrameTime();
     addStatusLine(status, "FPS %.1f (%.1f ms)", frameTime > 0.0f ? 1000.0f / frameTime : 0.0f, frameTime);
@@ -335,7 +326,7 @@ static void drawStatus(int width, int height) {
         song = soundGetSongFilename(soundGetCurrentSong());
     }
     char position[32];
-    formatSeconds(position, sizeof(position), time - soundGetSongStartTime());
+    timerFormatClock(time - soundGetSongStartTime(), 1, position, sizeof(position));
     addStatusLine(status, "Song: %s  %s", song[0] != '\0' ? song : "none", position);
     long resident = residentKilobytes();
     addStatusLine(status, "Memory: %.1f MB", resident >= 0 ? resident / 1024.0 : 0.0);

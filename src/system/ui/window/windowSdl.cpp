@@ -89,25 +89,14 @@ void windowSetTitleSuffix(const char *suffix) {
     showCaption(caption);
 }
 
-// Whole minutes and seconds of a time, clamped so that a huge length stays printable.
-static void splitMinutes(float time, long long *minutes, long long *seconds) {
-    long long whole = time < -1e15f ? -1000000000000000LL
-                      : time > 1e15f ? 1000000000000000LL
-                                     : static_cast<long long>(time);
-    *minutes = whole / 60;
-    *seconds = whole % 60;
-}
-
 void windowFollowClock(TimerEvent event, float value) {
     if (event != TIMER_FRAME_RATE || !isVerbose()) {
         return;
     }
-    long long minutes, seconds, endMinutes, endSeconds;
-    splitMinutes(timerGetTime(), &minutes, &seconds);
-    splitMinutes(getPlaylistLength(), &endMinutes, &endSeconds);
-    char suffix[128];
-    snprintf(suffix, sizeof(suffix), "- Time: %lld:%02lld/%lld:%02lld FPS: %.f", minutes, seconds, endMinutes,
-             endSeconds, value);
+    char now[32], length[32], suffix[128];
+    timerFormatClock(timerGetTime(), 0, now, sizeof(now));
+    timerFormatClock(getPlaylistLength(), 0, length, sizeof(length));
+    snprintf(suffix, sizeof(suffix), "- Time: %s/%s FPS: %.f", now, length, value);
     windowSetTitleSuffix(suffix);
 }
 

@@ -223,8 +223,7 @@ int load_model_3ds(Object3d *object, const char *path) {
     }
 
     loadMaterialTextures(file);
-    object->name = strdup(path);
-    ASSERT(object->name != NULL);
+    object->name = memoryCopyText(path);
     object->type = OBJECT_3DS;
     object->data.file = file;
     object->cameraName = file->cameras->name;
