@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "system/debug/debugOpenGl.h"
+#include "system/io/io.h"
 #include "system/player/player.h"
 
 // Each record is its own allocation and the tables only hold references, so a program's list
