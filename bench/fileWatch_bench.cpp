@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "system/io/io.h"
+#include "system/io/fileWatch.h"
 
 static const int FILES = 20;
 

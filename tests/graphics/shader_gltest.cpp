@@ -16,6 +16,7 @@
 #include "system/graphics/fbo.h"
 #include "system/graphics/graphics.h"
 #include "system/graphics/shader.h"
+#include "system/io/fileWatch.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
 #include "system/loading/loading.h"

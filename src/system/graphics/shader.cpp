@@ -9,6 +9,7 @@
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/io/io.h"
 #include "system/loading/loading.h"
 
 // Each record is its own allocation and the tables only hold references, so a program's list

@@ -1,7 +1,7 @@
 #ifndef VELMORA_SHADER_H
 #define VELMORA_SHADER_H
 
-#include "system/io/io.h"
+#include "system/io/fileWatch.h"
 
 // GLSL shaders and programs: declared by the demo's scripts, compiled and linked in one pass
 // by the "GLOBALS" effect, switched and given uniforms per frame. In tool mode a program in use

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "system/io/io.h"
+#include "system/io/fileWatch.h"
 
 // Effects and scenes on the demo's time line, loading with its loading bar, the per-frame
 // draw and the tool-mode refreshes.

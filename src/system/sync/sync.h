@@ -5,25 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "system/io/io.h"
+#include "system/io/fileWatch.h"
 
 // Sync tracks: named tracks of keyframed values on a grid of rows (beats times rows per beat),
-// read by scripts each frame, kept in data/sync/ and edited live from a Rocket sync editor.
-//
-// Track files: one text file per track, data/sync/<encoded name>.track, so a change of one key
-// is a one-line diff. The name is encoded byte by byte: letters, digits, '-', '_' and '.' stay,
-// every other byte (':' above all, which editors use to group tracks, and '%' itself) becomes
-// '%' and two upper-case hex digits, so "camera:roll" is camera%3Aroll.track. Inside:
-//     # velmora sync track camera:roll
-//     # row value interpolation
-//     0 0 linear
-//     64 15.5 smooth
-// Lines starting with '#' and blank lines are comments. Each key line is a row (0 to
-// 4294967295), a finite value and one of step, linear, smooth, ramp, separated by blanks.
-// Keys may come in any order; a row given twice refuses the file.
-//
-// The editor connection, Rocket's protocol over TCP: the demo greets with "hello, synctracker!",
-// the editor answers "hello, demo!", then commands of one byte with big-endian arguments.
+// read by scripts each frame. Their files in data/sync/ are syncFiles.h's, the live editing from
+// a Rocket sync editor is syncEditor.h's; syncPoll runs both once per frame.
 
 enum SyncInterpolation {
     SYNC_STEP = 0,      // the key's value until the next key
@@ -51,9 +37,6 @@ struct SyncTrack {
 const int SYNC_MAX_NAME_LENGTH = 80;
 const float SYNC_DEFAULT_BPM = 120.0f;
 const int SYNC_DEFAULT_ROWS_PER_BEAT = 8;
-const int SYNC_DEFAULT_EDITOR_PORT = 1338;
-// While no editor answers, connecting is tried again after this many milliseconds.
-const int SYNC_RETRY_MILLISECONDS = 2000;
 
 // The value of sorted keys at a fractional row: the first key's value before it, the last key's
 // after it, 0 without keys, else the interpolation of the key at or before the row towards the next.
@@ -81,37 +64,11 @@ int syncSetKey(SyncTrack *track, uint32_t row, float value, int interpolation);
 // Removes the key at the row; 0 when there was none.
 int syncDeleteKey(SyncTrack *track, uint32_t row);
 
-// The file name of a track ("camera%3Aroll.track"), and back: the track name of a file name, or
-// 0 when it is no track file name this module would write.
-std::string syncEncodeFileName(const std::string &name);
-int syncDecodeFileName(const std::string &fileName, std::string *name);
-// Reads one track file into keys. On a line that does not parse logs the file and the line,
-// leaves keys empty and returns 0.
-int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys);
-// Writes the track's file into the folder (made when missing) through a temporary file, so a
-// failed write leaves the old file whole. Returns 0 with a log line on failure.
-int syncWriteTrackFile(const std::string &folder, const SyncTrack &track);
-// Makes a track for every track file of the folder and reads its keys; a missing folder is no
-// error. The folder becomes the one tracks are saved to and, in tool mode, watched in. Returns
-// the number of files read.
-int syncLoadFolder(const std::string &folder);
-// Writes every track's file into the folder; returns the number written. Saving into the tracks'
-// own folder is no change to read again.
-int syncSaveFolder(const std::string &folder);
-// The demo's sync folder: data/sync below the working directory, or below the start path when
-// only that holds a data folder.
-std::string syncGetFolder();
-
-// Sets the editor's address from "HOST:PORT" and switches the connection on also outside tool
-// mode; 0 (changing nothing) for a text that is not HOST:PORT with a port of 1 to 65535.
-int syncSetEditorAddress(const char *address);
 // Once per frame. In tool mode without an editor, reads a track file again when it was saved.
 // The editor connection (tool mode or an address given): connects or retries, greets, announces
 // new tracks, applies the editor's commands, reports the row while playing. Never waits on the
 // network.
 void syncPoll();
-// 1 while an editor is connected and greeted.
-int syncIsConnected();
 
 // Closes the connection and forgets every track, the tempo and the editor address. For tests.
 void syncReset();

@@ -1,0 +1,51 @@
+#ifndef VELMORA_SYNC_TEST_H
+#define VELMORA_SYNC_TEST_H
+
+// The start of every sync test: no tracks, no editor, not in tool mode, the demo clock on a fake
+// tick source at the start, and a new temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "support/testSupport.h"
+#include "system/audio/sound.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/player/player.h"
+#include "system/sync/sync.h"
+#include "system/timer/timer.h"
+
+class SyncTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        syncReset();
+        setToolMode(0);
+        setVerbose(0);
+        soundReset();
+        timerSetTickSource(fakeTickSource);
+        timerReset();
+        fakeTicks = 100000;
+        timerStart(-1);
+        timerUpdate();
+        directory = makeTempDir();
+    }
+    void TearDown() override {
+        syncReset();
+        setVerbose(0);
+        timerReset();
+        timerSetTickSource(NULL);
+        soundReset();
+    }
+    // Demo time in seconds since the start.
+    void setTime(double seconds) {
+        fakeTicks = 100000 + static_cast<unsigned int>(std::lround(seconds * 1000));
+        timerUpdate();
+    }
+    static unsigned int fakeTickSource() { return fakeTicks; }
+
+    static inline unsigned int fakeTicks = 0;
+    std::string directory;
+};
+
+#endif
