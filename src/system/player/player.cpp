@@ -1,28 +1,23 @@
 #include "system/player/player.h"
 
-#include <SDL/SDL.h>
 #include <GL/gl.h>
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
-#include "system/audio/analysis.h"
-#include "system/audio/sound.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
-#include "system/graphics/font.h"
-#include "system/graphics/graphics.h"
-#include "system/graphics/object/lighting.h"
-#include "system/graphics/shader.h"
+#include "system/io/fileWatch.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
-#include "system/loading/loading.h"
+#include "system/player/playerInternal.h"
 #include "system/timer/timer.h"
-#include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
+
+// The time line: effect and scene records, their registration, the effects' life cycle and the
+// pass over the active scenes.
 
 struct PlayerModuleState {
     PlayerEffect *firstEffect = nullptr;
@@ -42,50 +37,11 @@ struct PlayerModuleState {
 
     PlayerScene *currentScene = nullptr;
     PlayerState state = PLAYER_STATE_STOPPED;
-
-    PlayerRefresh refreshRequest = REFRESH_NONE;
+    // This frame draws although the clock is paused.
     int forcedDraw = 0;
-
-    void (*beforeSwap)() = nullptr;
-    std::vector<void (*)()> drawOver;
-    std::vector<void (*)()> rebuildListeners;
-    int (*quitRequested)() = nullptr;
 };
 
 static PlayerModuleState player;
-
-static void addOnce(std::vector<void (*)()> &functions, void (*function)()) {
-    if (function == nullptr)
-        return;
-    for (void (*known)() : functions) {
-        if (known == function)
-            return;
-    }
-    functions.push_back(function);
-}
-
-void playerAddDrawOver(void (*drawOver)()) { addOnce(player.drawOver, drawOver); }
-
-void playerAddRebuildListener(void (*rebuilt)()) { addOnce(player.rebuildListeners, rebuilt); }
-
-void setPlayerQuitCheck(int (*quitRequested)()) { player.quitRequested = quitRequested; }
-
-static void tellRebuilt() {
-    for (void (*rebuilt)() : player.rebuildListeners)
-        rebuilt();
-}
-
-static void requestShallowRefresh() { playerRequestRefresh(REFRESH_SHALLOW); }
-
-static int isQuitRequested() { return player.quitRequested != nullptr && player.quitRequested(); }
-
-// The "GLOBALS" effect's routines. Its init and deinit are where every shader is compiled and
-// thrown away, so they run before any demo effect initialises and first at every teardown.
-static void globalsInit(void *) { initShaders(); }
-
-static void globalsRun(void *) {}
-
-static void globalsDeinit(void *) { deinitShaders(); }
 
 // The name becomes part of global variable and constructor names in generated script
 // texts, so only a plain identifier is safe to paste there.
@@ -349,7 +305,7 @@ void runEffect(PlayerEffect *effect, PlayerScene *scene) {
         if (isToolMode() && isFileModified(effect->reference, &effect->modifiedTime) == 1) {
             LOG(LEVEL_PLAIN, "File '%s' has been modified, effect will be refreshed",
                 effect->reference);
-            tellRebuilt();
+            playerTellRebuilt();
             deinitEffect(effect, scene);
             initEffect(effect, scene);
             player.forcedDraw = 1;
@@ -400,7 +356,7 @@ static void freeSceneTree(PlayerScene *scene) {
     freeScene(scene);
 }
 
-static void freeDroppedScenes() {
+void playerFreeDroppedScenes() {
     for (PlayerScene *dropped : player.droppedScenes)
         freeSceneTree(dropped);
     player.droppedScenes.clear();
@@ -429,7 +385,7 @@ void playerRun() {
         glPopMatrix();
         reportOpenGlProblem("OpenGL problems in scene '%s'", scene->name);
     }
-    freeDroppedScenes();
+    playerFreeDroppedScenes();
 }
 
 static PlayerScene *findChildWithEffect(const PlayerEffect *effect) {
@@ -459,7 +415,7 @@ void playerClear() {
         freeSceneTree(scene);
         scene = next;
     }
-    freeDroppedScenes();
+    playerFreeDroppedScenes();
     player.firstScene = nullptr;
     player.lastScene = nullptr;
     player.sceneCount = 0;
@@ -506,217 +462,17 @@ float getSceneProgressPercent() {
     return player.currentScene != nullptr ? player.currentScene->progress : 0.0f;
 }
 
-static void swapBuffers() {
-    if (player.beforeSwap != nullptr)
-        player.beforeSwap();
-    SDL_GL_SwapBuffers();
-}
-
-static double clamp01(double value) {
-    if (value < 0.0)
-        return 0.0;
-    if (value > 1.0)
-        return 1.0;
-    return value;
-}
-
-
-static void registerGlobals() {
-    addPlayerEffect("GLOBALS", "scene_globals", globalsInit, globalsRun, globalsDeinit);
-    addPlayerScene(nullptr, "GLOBALS", "GLOBALS", "0:00", "#999:00");
-}
-
-// Loading order: the top-level scenes first, then their children level by level, so an effect
-// shared with a top-level scene is still initialised with that scene. The tree is walked anew
-// for each scene, since an effect's init may register scenes; dropped ones are not reached.
-static PlayerScene *nextSceneToLoad(const std::unordered_set<const PlayerScene *> &loaded) {
-    std::vector<PlayerScene *> level;
-    for (PlayerScene *scene = player.firstScene; scene != nullptr; scene = scene->next)
-        level.push_back(scene);
-    while (!level.empty()) {
-        std::vector<PlayerScene *> children;
-        for (PlayerScene *scene : level) {
-            if (loaded.count(scene) == 0)
-                return scene;
-            for (PlayerScene *child = scene->firstChild; child != nullptr; child = child->next)
-                children.push_back(child);
-        }
-        level.swap(children);
-    }
-    return nullptr;
-}
-
-static int countSceneTree(const PlayerScene *first) {
-    int count = 0;
-    for (const PlayerScene *scene = first; scene != nullptr; scene = scene->next)
-        count += 1 + countSceneTree(scene->firstChild);
-    return count;
-}
-
-// Every scene at any depth owns a share of the loading bar; at least one, "GLOBALS".
-static int countScenes() {
-    int count = countSceneTree(player.firstScene);
-    return count > 0 ? count : 1;
-}
-
-void playerInit() {
-    setCameraDefaults();
-    registerGlobals();
-
-    jsEvalFile("data/js/engine.js");
-    jsEvalString("processDemoScript();");
-    jsEvalString("processPlayer();");
-
-    player.state = PLAYER_STATE_LOADING;
-    loadingBegin();
-    loadingSetRedraw(playerDrawLoadingBar);
-    setShaderRefreshRequest(requestShallowRefresh);
-    lightingInit();
-    analysisLoadSoundtrack(getPlaylistMusic());
-
-    float clearColor[4];
-    getClearColor(clearColor);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.1f);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    glEnable(GL_LINE_SMOOTH);
-    glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
-    glEnable(GL_POINT_SMOOTH);
-    glClearDepth(1.0);
-    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-    windowSetViewport();
-    if (checkOpenGlErrors()) {
-        LOG(LEVEL_ERROR, "OpenGL initialization problems in initialization");
-        printOpenGlErrors();
-        windowSetTitle("OpenGL ERROR");
-    }
-
-    srand(1);
-
-    std::unordered_set<const PlayerScene *> loaded;
-    int sceneTotal = countScenes();
-    int n = 0;
-    while (!isQuitRequested()) {
-        loadingSetShare(static_cast<double>(n) / sceneTotal, static_cast<double>(n + 1) / sceneTotal);
-        n++;
-        playerDrawLoadingBar();
-        PlayerScene *scene = nextSceneToLoad(loaded);
-        if (scene == nullptr) {
-            fontInit();
-            loadingFinish();
-            freeDroppedScenes();
-            return;
-        }
-        loaded.insert(scene);
-        if (scene->effect != nullptr)
-            initEffect(scene->effect, scene);
-    }
-    LOG(LEVEL_PLAIN, "Initialization exit.");
-}
-
-void playerDrawLoadingBar() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    viewReset();
-    perspective2dBegin(800, 600);
-
-    double progress = getPlayerLoadingProgress();
-    int x = static_cast<int>(200.0 * progress + 300.0);
-    double alpha = 1.0;
-    if (progress > 0.95)
-        alpha = clamp01((progress - 0.95) / (0.95 - 1.0) + 1.0);
-    float a = static_cast<float>(alpha);
-
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
-
-    glColor4f(0.6f, 0.6f, 0.6f, a);
-    glBegin(GL_LINE_STRIP);
-    glVertex3f(295, 293, 0);
-    glVertex3f(505, 293, 0);
-    glVertex3f(505, 307, 0);
-    glVertex3f(295, 307, 0);
-    glVertex3f(295, 293, 0);
-    glEnd();
-
-    glColor4f(0.3f, 0.3f, 0.3f, a);
-    glBegin(GL_QUADS);
-    glVertex3f(300, 298, 0);
-    glVertex3f(static_cast<float>(x), 298, 0);
-    glVertex3f(static_cast<float>(x), 302, 0);
-    glVertex3f(300, 302, 0);
-    glEnd();
-
-    glDisable(GL_BLEND);
-    glColor4f(1, 1, 1, 1);
-    perspective2dEnd();
-    swapBuffers();
-}
-
-void playerRefresh() {
-    if (!timerIsPaused() || player.forcedDraw) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        viewReset();
-    }
-    playerRun();
-    if (!timerIsPaused() || player.forcedDraw) {
-        for (void (*drawOver)() : player.drawOver)
-            drawOver();
-        swapBuffers();
-    }
-
-    if (isToolMode() && player.refreshRequest != REFRESH_NONE) {
-        int deep = player.refreshRequest == REFRESH_DEEP;
-        LOG(LEVEL_PLAIN, deep ? "Doing deep refresh" : "Doing shallow refresh");
-        tellRebuilt();
-        int wasPaused = timerIsPaused();
-        if (!wasPaused)
-            timerPause();
-        playerClear();
-        fontDeinit();
-        if (deep)
-            memoryDeinit();
-        else
-            memoryFreeGeneral();
-        player.refreshRequest = REFRESH_NONE;
-        loadingReset();
-        playerInit();
-        if (wasPaused) {
-            player.forcedDraw = 1;
-            playerRefresh();
-        } else {
-            timerPause();
-        }
-    }
-    player.forcedDraw = 0;
-}
-
-void playerDeinit() {
-    playerClear();
-    fontDeinit();
-}
-
-void playerRequestRefresh(PlayerRefresh kind) { player.refreshRequest = kind; }
-PlayerRefresh getPlayerRefreshRequest() { return player.refreshRequest; }
+void playerSetState(PlayerState state) { player.state = state; }
 
 int isPlayerForcedDraw() { return player.forcedDraw; }
 
 void playerRequestForcedDraw() { player.forcedDraw = 1; }
 
-void setPlayerBeforeSwap(void (*callback)()) { player.beforeSwap = callback; }
+void playerClearForcedDraw() { player.forcedDraw = 0; }
 
 int getDroppedSceneCount() { return static_cast<int>(player.droppedScenes.size()); }
 
-void playerReset() {
+void playerTimelineReset() {
     playerClear();
-    setToolMode(0);
-    player.refreshRequest = REFRESH_NONE;
     player.forcedDraw = 0;
-    player.beforeSwap = nullptr;
-    player.drawOver.clear();
-    player.rebuildListeners.clear();
-    player.quitRequested = nullptr;
-    loadingReset();
-    setShaderRefreshRequest(nullptr);
 }

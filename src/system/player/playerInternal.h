@@ -1,0 +1,18 @@
+#ifndef VELMORA_PLAYER_INTERNAL_H
+#define VELMORA_PLAYER_INTERNAL_H
+
+#include "system/player/player.h"
+
+// What the player's time line (player.cpp) and its start-up and frame loop (playerLoop.cpp)
+// share; no other module includes this.
+
+void playerSetState(PlayerState state);
+// Frees the child scenes that re-registrations dropped, once no walk is inside them.
+void playerFreeDroppedScenes();
+// Calls every rebuild listener: the demo was refreshed, or an effect rebuilt from its file.
+void playerTellRebuilt();
+void playerClearForcedDraw();
+// playerClear and no forced draw: the time line's part of playerReset.
+void playerTimelineReset();
+
+#endif
