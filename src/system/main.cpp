@@ -8,6 +8,7 @@
 
 #include "system/audio/sound.h"
 #include "system/capture/capture.h"
+#include "system/commandLine.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/extensions/gl/gl.h"
@@ -16,7 +17,6 @@
 #include "system/javascript/javascript.h"
 #include "system/player/player.h"
 #include "system/sync/sync.h"
-#include "system/sync/syncEditor.h"
 #include "system/timer/timer.h"
 #include "system/ui/input/inputSdl.h"
 #include "system/ui/overlay/overlay.h"
@@ -24,115 +24,8 @@
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
 
-struct MainState {
-    StartupSettings settings = {};
-};
-
-static MainState mainState;
-
-const StartupSettings &getStartupSettings() { return mainState.settings; }
-
-void resetStartupSettings() {
-    mainState.settings = StartupSettings();
-    mainState.settings.windowWidth = getWindowWidth();
-    mainState.settings.windowHeight = getWindowHeight();
-}
-
-// Printed directly, not through the log, so it shows whatever the verbose flag says.
-static void printSwitches() {
-    printf("Available command line switches are:\n");
-    printf("%s - Mutes audio playing\n", "--muteSound");
-    printf("%s <SECONDS> - Jumps to following position in the demo\n", "--changePosition");
-    printf("%s <WIDTH>x<HEIGHT> - Sets width and height of the window\n", "--resolution");
-    printf("%s <0|1> - 1=fullscreen, 0=windowed\n", "--fullscreen");
-    printf("%s - Starts the demo without the start-up menu\n", "--noMenu");
-    printf("%s - Logs every step, not only errors\n", "--verbose");
-    printf("%s - Tool mode: verbose log, keys to pause, seek and reload, saved files reloaded\n", "--tool");
-    printf("%s <HOST>:<PORT> - Connects to a sync editor (tool mode tries localhost:1338)\n", "--syncEditor");
-    printf("%s <FOLDER|FILE.mp4|FILE.mkv|FILE.webm> - Draws the demo at a steady frame rate into PNG frames or "
-           "a video with its music, instead of playing it\n",
-           "--capture");
-    printf("%s <N> - Frames per second of a capture, 1 to %d (default %d)\n", "--captureFps", CAPTURE_MAX_FPS,
-           CAPTURE_DEFAULT_FPS);
-    printf("%s <SECONDS> - How much to capture (default: to the demo's end)\n", "--captureLength");
-    printf("%s, %s - Shows this text\n", "--help", "-h");
-    printf("<SECONDS> is written M:SS.f, for example 1:30.5; a bare number counts minutes\n");
-    fflush(stdout);
-}
-
-static void printUsage(const char *argument) {
-    printf("Unknown command line switch '%s'\n", argument);
-    printSwitches();
-}
-
-int handleCommandLineArguments(int argc, char **argv) {
-    StartupSettings &settings = mainState.settings;
-    for (int i = 1; i < argc; i++) {
-        const char *argument = argv[i];
-        int takesValue = strcmp(argument, "--changePosition") == 0 || strcmp(argument, "--resolution") == 0 ||
-                         strcmp(argument, "--fullscreen") == 0 || strcmp(argument, "--syncEditor") == 0 ||
-                         strcmp(argument, "--capture") == 0 || strcmp(argument, "--captureFps") == 0 ||
-                         strcmp(argument, "--captureLength") == 0;
-        // A switch that needs a value but stands last has nothing to consume: as unknown as a typo.
-        if (takesValue && i + 1 >= argc) {
-            printUsage(argument);
-            return COMMAND_LINE_UNKNOWN;
-        }
-
-        if (strcmp(argument, "--muteSound") == 0) {
-            settings.mute = 1;
-            LOG(LEVEL_PLAIN, "User requested sound muting.");
-        } else if (strcmp(argument, "--changePosition") == 0) {
-            settings.startPositionRequested = 1;
-            settings.startPosition = convertTimeToSeconds(argv[++i]);
-        } else if (strcmp(argument, "--resolution") == 0) {
-            sscanf(argv[++i], "%4dx%4d", &settings.windowWidth, &settings.windowHeight);
-            setWindowDimensions(settings.windowWidth, settings.windowHeight);
-            LOG(LEVEL_PLAIN, "User requested resolution: %dx%d", settings.windowWidth, settings.windowHeight);
-        } else if (strcmp(argument, "--fullscreen") == 0) {
-            sscanf(argv[++i], "%1d", &settings.fullscreen);
-            LOG(LEVEL_PLAIN, "Fullscreen option: %d", settings.fullscreen);
-        } else if (strcmp(argument, "--noMenu") == 0) {
-            settings.noMenu = 1;
-        } else if (strcmp(argument, "--verbose") == 0) {
-            setVerbose(1);
-        } else if (strcmp(argument, "--tool") == 0) {
-            setToolMode(1);
-        } else if (strcmp(argument, "--syncEditor") == 0) {
-            if (!syncSetEditorAddress(argv[++i])) {
-                LOG(LEVEL_ERROR, "Sync editor address '%s' is not HOST:PORT with a port from 1 to 65535", argv[i]);
-                printSwitches();
-                return COMMAND_LINE_UNKNOWN;
-            }
-        } else if (strcmp(argument, "--capture") == 0) {
-            // A capture runs unattended and silent: the video gets the song from its file.
-            settings.noMenu = 1;
-            settings.mute = 1;
-            if (captureSetTarget(argv[++i]) != 0) {
-                return COMMAND_LINE_INVALID;
-            }
-        } else if (strcmp(argument, "--captureFps") == 0) {
-            if (captureSetFramesPerSecond(argv[++i]) != 0) {
-                return COMMAND_LINE_INVALID;
-            }
-        } else if (strcmp(argument, "--captureLength") == 0) {
-            if (captureSetLength(argv[++i]) != 0) {
-                return COMMAND_LINE_INVALID;
-            }
-        } else if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
-            printSwitches();
-            return COMMAND_LINE_HELP;
-        } else {
-            printUsage(argument);
-            return COMMAND_LINE_UNKNOWN;
-        }
-    }
-    return COMMAND_LINE_OK;
-}
-
 // Shows the menu and takes the viewer's choices into the start-up settings; "Die" ends the run.
 static void runStartupMenu() {
-    StartupSettings &settings = mainState.settings;
     if (menuDraw() == -1) {
         exit(1);
     }
@@ -143,12 +36,13 @@ static void runStartupMenu() {
     if (!getMenuComponent(MENU_DEMO)->state) {
         return;
     }
-    settings.fullscreen = getMenuComponent(MENU_FULLSCREEN)->state;
-    settings.mute = !getMenuComponent(MENU_MUSIC)->state;
-    getMenuResolution(&settings.windowWidth, &settings.windowHeight);
-    setWindowDimensions(settings.windowWidth, settings.windowHeight);
-    LOG(LEVEL_PLAIN, "Menu choice: %dx%d, fullscreen %d, music %d", settings.windowWidth, settings.windowHeight,
-        settings.fullscreen, !settings.mute);
+    int fullscreen = getMenuComponent(MENU_FULLSCREEN)->state;
+    int mute = !getMenuComponent(MENU_MUSIC)->state;
+    int width = getStartupSettings().windowWidth, height = getStartupSettings().windowHeight;
+    getMenuResolution(&width, &height);
+    setStartupChoices(fullscreen, mute, width, height);
+    setWindowDimensions(width, height);
+    LOG(LEVEL_PLAIN, "Menu choice: %dx%d, fullscreen %d, music %d", width, height, fullscreen, !mute);
 }
 
 static void carryOut(InputCommand command) {
@@ -200,10 +94,9 @@ static void wireModules() {
 }
 
 static void systemInit(int argc, char **argv) {
-    StartupSettings &settings = mainState.settings;
+    const StartupSettings &settings = getStartupSettings();
     wireModules();
-    settings.windowWidth = getWindowWidth();
-    settings.windowHeight = getWindowHeight();
+    resetStartupSettings();
 
     int parsed = handleCommandLineArguments(argc, argv);
     if (parsed != COMMAND_LINE_OK) {
@@ -292,7 +185,7 @@ static void systemRun() {
 }
 
 static int systemDeinit() {
-    if (!mainState.settings.mute) {
+    if (!getStartupSettings().mute) {
         soundDeinit();
     }
     playerDeinit();

@@ -1,5 +1,7 @@
 #include "support/testSupport.h"
 
+#include "system/commandLine.h"
+
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -83,21 +85,19 @@ bool makeFileNewer(const std::string &path, int seconds) {
 }
 
 std::string expectedHelp() {
-    return "Available command line switches are:\n"
-           "--muteSound - Mutes audio playing\n"
-           "--changePosition <SECONDS> - Jumps to following position in the demo\n"
-           "--resolution <WIDTH>x<HEIGHT> - Sets width and height of the window\n"
-           "--fullscreen <0|1> - 1=fullscreen, 0=windowed\n"
-           "--noMenu - Starts the demo without the start-up menu\n"
-           "--verbose - Logs every step, not only errors\n"
-           "--tool - Tool mode: verbose log, keys to pause, seek and reload, saved files reloaded\n"
-           "--syncEditor <HOST>:<PORT> - Connects to a sync editor (tool mode tries localhost:1338)\n"
-           "--capture <FOLDER|FILE.mp4|FILE.mkv|FILE.webm> - Draws the demo at a steady frame rate into PNG frames "
-           "or a video with its music, instead of playing it\n"
-           "--captureFps <N> - Frames per second of a capture, 1 to 240 (default 60)\n"
-           "--captureLength <SECONDS> - How much to capture (default: to the demo's end)\n"
-           "--help, -h - Shows this text\n"
-           "<SECONDS> is written M:SS.f, for example 1:30.5; a bare number counts minutes\n";
+    std::string help = "Available command line switches are:\n";
+    for (int i = 0; i < getCommandLineSwitchCount(); i++) {
+        const CommandLineSwitch &entry = getCommandLineSwitch(i);
+        help += entry.name;
+        if (entry.alias != nullptr) {
+            help += std::string(", ") + entry.alias;
+        }
+        if (entry.value != nullptr) {
+            help += std::string(" ") + entry.value;
+        }
+        help += std::string(" - ") + entry.help + "\n";
+    }
+    return help + "<SECONDS> is written M:SS.f, for example 1:30.5; a bare number counts minutes\n";
 }
 
 std::string expectedUsage(const std::string &argument) {

@@ -13,7 +13,7 @@ std::string testDataPath(const std::string &relative);
 bool testDataAvailable();
 // Moves the file's modification time the seconds forward, as a later save would; false on failure.
 bool makeFileNewer(const std::string &path, int seconds);
-// The usage text the program prints for --help and -h.
+// The usage text the program prints for --help and -h: a line per switch of the table.
 std::string expectedHelp();
 // The usage text the program prints for an unknown command-line switch: a line naming it, then the help.
 std::string expectedUsage(const std::string &argument);

@@ -12,7 +12,7 @@
 #include "sync/fakeEditor.h"
 #include "sync/syncTest.h"
 #include "system/debug/debugOpenGl.h"
-#include "system/main.h"
+#include "system/commandLine.h"
 #include "system/sync/sync.h"
 #include "system/sync/syncEditor.h"
 #include "system/timer/timer.h"
@@ -161,15 +161,14 @@ TEST_F(SyncEditorTest, HostByName) {
 
 // Going to the end would end the demo, and the author's session with it.
 TEST_F(SyncEditorTest, RowPastTheEndStopsShortOfIt) {
-    setPlaylistLength("0:10");
     timerReset();
+    setPlaylistLength("0:10");
     timerStart(getPlaylistLength());
     timerUpdate();
     testing::internal::CaptureStdout();
     connect(0);
     deliver(setRowMessage(1000));
     std::string output = testing::internal::GetCapturedStdout();
-    setPlaylistLength("0:00");
     EXPECT_NE(output.find("Sync editor row 1000 lies past the demo's end; going to row 159"), std::string::npos)
         << output;
     EXPECT_NEAR(timerGetTime(), 159 / 16.0f, 2e-3);

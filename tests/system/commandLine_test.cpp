@@ -5,7 +5,7 @@
 
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
-#include "system/main.h"
+#include "system/commandLine.h"
 #include "system/player/player.h"
 #include "system/ui/window/window.h"
 
@@ -161,7 +161,11 @@ TEST_F(CommandLineTest, UsageIsPrintedEvenWhenVerbose) {
 }
 
 TEST_F(CommandLineTest, SwitchMissingItsArgumentIsUnknown) {
-    for (const char *name : {"--changePosition", "--resolution", "--fullscreen"}) {
+    for (int i = 0; i < getCommandLineSwitchCount(); i++) {
+        if (getCommandLineSwitch(i).value == nullptr) {
+            continue;
+        }
+        const char *name = getCommandLineSwitch(i).name;
         SCOPED_TRACE(name);
         reset();
         std::string output;

@@ -1,0 +1,165 @@
+#include "system/commandLine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "system/capture/capture.h"
+#include "system/debug/debugOpenGl.h"
+#include "system/sync/syncEditor.h"
+#include "system/timer/timer.h"
+#include "system/ui/window/window.h"
+
+static StartupSettings settings = {};
+
+const StartupSettings &getStartupSettings() { return settings; }
+
+void setStartupChoices(int fullscreen, int mute, int windowWidth, int windowHeight) {
+    settings.fullscreen = fullscreen;
+    settings.mute = mute;
+    settings.windowWidth = windowWidth;
+    settings.windowHeight = windowHeight;
+}
+
+void resetStartupSettings() {
+    settings = StartupSettings();
+    settings.windowWidth = getWindowWidth();
+    settings.windowHeight = getWindowHeight();
+}
+
+static int muteSound(const char *) {
+    settings.mute = 1;
+    LOG(LEVEL_PLAIN, "User requested sound muting.");
+    return COMMAND_LINE_OK;
+}
+
+static int changePosition(const char *value) {
+    settings.startPositionRequested = 1;
+    settings.startPosition = convertTimeToSeconds(value);
+    return COMMAND_LINE_OK;
+}
+
+static int resolution(const char *value) {
+    sscanf(value, "%4dx%4d", &settings.windowWidth, &settings.windowHeight);
+    setWindowDimensions(settings.windowWidth, settings.windowHeight);
+    LOG(LEVEL_PLAIN, "User requested resolution: %dx%d", settings.windowWidth, settings.windowHeight);
+    return COMMAND_LINE_OK;
+}
+
+static int fullscreen(const char *value) {
+    sscanf(value, "%1d", &settings.fullscreen);
+    LOG(LEVEL_PLAIN, "Fullscreen option: %d", settings.fullscreen);
+    return COMMAND_LINE_OK;
+}
+
+static int noMenu(const char *) {
+    settings.noMenu = 1;
+    return COMMAND_LINE_OK;
+}
+
+static int verbose(const char *) {
+    setVerbose(1);
+    return COMMAND_LINE_OK;
+}
+
+static int tool(const char *) {
+    setToolMode(1);
+    return COMMAND_LINE_OK;
+}
+
+static int syncEditor(const char *value) {
+    if (syncSetEditorAddress(value)) {
+        return COMMAND_LINE_OK;
+    }
+    LOG(LEVEL_ERROR, "Sync editor address '%s' is not HOST:PORT with a port from 1 to 65535", value);
+    printCommandLineHelp();
+    return COMMAND_LINE_UNKNOWN;
+}
+
+static int captureTarget(const char *value) {
+    // A capture runs unattended and silent: the video gets the song from its file.
+    settings.noMenu = 1;
+    settings.mute = 1;
+    return captureSetTarget(value) == 0 ? COMMAND_LINE_OK : COMMAND_LINE_INVALID;
+}
+
+static int captureFps(const char *value) {
+    return captureSetFramesPerSecond(value) == 0 ? COMMAND_LINE_OK : COMMAND_LINE_INVALID;
+}
+
+static int captureLength(const char *value) {
+    return captureSetLength(value) == 0 ? COMMAND_LINE_OK : COMMAND_LINE_INVALID;
+}
+
+static int help(const char *) {
+    printCommandLineHelp();
+    return COMMAND_LINE_HELP;
+}
+
+static_assert(CAPTURE_MAX_FPS == 240 && CAPTURE_DEFAULT_FPS == 60, "the --captureFps help line names both");
+
+static const CommandLineSwitch switches[] = {
+    {"--muteSound", NULL, NULL, "Mutes audio playing", muteSound},
+    {"--changePosition", NULL, "<SECONDS>", "Jumps to following position in the demo", changePosition},
+    {"--resolution", NULL, "<WIDTH>x<HEIGHT>", "Sets width and height of the window", resolution},
+    {"--fullscreen", NULL, "<0|1>", "1=fullscreen, 0=windowed", fullscreen},
+    {"--noMenu", NULL, NULL, "Starts the demo without the start-up menu", noMenu},
+    {"--verbose", NULL, NULL, "Logs every step, not only errors", verbose},
+    {"--tool", NULL, NULL, "Tool mode: verbose log, keys to pause, seek and reload, saved files reloaded", tool},
+    {"--syncEditor", NULL, "<HOST>:<PORT>", "Connects to a sync editor (tool mode tries localhost:1338)", syncEditor},
+    {"--capture", NULL, "<FOLDER|FILE.mp4|FILE.mkv|FILE.webm>",
+     "Draws the demo at a steady frame rate into PNG frames or a video with its music, instead of playing it",
+     captureTarget},
+    {"--captureFps", NULL, "<N>", "Frames per second of a capture, 1 to 240 (default 60)", captureFps},
+    {"--captureLength", NULL, "<SECONDS>", "How much to capture (default: to the demo's end)", captureLength},
+    {"--help", "-h", NULL, "Shows this text", help},
+};
+
+static const int SWITCH_COUNT = static_cast<int>(sizeof(switches) / sizeof(switches[0]));
+
+int getCommandLineSwitchCount() { return SWITCH_COUNT; }
+
+const CommandLineSwitch &getCommandLineSwitch(int index) {
+    ASSERT(index >= 0 && index < SWITCH_COUNT);
+    return switches[index];
+}
+
+void printCommandLineHelp() {
+    printf("Available command line switches are:\n");
+    for (const CommandLineSwitch &entry : switches) {
+        printf("%s%s%s%s%s - %s\n", entry.name, entry.alias ? ", " : "", entry.alias ? entry.alias : "",
+               entry.value ? " " : "", entry.value ? entry.value : "", entry.help);
+    }
+    printf("<SECONDS> is written M:SS.f, for example 1:30.5; a bare number counts minutes\n");
+    fflush(stdout);
+}
+
+static void printUsage(const char *argument) {
+    printf("Unknown command line switch '%s'\n", argument);
+    printCommandLineHelp();
+}
+
+static const CommandLineSwitch *findSwitch(const char *argument) {
+    for (const CommandLineSwitch &entry : switches) {
+        if (strcmp(argument, entry.name) == 0 || (entry.alias != NULL && strcmp(argument, entry.alias) == 0)) {
+            return &entry;
+        }
+    }
+    return NULL;
+}
+
+int handleCommandLineArguments(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+        const CommandLineSwitch *entry = findSwitch(argv[i]);
+        // A switch that needs a value but stands last has nothing to consume: as unknown as a typo.
+        if (entry == NULL || (entry->value != NULL && i + 1 >= argc)) {
+            printUsage(argv[i]);
+            return COMMAND_LINE_UNKNOWN;
+        }
+        const char *value = entry->value != NULL ? argv[++i] : NULL;
+        int result = entry->handle(value);
+        if (result != COMMAND_LINE_OK) {
+            return result;
+        }
+    }
+    return COMMAND_LINE_OK;
+}

@@ -1,0 +1,46 @@
+#ifndef VELMORA_COMMAND_LINE_H
+#define VELMORA_COMMAND_LINE_H
+
+// The command line: one table of switches, from which the parsing and the help text are made.
+
+enum CommandLineResult {
+    COMMAND_LINE_UNKNOWN = 0,   // the usage text was printed for an unknown switch
+    COMMAND_LINE_OK = 1,
+    COMMAND_LINE_HELP = 2,      // "--help" or "-h": the usage text was printed
+    COMMAND_LINE_INVALID = 3    // a switch's value was refused, with a log line saying why
+};
+
+struct CommandLineSwitch {
+    const char *name;           // "--resolution"
+    const char *alias;          // another spelling ("-h"), NULL for none
+    const char *value;          // how the help text shows its value ("<WIDTH>x<HEIGHT>"), NULL when it takes none
+    const char *help;           // its line in the help text
+    // Carries the switch out with its value (NULL when it takes none); returns a CommandLineResult.
+    int (*handle)(const char *value);
+};
+
+int getCommandLineSwitchCount();
+const CommandLineSwitch &getCommandLineSwitch(int index);
+
+// Parses every argument after the program name, stopping at an unknown switch (a switch
+// missing its argument counts as unknown) or at a request for help.
+int handleCommandLineArguments(int argc, char **argv);
+// Prints the help text on standard output (not through the log, so it shows whatever the
+// verbose flag says).
+void printCommandLineHelp();
+
+struct StartupSettings {
+    int mute;
+    int fullscreen;
+    int windowWidth, windowHeight;
+    int noMenu;
+    int startPositionRequested;
+    float startPosition;
+};
+const StartupSettings &getStartupSettings();
+// The start-up menu's choices, which win over the command line.
+void setStartupChoices(int fullscreen, int mute, int windowWidth, int windowHeight);
+// Returns the settings to their initial values. For tests.
+void resetStartupSettings();
+
+#endif
