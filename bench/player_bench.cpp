@@ -16,6 +16,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
+#include "system/mainScript.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
 
@@ -153,6 +154,7 @@ int main(int argc, char **argv) {
     setVerbose(0);
     setStartPath((directory + "/velmora").c_str());
     memoryInit();
+    jsSetFunctionTables(getScriptFunctionTables());
     if (jsInit() != 0) {
         fprintf(stderr, "cannot start the script engine\n");
         return 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "system/javascript/javascript.h"
+#include "system/mainScript.h"
 #include "system/sync/sync.h"
 #include "system/timer/timer.h"
 
@@ -83,6 +84,7 @@ int main(int argc, char **argv) {
     syncReset();
     timerSetTickSource(tickSource);
     timerStart(-1);
+    jsSetFunctionTables(getScriptFunctionTables());
     if (jsInit() != 0) {
         fprintf(stderr, "cannot create the script heap\n");
         return 1;

@@ -77,7 +77,7 @@ interface Camera {
 /** Loads a playlist file (.pls) into the music playlist. */
 declare function soundLoadPlaylist(file: string): void;
 /** Appends a song to the playlist and returns its index. */
-declare function soundAddSongToPlaylist(file?: string, title?: string, length?: number): number;
+declare function soundAddSongToPlaylist(file: string, title?: string, length?: number): number;
 /** Loads the playlist song of that index, ready to play. */
 declare function soundLoadSong(index: number): void;
 /** Seconds played of the current song. */

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "system/javascript/scriptDocs.h"
+#include "scriptDocs.h"
+#include "system/mainScript.h"
 
 static bool writeFile(const std::string &path, const std::string &text) {
     FILE *file = fopen(path.c_str(), "wb");
@@ -26,7 +27,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "Usage: %s DOCS_FOLDER\n", argv[0]);
         return 1;
     }
-    std::vector<std::string> problems = scriptDocsProblems();
+    const JsFunctionTableList &tables = getScriptFunctionTables();
+    std::vector<std::string> problems = scriptDocsProblems(tables);
     for (const std::string &problem : problems) {
         fprintf(stderr, "%s\n", problem.c_str());
     }
@@ -34,7 +36,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::string folder = argv[1];
-    bool written = writeFile(folder + "/api.md", scriptDocsApiMarkdown()) &&
-                   writeFile(folder + "/velmora.d.ts", scriptDocsDeclarations());
+    bool written = writeFile(folder + "/api.md", scriptDocsApiMarkdown(tables)) &&
+                   writeFile(folder + "/velmora.d.ts", scriptDocsDeclarations(tables));
     return written ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include "system/io/fileWatch.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
+#include "system/mainScript.h"
 #include "system/player/player.h"
 #include "system/sync/sync.h"
 #include "system/timer/timer.h"
@@ -108,6 +109,7 @@ static void systemInit(int argc, char **argv) {
     // Before the scripts, which may preselect and relabel the resolutions.
     menuInit();
 
+    jsSetFunctionTables(getScriptFunctionTables());
     if (jsInit() == -1) {
         exit(1);
     }

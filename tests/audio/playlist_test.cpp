@@ -528,23 +528,6 @@ TEST_F(PlaylistTest, LoadSongDoesNothing) {
 
 namespace {
 
-const char *const SCRIPT_NAMES[] = {
-    "soundLoadPlaylist",    "soundAddSongToPlaylist", "soundLoadSong",        "soundGetSongCurrentPlayTime",
-    "soundPlaySong",        "soundPause",             "soundStop",            "soundMute",
-    "soundIsMute",          "soundPreviousTrack",     "soundNextTrack",       "soundGetPlaylistSize",
-    "soundGetCurrentSong",  "soundGetSongLength",     "soundGetSongFilename", "soundGetSongName",
-    "soundGetTrackNumber",  "soundIsPlaying",         "soundClearPlaylist",   "soundSetPosition",
-};
-const int SCRIPT_ARITIES[] = {1, DUK_VARARGS, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1};
-
-TEST(SoundScriptFunctions, TableHasTheTwentyFunctionsInOrder) {
-    ASSERT_EQ(soundScriptFunctions.count, 20);
-    for (int i = 0; i < 20; i++) {
-        EXPECT_STREQ(soundScriptFunctions.functions[i].name, SCRIPT_NAMES[i]);
-        EXPECT_EQ(soundScriptFunctions.functions[i].arity, SCRIPT_ARITIES[i]) << SCRIPT_NAMES[i];
-    }
-}
-
 class SoundScriptTest : public PlaylistTest {
   protected:
     duk_context *ctx = NULL;

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "scriptDocs.h"
 #include "support/testSupport.h"
+#include "system/javascript/binding.h"
 #include "system/javascript/javascript.h"
-#include "system/javascript/scriptDocs.h"
+#include "system/mainScript.h"
 
 // The reference and the editor declarations are generated from the registration tables; these
 // tests keep the tables documented and the committed files in step with them.
@@ -26,33 +28,47 @@ static std::string joined(const std::vector<std::string> &lines) {
 }
 
 TEST(ScriptDocsTest, EveryTableEntryIsDocumented) {
-    EXPECT_TRUE(scriptDocsProblems().empty()) << joined(scriptDocsProblems());
+    EXPECT_TRUE(scriptDocsProblems(getScriptFunctionTables()).empty())
+        << joined(scriptDocsProblems(getScriptFunctionTables()));
 }
 
-static duk_ret_t noFunction(duk_context *) { return 0; }
+static void noFunction() {}
+static void takeTexts(const char *, const char *) {}
+static void loadThing(const char *, Texture *, int) {}
 
-TEST(ScriptDocsTest, MissingOrMalformedEntriesAreNamed) {
-    struct Case {
-        JsFunction entry;
-        const char *problem;
+// The arguments and results come from the converters; only the texts can be missing.
+TEST(ScriptDocsTest, MissingTextsAreNamed) {
+    const JsFunction rows[] = {
+        JS_FN(noFunction, NULL),
+        JS_FN(noFunction, ""),
+        JS_FN(takeTexts, "A line.", String("file"), Optional<String>("title")),
     };
-    const Case cases[] = {
-        {{"bare", noFunction, 1, NULL, NULL, NULL}, "bare: no documentation entry"},
-        {{"noLine", noFunction, 0, "", "nothing", ""}, "noLine: no documentation entry"},
-        {{"noColon", noFunction, 1, "file", "nothing", "x"}, "noColon: arguments not written as \"name: coercion\""},
-        {{"badCoercion", noFunction, 1, "file: text", "nothing", "x"}, "badCoercion: unknown coercion 'text'"},
-        {{"badResult", noFunction, 0, "", "texture", "x"}, "badResult: unknown result 'texture'"},
-        {{"tooMany", noFunction, 1, "a: int, b: int", "nothing", "x"}, "tooMany: more arguments documented than its arity"},
+    std::vector<std::string> problems = scriptDocsTableProblems(JS_TABLE(rows, ""));
+    EXPECT_EQ(joined(problems), "noFunction: no line of documentation\nnoFunction: no line of documentation\n"
+                                "a table without a module title\n");
+    EXPECT_TRUE(scriptDocsTableProblems(JsFunctionTable{rows + 2, 1, "Test"}).empty());
+}
+
+// A row reads in the reference and the declarations as its converters say.
+TEST(ScriptDocsTest, RowsAreWrittenFromTheirConverters) {
+    static const JsFunction rows[] = {
+        JS_FN(loadThing, "Loads a thing.", String("file"), Optional<Handle<Texture>>("texture"),
+              OrDefault<Int>("count", 2)),
     };
-    for (const Case &c : cases) {
-        const JsFunction entries[] = {c.entry};
-        std::vector<std::string> problems = scriptDocsTableProblems(JS_TABLE(entries, "Test"));
-        ASSERT_EQ(problems.size(), 1u) << c.entry.name << ": " << joined(problems);
-        EXPECT_EQ(problems[0], c.problem);
-    }
-    const JsFunction good[] = {{"good", noFunction, DUK_VARARGS, "file: string, title?: string, ...rest: any",
-                                "string?", "A line."}};
-    EXPECT_TRUE(scriptDocsTableProblems(JS_TABLE(good, "Test")).empty());
+    static const JsFunctionTable table = JS_TABLE(rows, "Things");
+    static const JsFunctionTable *const tables[] = {&table};
+    const JsFunctionTableList list = {tables, 1};
+    std::string reference = scriptDocsApiMarkdown(list);
+    std::string declarations = scriptDocsDeclarations(list);
+    EXPECT_NE(reference.find("### Things\n\n| Function | Arguments | Result | What it does |\n|---|---|---|---|\n"
+                             "| `loadThing(file, texture?, count?)` | file: string, texture?: handle, count?: int | "
+                             "nothing | Loads a thing. |\n"),
+              std::string::npos)
+        << reference;
+    EXPECT_NE(declarations.find("/** Loads a thing. */\ndeclare function loadThing(file: string, texture?: "
+                                "EnginePointer | null, count?: number): void;\n"),
+              std::string::npos)
+        << declarations;
 }
 
 // Every global a fresh script context offers, function or number, is declared: a function
@@ -60,8 +76,8 @@ TEST(ScriptDocsTest, MissingOrMalformedEntriesAreNamed) {
 TEST(ScriptDocsTest, EveryRegisteredGlobalIsDeclared) {
     ASSERT_EQ(jsInit(), 0);
     duk_context *ctx = jsGetContext();
-    std::string declarations = scriptDocsDeclarations();
-    std::string reference = scriptDocsApiMarkdown();
+    std::string declarations = scriptDocsDeclarations(getScriptFunctionTables());
+    std::string reference = scriptDocsApiMarkdown(getScriptFunctionTables());
     int functions = 0;
     duk_push_global_object(ctx);
     duk_enum(ctx, -1, DUK_ENUM_OWN_PROPERTIES_ONLY);
@@ -83,8 +99,9 @@ TEST(ScriptDocsTest, EveryRegisteredGlobalIsDeclared) {
 }
 
 TEST(ScriptDocsTest, CommittedFilesAreWhatTheGeneratorWrites) {
-    EXPECT_TRUE(readWholeFile(DOCS + "/api.md") == scriptDocsApiMarkdown()) << "docs/api.md is stale; " << REGENERATE;
-    EXPECT_TRUE(readWholeFile(DOCS + "/velmora.d.ts") == scriptDocsDeclarations())
+    EXPECT_TRUE(readWholeFile(DOCS + "/api.md") == scriptDocsApiMarkdown(getScriptFunctionTables()))
+        << "docs/api.md is stale; " << REGENERATE;
+    EXPECT_TRUE(readWholeFile(DOCS + "/velmora.d.ts") == scriptDocsDeclarations(getScriptFunctionTables()))
         << "docs/velmora.d.ts is stale; " << REGENERATE;
 }
 

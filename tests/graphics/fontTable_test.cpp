@@ -5,10 +5,7 @@
 #include <set>
 #include <string>
 
-#include "support/scriptValue.h"
 #include "support/testSupport.h"
-#include "system/debug/debugOpenGl.h"
-#include "system/javascript/javascript.h"
 #include "system/graphics/font.h"
 
 // The built-in font table: the two glyphs the engine's documentation shows, a full printable
@@ -64,25 +61,4 @@ TEST(FontTable, CommittedTableMatchesItsGenerator) {
     }
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(output, readWholeFile(source + "/src/system/ui/window/builtInFont.inc"));
-}
-
-TEST(FontScriptFunctions, HostRegistersThemAfterInterpolationAndBeforeRandom) {
-    setVerbose(0);
-    ASSERT_EQ(jsInit(), 0);
-    std::string keys = scriptValue("Object.keys(this).join(',')");
-    jsDeinit();
-    size_t interpolate = keys.find(",interpolateLinear,");
-    size_t first = keys.find(",setTextPivot,");
-    size_t last = keys.find(",drawText3d,");
-    size_t random = keys.find(",random,");
-    ASSERT_NE(first, std::string::npos) << keys;
-    ASSERT_NE(last, std::string::npos) << keys;
-    EXPECT_LT(interpolate, first);
-    EXPECT_LT(first, last);
-    EXPECT_LT(last, random);
-    // The eleven functions are one run.
-    EXPECT_NE(keys.find("setTextPivot,setTextRotation,setTextSize,setTextDefaults,setTextPosition,alignTextCenter,"
-                        "setDrawTextString,getTextStringWidth,getTextStringHeight,drawText2d,drawText3d"),
-              std::string::npos)
-        << keys;
 }

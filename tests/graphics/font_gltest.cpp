@@ -437,19 +437,6 @@ class FontScriptTest : public FontTest {
     duk_context *ctx = NULL;
 };
 
-TEST(FontScriptTable, NamesArityAndOrder) {
-    static const char *const names[] = {"setTextPivot",       "setTextRotation",     "setTextSize",
-                                        "setTextDefaults",    "setTextPosition",     "alignTextCenter",
-                                        "setDrawTextString",  "getTextStringWidth",  "getTextStringHeight",
-                                        "drawText2d",         "drawText3d"};
-    static const int arity[] = {3, 3, 2, 0, 3, 1, 1, 0, 0, 0, 0};
-    ASSERT_EQ(textScriptFunctions.count, 11);
-    for (int i = 0; i < 11; i++) {
-        EXPECT_STREQ(textScriptFunctions.functions[i].name, names[i]);
-        EXPECT_EQ(textScriptFunctions.functions[i].arity, arity[i]) << names[i];
-    }
-}
-
 TEST_F(FontScriptTest, SettersStoreTheirArgumentsInOrder) {
     EXPECT_EQ(eval("setTextPosition(1, 2, 3); setTextPivot(4, 5, 6); setTextRotation(7, 8, 9);"
                    "setTextSize(2, 1.5); alignTextCenter(3.9);"),

@@ -484,22 +484,6 @@ TEST_F(ImageScriptTest, ScriptsLoadPlaceAndDrawPictures) {
     EXPECT_TRUE(pixelNear(screenPixel(640, 360), 255, 255, 255)) << screenPixel(640, 360);
 }
 
-// Registered between the camera run and the player run, in this order, with these arities.
-TEST_F(ImageScriptTest, FunctionsAreRegisteredInOrderWithTheirArities) {
-    EXPECT_EQ(scriptValue("var names = Object.getOwnPropertyNames(this);"
-                          "var run = ['getCamera', 'imageLoadImage', 'showImage', 'alignTextureCenter',"
-                          " 'setTextureDefaults', 'setTextureBlendFunc', 'setTexturePivotPixel',"
-                          " 'setTexturePositionPixel', 'setTextureAngle', 'scaleTexture',"
-                          " 'setTexturePositionPercent', 'addPlayerEffect'];"
-                          "run.every(function(name, i) { return i === 0 ||"
-                          " names.indexOf(name) > names.indexOf(run[i - 1]); })"),
-              "true");
-    EXPECT_EQ(scriptValue("[imageLoadImage, showImage, alignTextureCenter, setTextureDefaults, setTextureBlendFunc,"
-                          " setTexturePivotPixel, setTexturePositionPixel, setTextureAngle, scaleTexture,"
-                          " setTexturePositionPercent].map(function(f) { return f.length; }).join('')"),
-              "1121333233");
-}
-
 TEST_F(ImageScriptTest, FailedLoadGivesAnObjectWithoutATexture) {
     EXPECT_EQ(scriptValue("var missing = imageLoadImage('nowhere.png');"
                           "[!missing.ptr, missing.name === '', missing.w, missing.h, missing.id].join()"),

@@ -67,36 +67,6 @@ class ObjectScriptTest : public GlWindowTest {
     std::string log;
 };
 
-// Each run comes right after the run named first and before the one named last.
-TEST_F(ObjectScriptTest, FunctionsAreRegisteredInOrderWithTheirArities) {
-    const char *check = "var names = Object.getOwnPropertyNames(this);"
-                        "run.every(function(name, i) { return i === 0 ||"
-                        " names.indexOf(name) === names.indexOf(run[i - 1]) + 1; })";
-    EXPECT_EQ(scriptValue(std::string("var run = ['getSceneProgressPercent', 'getObjectFromMemory',"
-                                      " 'useObjectLighting', 'useObjectCamera', 'setObjectScale', 'setObjectPosition',"
-                                      " 'setObjectPivot', 'setObjectRotation', 'setObjectColor', 'setObjectDiskData',"
-                                      " 'setObjectCylinderData', 'setObjectSphereData', 'setObjectCubeData',"
-                                      " 'loadObjectBasicShape', 'loadObject', 'displayObject', 'setResourceCount'];") +
-                          check),
-              "true");
-    EXPECT_EQ(scriptValue(std::string("var run = ['interpolateLinear', 'setLight4f', 'setLight4ub', 'lightInit',"
-                                      " 'lightSetOn', 'lightSetOff', 'lightSetAmbientColor', 'lightSetDiffuseColor',"
-                                      " 'lightSetSpecularColor', 'lightSetPosition', 'lightSetPositionObject',"
-                                      " 'isLightingEnabled', 'setTextPivot'];") +
-                          check),
-              "true");
-    // Variable argument counts show as 0.
-    EXPECT_EQ(scriptValue("[getObjectFromMemory, useObjectLighting, useObjectCamera, setObjectScale, setObjectPosition,"
-                          " setObjectPivot, setObjectRotation, setObjectColor, setObjectDiskData, setObjectCylinderData,"
-                          " setObjectSphereData, setObjectCubeData, loadObjectBasicShape, loadObject, displayObject]"
-                          ".map(function(f) { return f.length; }).join()"),
-              "1,2,2,4,4,4,7,5,5,6,4,1,2,1,0");
-    EXPECT_EQ(scriptValue("[setLight4f, setLight4ub, lightInit, lightSetOn, lightSetOff, lightSetAmbientColor,"
-                          " lightSetDiffuseColor, lightSetSpecularColor, lightSetPosition, lightSetPositionObject,"
-                          " isLightingEnabled].map(function(f) { return f.length; }).join()"),
-              "6,6,1,1,1,5,5,5,4,0,0");
-}
-
 TEST_F(ObjectScriptTest, SettersReachTheRecord) {
     // Every argument differs, so one that does not arrive or lands in another field shows.
     run("var box = setObjectCubeData('box');"

@@ -61,6 +61,7 @@ class ObjectTest : public GlWindowTest {
             return;
         }
         memoryInit();
+        registerRecordKinds();
         glViewport(0, 0, VIEW_SIZE, VIEW_SIZE);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();

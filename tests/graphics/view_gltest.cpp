@@ -400,6 +400,7 @@ TEST_F(ViewScriptTest, GetCameraGivesTheStoredVectors) {
 
 TEST_F(ViewScriptTest, ObjectHandlesSetAndNoArgumentClears) {
     memoryInit();
+    registerRecordKinds();
     Object3d *object = memoryAddObject(NULL);
     ASSERT_NE(object, nullptr);
     object->position[0] = 5;

@@ -8,6 +8,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
+#include "system/mainScript.h"
 
 // A script context for one test, with the log captured.
 class ScriptHostTest : public ::testing::Test {
@@ -33,22 +34,100 @@ TEST_F(ScriptHostTest, TextureUnitConstantsAreUnsignedNumbers) {
     EXPECT_EQ(scriptValue("typeof GL_TEXTURE32"), "undefined");
 }
 
-TEST_F(ScriptHostTest, EngineFunctionsAreRegisteredInOrderBeforeOpenGl) {
-    // The global object keeps insertion order: the engine's first and last functions frame the
-    // texture units, which come before the OpenGL bindings.
-    std::string keys = scriptValue("Object.keys(this).join(',')");
-    size_t first = keys.find("soundLoadPlaylist");
-    size_t scenes = keys.find("getSceneName");
-    size_t player = keys.find("addPlayerEffect");
-    size_t last = keys.find("glActiveTexture");
-    size_t units = keys.find("GL_TEXTURE0");
-    size_t openGl = keys.find("glAccum");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_LT(first, scenes);
-    EXPECT_LT(scenes, player);
-    EXPECT_LT(player, last);
-    EXPECT_LT(last, units);
-    EXPECT_LT(units, openGl);
+// Every engine function scripts see, in registration order, with its argument count; each run
+// of the program's list on a line. VARIABLE: any number of arguments.
+const int VARIABLE = DUK_VARARGS;
+const struct {
+    const char *name;
+    int arity;
+} ENGINE_FUNCTIONS[] = {
+    {"soundLoadPlaylist", 1}, {"soundAddSongToPlaylist", VARIABLE}, {"soundLoadSong", 1},
+    {"soundGetSongCurrentPlayTime", 0}, {"soundPlaySong", 1}, {"soundPause", 0}, {"soundStop", 0}, {"soundMute", 1},
+    {"soundIsMute", 0}, {"soundPreviousTrack", 0}, {"soundNextTrack", 0}, {"soundGetPlaylistSize", 0},
+    {"soundGetCurrentSong", 0}, {"soundGetSongLength", 1}, {"soundGetSongFilename", 1}, {"soundGetSongName", 1},
+    {"soundGetTrackNumber", 1}, {"soundIsPlaying", 0}, {"soundClearPlaylist", 0}, {"soundSetPosition", 1},
+    {"soundGetLevel", 0}, {"soundGetSpectrum", 1},
+    {"addShaderProgram", 1}, {"addShaderToProgramByName", 3},
+    {"getSceneName", 1}, {"getSceneStartTime", 1}, {"getSceneEndTime", 1}, {"convertTimeToSeconds", 1},
+    {"getSceneTimeFromStart", 0}, {"getSceneProgressPercent", 0},
+    {"getObjectFromMemory", 1}, {"useObjectLighting", 2}, {"useObjectCamera", 2}, {"setObjectScale", 4},
+    {"setObjectPosition", 4}, {"setObjectPivot", 4}, {"setObjectRotation", 7}, {"setObjectColor", 5},
+    {"setObjectDiskData", 5}, {"setObjectCylinderData", 6}, {"setObjectSphereData", 4}, {"setObjectCubeData", 1},
+    {"loadObjectBasicShape", 2}, {"loadObject", 1}, {"displayObject", VARIABLE},
+    {"setResourceCount", 1},
+    {"setMenuComponentSelected", 1}, {"setMenuResolution", 2},
+    {"setClearColor", 4}, {"windowSetTitle", 1}, {"setWindowScreenAreaAspectRatio", 2},
+    {"getWindowScreenAreaAspectRatio", 0}, {"setScreenDimensions", 2},
+    {"setCameraPositionObject", VARIABLE}, {"setCameraTargetObject", VARIABLE}, {"setCameraPerspective", 4},
+    {"setCameraPosition", 3}, {"setCameraLookAt", 3}, {"setCameraUpVector", 3}, {"getCamera", 0},
+    {"fboInit", 1}, {"fboBind", VARIABLE}, {"fboDeinit", 1}, {"fboUpdateViewport", VARIABLE},
+    {"fboBindTextures", VARIABLE}, {"fboDrawFullScreen", VARIABLE},
+    {"imageLoadImage", 1}, {"showImage", 1}, {"alignTextureCenter", 2}, {"setTextureDefaults", 1},
+    {"setTextureBlendFunc", 3}, {"setTexturePivotPixel", 3}, {"setTexturePositionPixel", 3}, {"setTextureAngle", 2},
+    {"scaleTexture", 3}, {"setTexturePositionPercent", 3},
+    {"addPlayerEffect", 2}, {"addPlayerScene", 5}, {"setPlaylistMusic", 1}, {"setPlaylistLength", 1},
+    {"debugPrint", VARIABLE}, {"readFile", 1}, {"evalFile", 1}, {"getScreenWidth", 0}, {"getScreenHeight", 0},
+    {"perspective2dBegin", 2}, {"perspective2dEnd", 0}, {"viewReset", 0},
+    {"interpolateLinear", 3},
+    {"setLight4f", 6}, {"setLight4ub", 6}, {"lightInit", 1}, {"lightSetOn", 1}, {"lightSetOff", 1},
+    {"lightSetAmbientColor", 5}, {"lightSetDiffuseColor", 5}, {"lightSetSpecularColor", 5}, {"lightSetPosition", 4},
+    {"lightSetPositionObject", VARIABLE}, {"isLightingEnabled", 0},
+    {"setTextPivot", 3}, {"setTextRotation", 3}, {"setTextSize", 2}, {"setTextDefaults", 0}, {"setTextPosition", 3},
+    {"alignTextCenter", 1}, {"setDrawTextString", 1}, {"getTextStringWidth", 0}, {"getTextStringHeight", 0},
+    {"drawText2d", 0}, {"drawText3d", 0},
+    {"random", VARIABLE},
+    {"addTwVariable", 4},
+    {"getUniformLocation", 1}, {"setUniformFloat", 2}, {"setUniformInt", 2}, {"disableShaderProgram", 0},
+    {"activateShaderProgram", 1},
+    {"glActiveTexture", 1},
+    {"syncSetBpm", 2}, {"syncGetValue", 1},
+};
+
+TEST_F(ScriptHostTest, EngineFunctionsAreRegisteredInTheirOrderBeforeTheTextureUnitsAndOpenGl) {
+    std::string tables, expected;
+    const JsFunctionTableList &list = getScriptFunctionTables();
+    for (int run = 0; run < list.count; run++) {
+        for (int i = 0; i < list.tables[run]->count; i++) {
+            const JsFunction &function = list.tables[run]->functions[i];
+            tables += std::string(function.name) + ":" + std::to_string(function.arity) + ",";
+        }
+    }
+    for (const auto &function : ENGINE_FUNCTIONS) {
+        expected += std::string(function.name) + ":" + std::to_string(function.arity) + ",";
+    }
+    EXPECT_EQ(tables, expected);
+
+    // The global object keeps insertion order; a function's length shows 0 for any number.
+    expected.clear();
+    for (const auto &function : ENGINE_FUNCTIONS) {
+        expected += std::string(function.name) + ":" + std::to_string(function.arity < 0 ? 0 : function.arity) + ",";
+    }
+    EXPECT_EQ(scriptValue("var keys = Object.keys(this), registered = '';"
+                          "keys.slice(0, keys.indexOf('GL_TEXTURE0')).forEach(function(k) {"
+                          " if (typeof this[k] === 'function') { registered += k + ':' + this[k].length + ','; }"
+                          "}, this); registered"),
+              expected);
+    EXPECT_EQ(scriptValue("keys.indexOf('GL_TEXTURE31') + 1 === keys.indexOf('glAccum')"), "true");
+}
+
+TEST_F(ScriptHostTest, RandomSourceReplacesMathRandomUntilTheContextEnds) {
+    static double next;
+    double (*source)() = [] { return next += 0.25; };
+    next = 0;
+    jsSetRandomSource(source);
+    EXPECT_EQ(scriptValue("[Math.random(), Math.random()].join()"), "0.25,0.5");
+    jsSetRandomSource(NULL);
+    EXPECT_EQ(scriptValue("var r = Math.random(); r !== 0.75 && r >= 0 && r < 1"), "true");
+
+    // Given before the context is made, it serves that context, and only that one.
+    jsDeinit();
+    jsSetRandomSource(source);
+    ASSERT_EQ(jsInit(), 0);
+    EXPECT_EQ(scriptValue("Math.random()"), "0.75");
+    jsDeinit();
+    ASSERT_EQ(jsInit(), 0);
+    EXPECT_EQ(scriptValue("Math.random() !== 1"), "true");
+    EXPECT_EQ(next, 0.75);
 }
 
 TEST_F(ScriptHostTest, EvalStringErrorIsLoggedWithTheTextAndSwallowed) {

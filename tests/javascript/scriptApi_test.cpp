@@ -24,6 +24,7 @@ class ScriptApiTest : public ::testing::Test {
         directory = makeTempDir();
         setStartPath((directory + "/velmora").c_str());
         memoryInit();
+        registerRecordKinds();
         ASSERT_EQ(jsInit(), 0);
     }
     void TearDown() override {
@@ -215,7 +216,7 @@ TEST_F(ScriptHandleTest, ForeignPointerAndNonPointersAreNone) {
     duk_context *ctx = jsGetContext();
     Texture *texture = memoryAddTexture(NULL);
     // An object with a ptr property is not itself a handle.
-    jsPushTextureObject(ctx, texture);
+    jsPushObject(ctx, jsTextureObject, texture);
     EXPECT_EQ(jsGetTexture(ctx, -1), nullptr);
     duk_pop(ctx);
     duk_push_undefined(ctx);
@@ -233,7 +234,7 @@ TEST_F(ScriptHandleTest, TextureObjectCarriesASnapshot) {
     texture->id = 5;
     duk_context *ctx = jsGetContext();
     duk_push_global_object(ctx);
-    jsPushTextureObject(ctx, texture);
+    jsPushObject(ctx, jsTextureObject, texture);
     duk_put_prop_string(ctx, -2, "picture");
     duk_pop(ctx);
     EXPECT_EQ(scriptValue("[picture.name, picture.w, picture.h, picture.x, picture.y, picture.id].join(',')"),

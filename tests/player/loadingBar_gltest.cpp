@@ -149,6 +149,7 @@ class PlayerStartTest : public LoadingBarTest {
         ASSERT_EQ(chdir(directory.c_str()), 0);
         setStartPath((directory + "/velmora").c_str());
         memoryInit();
+        registerRecordKinds();
         timerSetTickSource(NULL);
         timerReset();
         timerStart(-1);

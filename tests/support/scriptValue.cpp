@@ -1,6 +1,10 @@
 #include "support/scriptValue.h"
 
 #include "system/javascript/javascript.h"
+#include "system/mainScript.h"
+
+// Tests start the script host themselves; each context offers the program's engine functions.
+[[maybe_unused]] static const bool scriptTablesGiven = (jsSetFunctionTables(getScriptFunctionTables()), true);
 
 std::string scriptValue(const std::string &text) {
     duk_context *ctx = jsGetContext();

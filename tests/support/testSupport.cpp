@@ -1,6 +1,9 @@
 #include "support/testSupport.h"
 
 #include "system/commandLine.h"
+#include "system/graphics/fbo.h"
+#include "system/graphics/graphics.h"
+#include "system/graphics/object/object3d.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -102,4 +105,10 @@ std::string expectedHelp() {
 
 std::string expectedUsage(const std::string &argument) {
     return "Unknown command line switch '" + argument + "'\n" + expectedHelp();
+}
+
+void registerRecordKinds() {
+    textureRegisterMemoryKind();
+    fboRegisterMemoryKind();
+    objectRegisterMemoryKind();
 }

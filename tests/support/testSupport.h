@@ -17,6 +17,9 @@ bool makeFileNewer(const std::string &path, int seconds);
 std::string expectedHelp();
 // The usage text the program prints for an unknown command-line switch: a line naming it, then the help.
 std::string expectedUsage(const std::string &argument);
+// Tells the registry the record kinds of textures, FBOs and objects, as the first texture, FBO
+// or object made by its module would; for tests that register records of their own.
+void registerRecordKinds();
 // Number of times needle occurs in haystack.
 int countOccurrences(const std::string &haystack, const std::string &needle);
 

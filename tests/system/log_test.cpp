@@ -6,33 +6,25 @@
 
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
-#include "system/timer/timer.h"
+
+#include <vector>
 
 namespace {
 
-unsigned int logTicks = 0;
-unsigned int logTickSource() { return logTicks; }
+// What the time source writes into the location line.
+std::string demoTimeText;
+void writeDemoTime(char *buffer, size_t size) { snprintf(buffer, size, "%s", demoTimeText.c_str()); }
 
 class LogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        logTicks = 0;
-        timerSetTickSource(logTickSource);
-        timerReset();
+        demoTimeText = "0:00.000";
+        logSetTimeSource(writeDemoTime);
         setVerbose(0);
     }
     void TearDown() override {
         setVerbose(0);
-        timerReset();
-        timerSetTickSource(NULL);
-    }
-    // Puts the clock at the demo time, in whole milliseconds.
-    void setDemoTime(unsigned int milliseconds) {
-        timerReset();
-        logTicks = 0;
-        timerStart(-1);
-        logTicks = milliseconds;
-        timerUpdate();
+        logSetTimeSource(NULL);
     }
 };
 
@@ -89,22 +81,52 @@ TEST_F(LogTest, WithoutVerboseOnlyErrorsAppearWithoutLocation) {
     }
 }
 
-TEST_F(LogTest, LocationLineShowsDemoTime) {
-    struct {
-        unsigned int milliseconds;
-        const char *text;
-    } cases[] = {
-        {0, "[0:00.000] "},
-        {83500, "[1:23.500] "},
-        {59999, "[0:59.999] "},
-        {3600250, "[60:00.250] "},
-    };
+TEST_F(LogTest, LocationLineShowsTheTimeSourcesText) {
     setVerbose(1);
-    for (const auto &c : cases) {
-        setDemoTime(c.milliseconds);
+    for (const char *text : {"0:00.000", "1:23.500", "60:00.250"}) {
+        demoTimeText = text;
         std::string output = logAt(LEVEL_PLAIN, "tick");
-        EXPECT_EQ(output.rfind(c.text, 0), 0u) << output;
+        EXPECT_EQ(output.rfind("[" + demoTimeText + "] ", 0), 0u) << output;
     }
+    // Without a source the line shows the clock's start.
+    logSetTimeSource(NULL);
+    EXPECT_EQ(logAt(LEVEL_PLAIN, "tick").rfind("[0:00.000] ", 0), 0u);
+}
+
+struct HeardLine {
+    int level;
+    std::string file;
+    int line;
+    std::string text;
+};
+std::vector<HeardLine> heard;
+void hear(int level, const char *file, const char *, int line, const char *text) {
+    heard.push_back({level, file != nullptr ? file : "", line, text});
+}
+
+TEST_F(LogTest, SinksHearEveryMessageWithItsPlaceVerboseOrNot) {
+    heard.clear();
+    logAddSink(hear);
+    logAddSink(hear);
+    testing::internal::CaptureStdout();
+    int line = __LINE__ + 1;
+    LOG(LEVEL_INFO, "quiet %d", 1);
+    LOG(LEVEL_ERROR, "loud");
+    logPrint(LEVEL_WARNING, "no place");
+    LOG(7, "no level");
+    logRemoveSink(hear);
+    LOG(LEVEL_ERROR, "after");
+    std::string printed = testing::internal::GetCapturedStdout();
+    // Added twice, heard once; unprinted levels are heard too, levels outside the table are not.
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].level, LEVEL_INFO);
+    EXPECT_EQ(heard[0].text, "quiet 1");
+    EXPECT_NE(heard[0].file.find("log_test.cpp"), std::string::npos) << heard[0].file;
+    EXPECT_EQ(heard[0].line, line);
+    EXPECT_EQ(heard[1].text, "loud");
+    EXPECT_EQ(heard[2].file, "");
+    EXPECT_EQ(heard[2].line, 0);
+    EXPECT_EQ(printed, "ERROR: loud\nERROR: after\n");
 }
 
 TEST_F(LogTest, LocationLineNamesTheSourceLine) {

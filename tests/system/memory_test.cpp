@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/fbo.h"
@@ -17,6 +18,7 @@ namespace {
 class MemoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        registerRecordKinds();
         setVerbose(0);
         memoryDeinit();
     }

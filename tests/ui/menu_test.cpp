@@ -542,17 +542,4 @@ TEST_F(MenuScriptTest, ArgumentsAreConvertedFirstToLast) {
     EXPECT_STREQ(getMenuComponent(1)->label, "800x450");
 }
 
-TEST_F(MenuScriptTest, RegisteredAfterResourceCountAndBeforeTheWindowFunctions) {
-    std::string keys = scriptValue("Object.keys(this).join(',')");
-    size_t resourceCount = keys.find("setResourceCount,");
-    size_t selected = keys.find("setMenuComponentSelected,");
-    size_t resolution = keys.find("setMenuResolution,");
-    size_t clearColor = keys.find("setClearColor,");
-    ASSERT_NE(selected, std::string::npos) << keys;
-    EXPECT_LT(resourceCount, selected);
-    EXPECT_LT(selected, resolution);
-    EXPECT_LT(resolution, clearColor);
-    EXPECT_EQ(scriptValue("setMenuComponentSelected.length + ',' + setMenuResolution.length"), "1,2");
-}
-
 }  // namespace

@@ -19,7 +19,10 @@ static std::vector<std::string> panelLines() {
 
 class OverlayErrorsTest : public ::testing::Test {
   protected:
-    void SetUp() override { overlayReset(); }
+    void SetUp() override {
+        overlayReset();
+        overlayInit();
+    }
     void TearDown() override { overlayReset(); }
 };
 

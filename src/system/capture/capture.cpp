@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <duktape.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <png.h>
@@ -198,22 +197,9 @@ static double nextRandom() {
     return static_cast<double>(z >> 11) / 9007199254740992.0;
 }
 
-// Script: Math.random(), in a capture
-static duk_ret_t jsCaptureRandom(duk_context *ctx) {
-    duk_push_number(ctx, nextRandom());
-    return 1;
-}
-
 static void seedScriptRandom() {
-    duk_context *ctx = jsGetContext();
-    if (ctx == NULL) {
-        return;
-    }
     capture.randomState = RANDOM_SEED;
-    duk_get_global_string(ctx, "Math");
-    duk_push_c_function(ctx, jsCaptureRandom, 0);
-    duk_put_prop_string(ctx, -2, "random");
-    duk_pop(ctx);
+    jsSetRandomSource(nextRandom);
 }
 
 int capturePrepare() {

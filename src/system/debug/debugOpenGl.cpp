@@ -121,9 +121,7 @@ static void printLocation(const char *file, const char *function, int line) {
 }
 
 void logStatement(int level, const char *file, const char *function, int line, const char *format, ...) {
-    if (level >= LEVEL_PLAIN && level <= LEVEL_ERROR) {
-        printLocation(file, function, line);
-    }
+    printLocation(file, function, line);
     va_list arguments;
     va_start(arguments, format);
     logPrintArguments(level, file, function, line, format, arguments);

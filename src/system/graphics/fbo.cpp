@@ -17,6 +17,12 @@ static const char *fboName(const void *record) { return static_cast<const Fbo *>
 
 static void releaseFbo(void *record) { fboDeinit(static_cast<Fbo *>(record)); }
 
+void fboRegisterMemoryKind() {
+    if (!memoryHasKind(MEMORY_FBO)) {
+        memorySetKind(MEMORY_FBO, MemoryKindRules{sizeof(Fbo), fboName, releaseFbo});
+    }
+}
+
 Fbo *fboInit(const char *name) {
     if (name == NULL) {
         name = "";
@@ -31,9 +37,7 @@ Fbo *fboInit(const char *name) {
         LOG(LEVEL_ERROR, "Cannot create FBO '%s' before the window is open!", name);
         return NULL;
     }
-    if (!memoryHasKind(MEMORY_FBO)) {
-        memorySetKind(MEMORY_FBO, MemoryKindRules{sizeof(Fbo), fboName, releaseFbo});
-    }
+    fboRegisterMemoryKind();
     fbo = memoryAddFbo(NULL);
     fbo->name = memoryCopyText(name);
     LOG(LEVEL_PLAIN, "Initializing FBO '%s'", fbo->name);

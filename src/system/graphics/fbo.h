@@ -30,5 +30,8 @@ void fboDrawFullScreen(Fbo *fbo);
 // Deletes the OpenGL frame buffer object and the record's name (the registry frees the record,
 // the textures stay); the window's viewport lets go of it. A second call does nothing.
 void fboDeinit(Fbo *fbo);
+// Tells the registry how to make, name and free FBO records (fboDeinit); once is enough, and
+// fboInit does it.
+void fboRegisterMemoryKind();
 
 #endif

@@ -24,10 +24,14 @@ static const char *textureName(const void *record) { return static_cast<const Te
 
 static void releaseTexture(void *record) { textureDeinit(static_cast<Texture *>(record)); }
 
-Texture *textureInit() {
+void textureRegisterMemoryKind() {
     if (!memoryHasKind(MEMORY_TEXTURE)) {
         memorySetKind(MEMORY_TEXTURE, MemoryKindRules{sizeof(Texture), textureName, releaseTexture});
     }
+}
+
+Texture *textureInit() {
+    textureRegisterMemoryKind();
     Texture *texture = memoryAddTexture(NULL);
     ASSERT(texture != NULL);
     memset(texture, 0, sizeof(Texture));

@@ -44,6 +44,9 @@ Texture *textureInit();
 // Logs "Cleaning" with the name and frees it, then deletes the OpenGL texture (the registry
 // frees the record).
 void textureDeinit(Texture *texture);
+// Tells the registry how to make, name and free texture records (textureDeinit); once is enough,
+// and textureInit does it.
+void textureRegisterMemoryKind();
 
 // Placement setters store values only; showImage applies them. Each ignores a NULL texture.
 // Position, centring, pivot, scale, angle, blend factors and drawn size back to their defaults.

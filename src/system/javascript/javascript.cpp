@@ -9,23 +9,12 @@
 
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
-#include "system/javascript/jsEngine.h"
-#include "system/javascript/jsFbo.h"
-#include "system/javascript/jsFont.h"
-#include "system/javascript/jsGraphics.h"
-#include "system/javascript/jsImage.h"
-#include "system/javascript/jsLighting.h"
-#include "system/javascript/jsMenu.h"
-#include "system/javascript/jsObject.h"
-#include "system/javascript/jsPlayer.h"
-#include "system/javascript/jsShader.h"
-#include "system/javascript/jsSound.h"
-#include "system/javascript/jsSync.h"
 #include "system/javascript/openGl.h"
 #include "system/ui/window/windowSdl.h"
 
 struct ScriptHost {
     duk_context *ctx = NULL;
+    double (*randomSource)() = NULL;
     // Compiled texts, per slot of the stash's table (slot 0 unused): the handle of the text
     // in it (0 when free) and the function itself, which the table keeps alive, so a call
     // reaches it without looking it up. Free slots are used again to keep the table dense.
@@ -42,55 +31,56 @@ struct ScriptHost {
 
 static ScriptHost host;
 
+// Kept out of the host record, which is initialised at run time: the tables may be given while
+// static objects are initialised.
+static JsFunctionTableList givenTables;
+
 static const int TEXTURE_UNIT_COUNT = 32;
 
 // A compiled text's handle: the serial of its compilation above its slot in the stash's table.
 static const int HANDLE_SLOT_BITS = 16;
 static const int HANDLE_SLOT_MASK = (1 << HANDLE_SLOT_BITS) - 1;
 static const char COMPILED_TABLE[] = "compiledTexts";
-
-// The engine's functions, run by run, in the order scripts have always seen them registered.
-static const JsFunctionTable *const engineFunctionRuns[] = {
-    &soundScriptFunctions,
-    &soundAnalysisScriptFunctions,
-    &shaderDeclarationScriptFunctions,
-    &sceneScriptFunctions,
-    &objectScriptFunctions,
-    &resourceCountScriptFunctions,
-    &menuScriptFunctions,
-    &windowScriptFunctions,
-    &cameraScriptFunctions,
-    &fboScriptFunctions,
-    &imageScriptFunctions,
-    &playerScriptFunctions,
-    &viewScriptFunctions,
-    &interpolateScriptFunctions,
-    &lightingScriptFunctions,
-    &textScriptFunctions,
-    &randomScriptFunctions,
-    &tweakScriptFunctions,
-    &shaderUseScriptFunctions,
-    &activeTextureScriptFunctions,
-    &syncScriptFunctions,
-};
+// Duktape's own Math.random, kept in the stash for when no source replaces it.
+static const char DUKTAPE_RANDOM[] = "duktapeRandom";
 
 void jsRegisterFunctions(duk_context *ctx, const JsFunctionTable &table) {
     for (int i = 0; i < table.count; i++) {
         duk_push_c_function(ctx, table.functions[i].function, table.functions[i].arity);
+        duk_set_magic(ctx, -1, table.functions[i].magic);
         duk_put_prop_string(ctx, -2, table.functions[i].name);
     }
 }
 
-int jsGetEngineFunctionRunCount() {
-    return static_cast<int>(sizeof(engineFunctionRuns) / sizeof(engineFunctionRuns[0]));
-}
-
-const JsFunctionTable &jsGetEngineFunctionRun(int index) {
-    ASSERT(index >= 0 && index < jsGetEngineFunctionRunCount());
-    return *engineFunctionRuns[index];
-}
+void jsSetFunctionTables(const JsFunctionTableList &tables) { givenTables = tables; }
 
 int jsGetTextureUnitCount() { return TEXTURE_UNIT_COUNT; }
+
+// Script: Math.random(), from the source given
+static duk_ret_t scriptRandom(duk_context *ctx) {
+    duk_push_number(ctx, host.randomSource());
+    return 1;
+}
+
+static void installRandomSource(duk_context *ctx) {
+    duk_get_global_literal(ctx, "Math");
+    if (host.randomSource != NULL) {
+        duk_push_c_function(ctx, scriptRandom, 0);
+    } else {
+        duk_push_heap_stash(ctx);
+        duk_get_prop_literal(ctx, -1, DUKTAPE_RANDOM);
+        duk_remove(ctx, -2);
+    }
+    duk_put_prop_literal(ctx, -2, "random");
+    duk_pop(ctx);
+}
+
+void jsSetRandomSource(double (*next)()) {
+    host.randomSource = next;
+    if (host.ctx != NULL) {
+        installRandomSource(host.ctx);
+    }
+}
 
 int jsInit() {
     LOG(LEVEL_PLAIN, "Initializing scripting.");
@@ -106,11 +96,17 @@ int jsInit() {
     duk_push_heap_stash(ctx);
     duk_push_array(ctx);
     duk_put_prop_literal(ctx, -2, COMPILED_TABLE);
-    duk_pop(ctx);
+    duk_get_global_literal(ctx, "Math");
+    duk_get_prop_literal(ctx, -1, "random");
+    duk_put_prop_literal(ctx, -3, DUKTAPE_RANDOM);
+    duk_pop_2(ctx);
+    if (host.randomSource != NULL) {
+        installRandomSource(ctx);
+    }
 
     duk_push_global_object(ctx);
-    for (const JsFunctionTable *table : engineFunctionRuns) {
-        jsRegisterFunctions(ctx, *table);
+    for (int i = 0; i < givenTables.count; i++) {
+        jsRegisterFunctions(ctx, *givenTables.tables[i]);
     }
     for (int unit = 0; unit < TEXTURE_UNIT_COUNT; unit++) {
         char name[16];
@@ -290,6 +286,7 @@ int jsDeinit() {
         duk_destroy_heap(host.ctx);
         host.ctx = NULL;
     }
+    host.randomSource = NULL;
     return 0;
 }
 

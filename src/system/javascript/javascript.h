@@ -5,25 +5,74 @@
 
 // The one script context: creation, evaluation of texts and files, error reports.
 
-// The last three fields are the function's documentation, which the reference and the editor
-// declarations are generated from (tools/generateDocs.cpp):
-// - arguments: "name: coercion" pairs joined by ", " in reading order, "" for none; the
-//   coercions are number, int, uint, string, handle (a script object's ptr) and any; a name
-//   ending in '?' may be left out, a name starting with "..." takes any number of values;
-// - result: nothing, number, int, uint, string, string? (a string or nothing), number[],
-//   or the script object made: Texture, Fbo? (an FBO or null), ObjectHandle, Camera;
-// - line: one sentence on what it does.
+// How a script argument is converted; every coercion a bound function uses is one of these.
+enum JsCoercion {
+    JS_COERCE_NUMBER,   // duk_to_number; undefined gives NaN
+    JS_COERCE_FLOAT,    // duk_to_number, narrowed to float
+    JS_COERCE_INT,      // duk_to_int: truncated, clamped to 32 bits; NaN and undefined give 0
+    JS_COERCE_SHORT,    // duk_to_int, then its low 16 bits
+    JS_COERCE_BYTE,     // duk_to_int, then its low 8 bits
+    JS_COERCE_UINT,     // duk_to_uint: as int, clamped to 0 .. 2^32 - 1
+    JS_COERCE_USHORT,   // duk_to_uint, then its low 16 bits
+    JS_COERCE_UBYTE,    // duk_to_uint, then its low 8 bits
+    JS_COERCE_BOOLEAN,  // duk_to_boolean
+    JS_COERCE_STRING,   // duk_to_string; undefined gives "undefined"
+    JS_COERCE_NAME,     // duk_to_string of a scene's or effect's name; "undefined" names none
+    JS_COERCE_HANDLE,   // duk_to_pointer, then checked for a live record of the argument's kind
+    JS_COERCION_COUNT
+};
+
+enum JsArgumentFlags {
+    JS_ARGUMENT_OPTIONAL = 1,  // may be left out (the function then takes a variable count)
+    JS_ARGUMENT_DEFAULTED = 2, // undefined gives a default
+    JS_ARGUMENT_REST = 4,      // takes any number of values
+};
+
+// What a script sees: a function's result or a script object's property.
+enum JsValue {
+    JS_VALUE_NOTHING,           // undefined
+    JS_VALUE_NUMBER,
+    JS_VALUE_INT,
+    JS_VALUE_UINT,
+    JS_VALUE_BOOLEAN,
+    JS_VALUE_STRING,
+    JS_VALUE_STRING_OR_NOTHING,
+    JS_VALUE_NUMBER_ARRAY,
+    JS_VALUE_POINTER,           // an engine record's address, a script object's ptr
+    JS_VALUE_OBJECT,            // a script object of the given type
+    JS_VALUE_COUNT
+};
+
+struct JsObjectType;
+
+struct JsArgument {
+    const char *name;           // NULL for the OpenGL bindings' arguments
+    JsCoercion coercion;
+    int flags;
+};
+
+struct JsResult {
+    JsValue value;
+    const JsObjectType *object; // the script object made, for JS_VALUE_OBJECT
+};
+
+// The most arguments a bound function reads (glCopyTexImage2D's eight).
+const int JS_MAX_ARGUMENTS = 8;
+
+// One script function: its registration and its reference entry, both made from the same
+// converters (system/javascript/binding.h).
 struct JsFunction {
     const char *name;
     duk_c_function function;
     duk_idx_t arity;            // DUK_VARARGS (-1) for a variable number of arguments
-    const char *arguments;
-    const char *result;
-    const char *line;
+    duk_int_t magic;
+    const char *line;           // one sentence on what it does; NULL for the OpenGL bindings
+    int argumentCount;          // the documented arguments
+    JsArgument arguments[JS_MAX_ARGUMENTS];
+    JsResult result;
 };
 
-// A run of engine functions registered together, in the order of the engine's list, under the
-// title of the area its functions belong to.
+// A run of functions registered together, under the title of the area they belong to.
 struct JsFunctionTable {
     const JsFunction *functions;
     int count;
@@ -33,7 +82,15 @@ struct JsFunctionTable {
 #define JS_TABLE(array, module) \
     JsFunctionTable{ (array), static_cast<int>(sizeof(array) / sizeof((array)[0])), (module) }
 
-// Creates the heap and registers the engine functions, GL_TEXTURE0..31 and the OpenGL
+// Every engine function table in registration order; composed where all modules are known.
+struct JsFunctionTableList {
+    const JsFunctionTable *const *tables;
+    int count;
+};
+
+// The engine functions every later context gets; given once, before jsInit.
+void jsSetFunctionTables(const JsFunctionTableList &tables);
+// Creates the heap and registers the given engine functions, GL_TEXTURE0..31 and the OpenGL
 // bindings; 0 on success, -1 when the heap cannot be created.
 int jsInit();
 // Evaluates the text in the global scope; errors are logged and swallowed.
@@ -52,10 +109,10 @@ void jsFreeCompiled(int handle);
 int jsDeinit();
 // The context, NULL before jsInit and after jsDeinit.
 duk_context *jsGetContext();
+// Math.random gives next()'s numbers (0 to below 1) from now until jsDeinit, in the running
+// context and one made before then; NULL gives Duktape's own back.
+void jsSetRandomSource(double (*next)());
 
-// The runs of engine functions in their registration order, for the documentation generator.
-int jsGetEngineFunctionRunCount();
-const JsFunctionTable &jsGetEngineFunctionRun(int index);
 // How many GL_TEXTUREn constants are registered beside the OpenGL bindings.
 int jsGetTextureUnitCount();
 

@@ -3,11 +3,12 @@
 
 #include "system/javascript/javascript.h"
 
-// Script functions of the scenes, the window settings, the start-up settings and utilities.
+// Script functions of the window settings and the script utilities.
 
-extern const JsFunctionTable sceneScriptFunctions;
 extern const JsFunctionTable windowScriptFunctions;
-extern const JsFunctionTable playerScriptFunctions;
+// debugPrint, readFile, evalFile, getScreenWidth, getScreenHeight
+extern const JsFunctionTable playlistScriptFunctions;
+extern const JsFunctionTable utilityScriptFunctions;
 extern const JsFunctionTable interpolateScriptFunctions;
 extern const JsFunctionTable randomScriptFunctions;
 extern const JsFunctionTable activeTextureScriptFunctions;

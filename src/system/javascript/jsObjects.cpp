@@ -1,6 +1,7 @@
 #include "system/javascript/jsObjects.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -22,8 +23,6 @@ static void *getCheckedHandle(duk_context *ctx, duk_idx_t index, int (*isKind)(c
     return pointer;
 }
 
-static int isCamera(const void *pointer) { return pointer == getCamera(); }
-
 Texture *jsGetTexture(duk_context *ctx, duk_idx_t index) {
     return static_cast<Texture *>(getCheckedHandle(ctx, index, memoryIsTexture, "texture"));
 }
@@ -36,88 +35,173 @@ Object3d *jsGetObject(duk_context *ctx, duk_idx_t index) {
     return static_cast<Object3d *>(getCheckedHandle(ctx, index, memoryIsObject, "object"));
 }
 
-Camera *jsGetCamera(duk_context *ctx, duk_idx_t index) {
-    return static_cast<Camera *>(getCheckedHandle(ctx, index, isCamera, "camera"));
+// Property readers, one per kind of field; a missing record reads as zero or "".
+
+template <typename Member>
+struct MemberOf;
+template <typename Record, typename Value>
+struct MemberOf<Value Record::*> {
+    typedef Record RecordType;
+    typedef Value ValueType;
+};
+
+template <auto member>
+static const typename MemberOf<decltype(member)>::ValueType *field(const void *record) {
+    typedef typename MemberOf<decltype(member)>::RecordType Record;
+    return record != NULL ? &(static_cast<const Record *>(record)->*member) : NULL;
+}
+
+// The ptr property: scripts now hold the record's address, which the registry must know.
+static void pushHandle(duk_context *ctx, const void *record) {
+    memoryMarkHandedOut(record);
+    duk_push_pointer(ctx, const_cast<void *>(record));
+}
+
+static bool pushSelf(duk_context *ctx, const void *record) {
+    pushHandle(ctx, record);
+    return true;
+}
+
+template <auto member>
+static bool pushPointer(duk_context *ctx, const void *record) {
+    const auto *value = field<member>(record);
+    pushHandle(ctx, value != NULL ? *value : NULL);
+    return true;
+}
+
+template <auto member>
+static bool pushUint(duk_context *ctx, const void *record) {
+    const auto *value = field<member>(record);
+    duk_push_uint(ctx, value != NULL ? *value : 0);
+    return true;
+}
+
+template <auto member>
+static bool pushInt(duk_context *ctx, const void *record) {
+    const auto *value = field<member>(record);
+    duk_push_int(ctx, value != NULL ? static_cast<int>(*value) : 0);
+    return true;
 }
 
 // Positions are truncated toward zero and carried as unsigned, so a negative one wraps.
-static unsigned int truncatedUnsigned(double value) {
-    return static_cast<unsigned int>(static_cast<int32_t>(value));
+template <auto member>
+static bool pushTruncatedUint(duk_context *ctx, const void *record) {
+    const auto *value = field<member>(record);
+    duk_push_uint(ctx, value != NULL ? static_cast<unsigned int>(static_cast<int32_t>(*value)) : 0);
+    return true;
 }
 
-// No texture gives the same object with ptr none, empty name and zeros, so a script can
-// test ptr after a failed load and pass the object's fields on without an error.
-void jsPushTextureObject(duk_context *ctx, const Texture *texture) {
-    static const Texture none = {};
-    const Texture *record = texture != NULL ? texture : &none;
-    duk_push_object(ctx);
-    memoryMarkHandedOut(texture);
-    duk_push_pointer(ctx, const_cast<Texture *>(texture));
-    duk_put_prop_string(ctx, -2, "ptr");
-    duk_push_string(ctx, record->name ? record->name : "");
-    duk_put_prop_string(ctx, -2, "name");
-    duk_push_uint(ctx, record->width);
-    duk_put_prop_string(ctx, -2, "w");
-    duk_push_uint(ctx, record->height);
-    duk_put_prop_string(ctx, -2, "h");
-    duk_push_uint(ctx, truncatedUnsigned(record->x));
-    duk_put_prop_string(ctx, -2, "x");
-    duk_push_uint(ctx, truncatedUnsigned(record->y));
-    duk_put_prop_string(ctx, -2, "y");
-    duk_push_uint(ctx, record->id);
-    duk_put_prop_string(ctx, -2, "id");
+template <auto member>
+static bool pushNumber(duk_context *ctx, const void *record) {
+    const auto *value = field<member>(record);
+    duk_push_number(ctx, value != NULL ? *value : 0);
+    return true;
 }
 
-void jsPushFboObject(duk_context *ctx, const Fbo *fbo) {
-    if (fbo == NULL) {
+template <auto member>
+static bool pushText(duk_context *ctx, const void *record) {
+    const auto *value = field<member>(record);
+    duk_push_string(ctx, value != NULL && *value != NULL ? *value : "");
+    return true;
+}
+
+template <auto member>
+static bool pushTextIfAny(duk_context *ctx, const void *record) {
+    const auto *value = field<member>(record);
+    if (value == NULL || *value == NULL) {
+        return false;
+    }
+    duk_push_string(ctx, *value);
+    return true;
+}
+
+// A record the field points at, or the record held in the field.
+template <auto member, const JsObjectType *type>
+static bool pushNested(duk_context *ctx, const void *record) {
+    const auto *value = field<member>(record);
+    if constexpr (std::is_pointer<typename MemberOf<decltype(member)>::ValueType>::value) {
+        jsPushObject(ctx, *type, value != NULL ? *value : NULL);
+    } else {
+        jsPushObject(ctx, *type, value);
+    }
+    return true;
+}
+
+// The script objects; properties are set in the order listed.
+
+static const JsProperty vector3Properties[] = {
+    {"x", JS_VALUE_NUMBER, NULL, 0, "x coordinate", pushNumber<&Vector3::x>},
+    {"y", JS_VALUE_NUMBER, NULL, 0, "y coordinate", pushNumber<&Vector3::y>},
+    {"z", JS_VALUE_NUMBER, NULL, 0, "z coordinate", pushNumber<&Vector3::z>},
+};
+const JsObjectType jsVector3Object = {"Vector3", "Three numbers, in the camera object.",
+                                      JS_PROPERTIES(vector3Properties), 0};
+
+static const JsProperty textureProperties[] = {
+    {"ptr", JS_VALUE_POINTER, NULL, 0, "the texture record, none when the picture could not be loaded", pushSelf},
+    {"name", JS_VALUE_STRING, NULL, 0, "the texture's name", pushText<&Texture::name>},
+    {"w", JS_VALUE_UINT, NULL, 0, "width in pixels", pushUint<&Texture::width>},
+    {"h", JS_VALUE_UINT, NULL, 0, "height in pixels", pushUint<&Texture::height>},
+    {"x", JS_VALUE_UINT, NULL, 0, "position, truncated and unsigned (a negative one wraps)",
+     pushTruncatedUint<&Texture::x>},
+    {"y", JS_VALUE_UINT, NULL, 0, "position, truncated and unsigned (a negative one wraps)",
+     pushTruncatedUint<&Texture::y>},
+    {"id", JS_VALUE_UINT, NULL, 0, "the OpenGL texture name", pushUint<&Texture::id>},
+};
+const JsObjectType jsTextureObject = {
+    "Texture", "Made by `imageLoadImage`, and for the two textures of an FBO; a snapshot made at each call.",
+    JS_PROPERTIES(textureProperties), 0};
+
+static const JsProperty fboProperties[] = {
+    {"ptr", JS_VALUE_POINTER, NULL, 0, "the frame buffer object record", pushSelf},
+    {"width", JS_VALUE_INT, NULL, 0, "width in pixels", pushInt<&Fbo::width>},
+    {"height", JS_VALUE_INT, NULL, 0, "height in pixels", pushInt<&Fbo::height>},
+    {"id", JS_VALUE_UINT, NULL, 0, "the OpenGL frame buffer object name", pushUint<&Fbo::id>},
+    {"color", JS_VALUE_OBJECT, &jsTextureObject, 0, "the colour texture", pushNested<&Fbo::color, &jsTextureObject>},
+    {"depth", JS_VALUE_OBJECT, &jsTextureObject, 0, "the depth texture", pushNested<&Fbo::depth, &jsTextureObject>},
+};
+const JsObjectType jsFboObject = {"Fbo", "Made by `fboInit`.", JS_PROPERTIES(fboProperties), 1};
+
+static const JsProperty objectHandleProperties[] = {
+    {"ptr", JS_VALUE_POINTER, NULL, 0, "the object record, none when a load failed",
+     pushPointer<&JsObjectHandle::object>},
+    {"filename", JS_VALUE_STRING, NULL, 0, "the file or name the object was made from",
+     pushText<&JsObjectHandle::filename>},
+    {"objectTypeString", JS_VALUE_STRING, NULL, 1, "the shape's type text, for shapes only",
+     pushTextIfAny<&JsObjectHandle::objectTypeString>},
+};
+const JsObjectType jsObjectHandle = {"ObjectHandle", "Made by the object functions and `loadObject`.",
+                                     JS_PROPERTIES(objectHandleProperties), 0};
+
+static const JsProperty cameraProperties[] = {
+    {"ptr", JS_VALUE_POINTER, NULL, 0, "the camera record", pushSelf},
+    {"position", JS_VALUE_OBJECT, &jsVector3Object, 0, "where the camera is",
+     pushNested<&Camera::position, &jsVector3Object>},
+    {"lookAt", JS_VALUE_OBJECT, &jsVector3Object, 0, "the point it looks at",
+     pushNested<&Camera::lookAt, &jsVector3Object>},
+    {"up", JS_VALUE_OBJECT, &jsVector3Object, 0, "its up direction", pushNested<&Camera::up, &jsVector3Object>},
+};
+const JsObjectType jsCameraObject = {"Camera", "Made by `getCamera`; a snapshot.", JS_PROPERTIES(cameraProperties), 0};
+
+static const JsObjectType *const objectTypes[] = {&jsVector3Object, &jsTextureObject, &jsFboObject, &jsObjectHandle,
+                                                  &jsCameraObject};
+
+int jsGetObjectTypeCount() { return static_cast<int>(sizeof(objectTypes) / sizeof(objectTypes[0])); }
+
+const JsObjectType &jsGetObjectType(int index) {
+    ASSERT(index >= 0 && index < jsGetObjectTypeCount());
+    return *objectTypes[index];
+}
+
+void jsPushObject(duk_context *ctx, const JsObjectType &type, const void *record) {
+    if (record == NULL && type.nullable) {
         duk_push_null(ctx);
         return;
     }
     duk_push_object(ctx);
-    memoryMarkHandedOut(fbo);
-    duk_push_pointer(ctx, const_cast<Fbo *>(fbo));
-    duk_put_prop_string(ctx, -2, "ptr");
-    duk_push_int(ctx, static_cast<int>(fbo->width));
-    duk_put_prop_string(ctx, -2, "width");
-    duk_push_int(ctx, static_cast<int>(fbo->height));
-    duk_put_prop_string(ctx, -2, "height");
-    duk_push_uint(ctx, fbo->id);
-    duk_put_prop_string(ctx, -2, "id");
-    jsPushTextureObject(ctx, fbo->color);
-    duk_put_prop_string(ctx, -2, "color");
-    jsPushTextureObject(ctx, fbo->depth);
-    duk_put_prop_string(ctx, -2, "depth");
-}
-
-void jsPushObjectHandle(duk_context *ctx, Object3d *object, const char *filename, const char *objectTypeString) {
-    memoryMarkHandedOut(object);
-    duk_push_object(ctx);
-    duk_push_pointer(ctx, object);
-    duk_put_prop_string(ctx, -2, "ptr");
-    duk_push_string(ctx, filename ? filename : "");
-    duk_put_prop_string(ctx, -2, "filename");
-    if (objectTypeString != NULL) {
-        duk_push_string(ctx, objectTypeString);
-        duk_put_prop_string(ctx, -2, "objectTypeString");
+    for (int i = 0; i < type.count; i++) {
+        if (type.properties[i].push(ctx, record)) {
+            duk_put_prop_string(ctx, -2, type.properties[i].name);
+        }
     }
-}
-
-static void pushVector(duk_context *ctx, const Vector3 &vector, const char *name) {
-    duk_push_object(ctx);
-    duk_push_number(ctx, vector.x);
-    duk_put_prop_string(ctx, -2, "x");
-    duk_push_number(ctx, vector.y);
-    duk_put_prop_string(ctx, -2, "y");
-    duk_push_number(ctx, vector.z);
-    duk_put_prop_string(ctx, -2, "z");
-    duk_put_prop_string(ctx, -2, name);
-}
-
-void jsPushCameraObject(duk_context *ctx, const Camera *camera) {
-    duk_push_object(ctx);
-    duk_push_pointer(ctx, const_cast<Camera *>(camera));
-    duk_put_prop_string(ctx, -2, "ptr");
-    pushVector(ctx, camera->position, "position");
-    pushVector(ctx, camera->lookAt, "lookAt");
-    pushVector(ctx, camera->up, "up");
 }

@@ -1,29 +1,63 @@
 #ifndef VELMORA_JS_OBJECTS_H
 #define VELMORA_JS_OBJECTS_H
 
-#include <duktape.h>
+#include "system/javascript/javascript.h"
 
-// Script objects that carry engine records in their `ptr` property, and the checked reading
-// of such handles.
+// Script objects that carry engine records in their `ptr` property, made from one table of
+// properties per object that the reference is written from too, and the checked reading of
+// such handles.
 
 struct Texture;
 struct Fbo;
 struct Object3d;
 struct Camera;
 
+// One property: what the script sees and how it is read from the record.
+struct JsProperty {
+    const char *name;
+    JsValue value;
+    const JsObjectType *object;     // the nested object's type, for JS_VALUE_OBJECT
+    int optional;                   // left out when the record has nothing for it
+    const char *line;
+    // Pushes the value read from the record (NULL: the record of a failed load); false when it
+    // pushed nothing.
+    bool (*push)(duk_context *ctx, const void *record);
+};
+
+struct JsObjectType {
+    const char *name;
+    const char *line;
+    const JsProperty *properties;
+    int count;
+    int nullable;                   // no record gives null instead of an object
+};
+
+#define JS_PROPERTIES(array) (array), static_cast<int>(sizeof(array) / sizeof((array)[0]))
+
+// What an object handle is made from: the record (none when a load failed) and its texts.
+struct JsObjectHandle {
+    Object3d *object;
+    const char *filename;
+    const char *objectTypeString;   // NULL leaves the property out
+};
+
+extern const JsObjectType jsVector3Object;
+extern const JsObjectType jsTextureObject;   // from a Texture; none gives ptr none and empty fields
+extern const JsObjectType jsFboObject;       // from an Fbo; none gives null
+extern const JsObjectType jsObjectHandle;    // from a JsObjectHandle
+extern const JsObjectType jsCameraObject;    // from a Camera
+
+// Every script object type, in the order the reference lists them.
+int jsGetObjectTypeCount();
+const JsObjectType &jsGetObjectType(int index);
+
+// Pushes a fresh object of the type with the record's values: a snapshot.
+void jsPushObject(duk_context *ctx, const JsObjectType &type, const void *record);
+
 // The record behind a handle argument, or NULL (with a log line) when the value is not a
 // pointer to a live record of that kind.
 Texture *jsGetTexture(duk_context *ctx, duk_idx_t index);
 Fbo *jsGetFbo(duk_context *ctx, duk_idx_t index);
 Object3d *jsGetObject(duk_context *ctx, duk_idx_t index);
-Camera *jsGetCamera(duk_context *ctx, duk_idx_t index);
-
-// A texture object; with no texture its ptr is none and its other fields empty.
-void jsPushTextureObject(duk_context *ctx, const Texture *texture);
-void jsPushFboObject(duk_context *ctx, const Fbo *fbo);
-// objectTypeString NULL leaves the property out.
-void jsPushObjectHandle(duk_context *ctx, Object3d *object, const char *filename,
-                        const char *objectTypeString);
-void jsPushCameraObject(duk_context *ctx, const Camera *camera);
 
 #endif

@@ -2,101 +2,12 @@
 
 #include <GL/gl.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <limits>
 #include <tuple>
 #include <utility>
 
 #include "system/debug/debugOpenGl.h"
-
-// Argument conversions by OpenGL parameter type. Unsigned types are clamped by duk_to_uint
-// (a negative number becomes 0), the narrow ones then keep their low bits.
-struct ToUint {
-    typedef GLuint Type;
-    static Type get(duk_context *ctx, duk_idx_t index) { return duk_to_uint(ctx, index); }
-};
-struct ToUbyte {
-    typedef GLubyte Type;
-    static Type get(duk_context *ctx, duk_idx_t index) {
-        return static_cast<Type>(duk_to_uint(ctx, index) & 0xFFu);
-    }
-};
-struct ToUshort {
-    typedef GLushort Type;
-    static Type get(duk_context *ctx, duk_idx_t index) {
-        return static_cast<Type>(duk_to_uint(ctx, index) & 0xFFFFu);
-    }
-};
-struct ToInt {
-    typedef GLint Type;
-    static Type get(duk_context *ctx, duk_idx_t index) { return duk_to_int(ctx, index); }
-};
-struct ToByte {
-    typedef GLbyte Type;
-    static Type get(duk_context *ctx, duk_idx_t index) {
-        return static_cast<Type>(static_cast<int8_t>(static_cast<uint8_t>(duk_to_int(ctx, index))));
-    }
-};
-struct ToShort {
-    typedef GLshort Type;
-    static Type get(duk_context *ctx, duk_idx_t index) {
-        return static_cast<Type>(static_cast<int16_t>(static_cast<uint16_t>(duk_to_int(ctx, index))));
-    }
-};
-// Doubles beyond the float range narrow to infinity, as IEEE 754 defines.
-static_assert(std::numeric_limits<float>::is_iec559, "float narrowing needs IEEE 754");
-struct ToFloat {
-    typedef GLfloat Type;
-    static Type get(duk_context *ctx, duk_idx_t index) {
-        return static_cast<Type>(duk_to_number(ctx, index));
-    }
-};
-struct ToDouble {
-    typedef GLdouble Type;
-    static Type get(duk_context *ctx, duk_idx_t index) { return duk_to_number(ctx, index); }
-};
-struct ToBoolean {
-    typedef GLboolean Type;
-    static Type get(duk_context *ctx, duk_idx_t index) {
-        return duk_to_boolean(ctx, index) ? GL_TRUE : GL_FALSE;
-    }
-};
-
-// What a binding hands back: the number of results left on the stack.
-struct NoResult {
-    typedef void Type;
-    template <typename Entry, typename Args>
-    static duk_ret_t call(duk_context *, Entry entry, const Args &args) {
-        std::apply(entry, args);
-        return 0;
-    }
-};
-struct PushUint {
-    typedef GLuint Type;
-    template <typename Entry, typename Args>
-    static duk_ret_t call(duk_context *ctx, Entry entry, const Args &args) {
-        duk_push_uint(ctx, std::apply(entry, args));
-        return 1;
-    }
-};
-struct PushBoolean {
-    typedef GLboolean Type;
-    template <typename Entry, typename Args>
-    static duk_ret_t call(duk_context *ctx, Entry entry, const Args &args) {
-        duk_push_boolean(ctx, std::apply(entry, args) != 0);
-        return 1;
-    }
-};
-struct PushInt {
-    typedef GLint Type;
-    template <typename Entry, typename Args>
-    static duk_ret_t call(duk_context *ctx, Entry entry, const Args &args) {
-        duk_push_int(ctx, std::apply(entry, args));
-        return 1;
-    }
-};
+#include "system/javascript/binding.h"
 
 // Scripts cannot set array pointers (no gl*Pointer is bound), so an enabled client array
 // points at null or at memory that is gone: a binding that reads the arrays is refused while
@@ -166,7 +77,7 @@ static int refusedForClientArrays(duk_c_function wrapper, duk_int_t magic) {
 // One wrapper per signature class; the function's magic value picks its entry point.
 template <typename Result, typename... Params>
 struct GlSignature {
-    typedef typename Result::Type(GLAPIENTRY *Entry)(typename Params::Type...);
+    typedef Result(GLAPIENTRY *Entry)(typename Params::Type...);
 
     template <const Entry *entries>
     static duk_ret_t call(duk_context *ctx) {
@@ -176,20 +87,63 @@ struct GlSignature {
     template <const Entry *entries, size_t... index>
     static duk_ret_t callWith(duk_context *ctx, std::index_sequence<index...>) {
         // A braced list converts first to last: coercion may run script code (valueOf).
-        const std::tuple<typename Params::Type...> args{
-            Params::get(ctx, static_cast<duk_idx_t>(index))...};
+        const std::tuple<typename Params::Type...> args{Params::get(ctx, static_cast<duk_idx_t>(index))...};
         // Checked after the conversions, which may have enabled an array.
         const duk_int_t magic = duk_get_current_magic(ctx);
         if (magic > MAGIC_PLACE_MASK && refusedForClientArrays(call<entries>, magic)) {
             return 0;
         }
-        const duk_ret_t results = Result::call(ctx, entries[magic & MAGIC_PLACE_MASK], args);
+        const Entry entry = entries[magic & MAGIC_PLACE_MASK];
+        duk_ret_t results = 0;
+        if constexpr (std::is_void<Result>::value) {
+            std::apply(entry, args);
+        } else {
+            JsResultOf<Result>::push(ctx, std::apply(entry, args));
+            results = 1;
+        }
         if ((magic >> MAGIC_PLACE_BITS) & ARRAYS_LOOK_AFTER) {
             lookAtClientArrays();
         }
         return results;
     }
+
+    static constexpr JsFunction row(const char *name, duk_c_function wrapper, duk_int_t magic) {
+        JsFunction function = jsFunction(name, NULL, JsResultOf<Result>::describe(), std::tuple<Params...>(), wrapper);
+        function.magic = magic;
+        return function;
+    }
 };
+
+// The bound functions that read, change or depend on the client arrays.
+struct GlArrayUseEntry {
+    const char *name;
+    duk_int_t use;
+};
+static constexpr GlArrayUseEntry glArrayUses[] = {
+    {"glArrayElement", ARRAYS_REFUSED},
+    {"glBegin", ARRAYS_LOOK_FIRST},
+    {"glDisableClientState", ARRAYS_LOOK_AFTER},
+    {"glDrawArrays", ARRAYS_LOOK_FIRST | ARRAYS_REFUSED},
+    {"glEnableClientState", ARRAYS_LOOK_AFTER},
+    {"glPopClientAttrib", ARRAYS_LOOK_AFTER},
+};
+
+static constexpr bool sameName(const char *a, const char *b) {
+    while (*a != '\0' && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
+static constexpr duk_int_t glMagic(const char *name, duk_int_t place) {
+    for (const GlArrayUseEntry &entry : glArrayUses) {
+        if (sameName(entry.name, name)) {
+            return place | (entry.use << MAGIC_PLACE_BITS);
+        }
+    }
+    return place;
+}
 
 #include "system/javascript/openGlTables.inc"
 
@@ -199,83 +153,43 @@ struct GlSignature {
 VELMORA_GL_SIGNATURES(GL_DECLARE_SIGNATURE)
 #undef GL_DECLARE_SIGNATURE
 
-struct GlFunction {
-    const char *name;
-    duk_c_function wrapper;
-    duk_idx_t arity;
-    duk_int_t magic;
-};
-
-struct GlConstant {
-    const char *name;
-    duk_uint_t value;
-};
-
-#define GL_FUNCTION_ENTRY(name, arity, cls, place)                                              \
-    {#name, GlSignature_##cls::call<glEntries_##cls>, (arity), (place)},
-static const GlFunction glFunctions[] = {VELMORA_GL_FUNCTIONS(GL_FUNCTION_ENTRY)};
+#define GL_FUNCTION_ENTRY(name, cls, place)                                                     \
+    GlSignature_##cls::row(#name, GlSignature_##cls::call<glEntries_##cls>, glMagic(#name, (place))),
+static constexpr JsFunction glFunctions[] = {VELMORA_GL_FUNCTIONS(GL_FUNCTION_ENTRY)};
 #undef GL_FUNCTION_ENTRY
+static_assert(sizeof(glFunctions) / sizeof(glFunctions[0]) == VELMORA_GL_FUNCTION_COUNT, "function table size");
+static_assert(VELMORA_GL_FUNCTION_COUNT - 1 <= MAGIC_PLACE_MASK, "a place, below the function count, fits its magic bits");
+
+const JsFunctionTable glScriptFunctions = JS_TABLE(glFunctions, "OpenGL");
 
 #define GL_CONSTANT_ENTRY(name, value) {#name, (value)},
-static const GlConstant glConstants[] = {VELMORA_GL_CONSTANTS(GL_CONSTANT_ENTRY)};
+static const JsConstant glConstants[] = {VELMORA_GL_CONSTANTS(GL_CONSTANT_ENTRY)};
 #undef GL_CONSTANT_ENTRY
-
-static_assert(sizeof(glFunctions) / sizeof(glFunctions[0]) == VELMORA_GL_FUNCTION_COUNT,
-              "function table size");
-static_assert(sizeof(glConstants) / sizeof(glConstants[0]) == VELMORA_GL_CONSTANT_COUNT,
-              "constant table size");
-
-// The bound functions that read, change or depend on the client arrays.
-static const struct {
-    const char *name;
-    duk_int_t use;
-} glArrayUses[] = {
-    {"glArrayElement", ARRAYS_REFUSED},
-    {"glBegin", ARRAYS_LOOK_FIRST},
-    {"glDisableClientState", ARRAYS_LOOK_AFTER},
-    {"glDrawArrays", ARRAYS_LOOK_FIRST | ARRAYS_REFUSED},
-    {"glEnableClientState", ARRAYS_LOOK_AFTER},
-    {"glPopClientAttrib", ARRAYS_LOOK_AFTER},
-};
-
-static duk_int_t glArrayUse(const char *name) {
-    for (const auto &entry : glArrayUses) {
-        if (strcmp(entry.name, name) == 0) {
-            return entry.use;
-        }
-    }
-    return ARRAYS_UNUSED;
-}
+static_assert(sizeof(glConstants) / sizeof(glConstants[0]) == VELMORA_GL_CONSTANT_COUNT, "constant table size");
 
 static const char *glFunctionName(duk_c_function wrapper, duk_int_t place) {
-    for (const GlFunction &function : glFunctions) {
-        if (function.wrapper == wrapper && function.magic == place) {
+    for (const JsFunction &function : glFunctions) {
+        if (function.function == wrapper && (function.magic & MAGIC_PLACE_MASK) == place) {
             return function.name;
         }
     }
     return "?";
 }
 
-void jsRegisterGlFunctions(duk_context *ctx) {
-    for (const GlFunction &function : glFunctions) {
-        ASSERT(function.magic <= MAGIC_PLACE_MASK);
-        duk_push_c_function(ctx, function.wrapper, function.arity);
-        duk_set_magic(ctx, -1, function.magic | (glArrayUse(function.name) << MAGIC_PLACE_BITS));
-        duk_put_prop_string(ctx, -2, function.name);
-    }
-}
+void jsRegisterGlFunctions(duk_context *ctx) { jsRegisterFunctions(ctx, glScriptFunctions); }
 
 void jsRegisterGlConstants(duk_context *ctx) {
-    for (const GlConstant &constant : glConstants) {
+    for (const JsConstant &constant : glConstants) {
         duk_push_uint(ctx, constant.value);
         duk_put_prop_string(ctx, -2, constant.name);
     }
 }
 
-int jsGetGlFunctionCount() {
-    return VELMORA_GL_FUNCTION_COUNT;
-}
+int jsGetGlFunctionCount() { return VELMORA_GL_FUNCTION_COUNT; }
 
-int jsGetGlConstantCount() {
-    return VELMORA_GL_CONSTANT_COUNT;
+int jsGetGlConstantCount() { return VELMORA_GL_CONSTANT_COUNT; }
+
+const JsConstant &jsGetGlConstant(int index) {
+    ASSERT(index >= 0 && index < VELMORA_GL_CONSTANT_COUNT);
+    return glConstants[index];
 }

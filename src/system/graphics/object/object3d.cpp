@@ -73,10 +73,14 @@ static const char *objectName(const void *record) { return static_cast<const Obj
 
 static void releaseObject(void *record) { objectDeinit(static_cast<Object3d *>(record)); }
 
-Object3d *objectNewRecord() {
+void objectRegisterMemoryKind() {
     if (!memoryHasKind(MEMORY_OBJECT)) {
         memorySetKind(MEMORY_OBJECT, MemoryKindRules{sizeof(Object3d), objectName, releaseObject});
     }
+}
+
+Object3d *objectNewRecord() {
+    objectRegisterMemoryKind();
     return memoryAddObject(NULL);
 }
 

@@ -86,7 +86,10 @@ void displayObject(Object3d *object, const char *cameraName, double time, int cl
 
 // Frees what the record owns: its name and its 3DS file or quadric (the registry frees the record).
 void objectDeinit(Object3d *object);
-// A new zero-filled object record, registered in the registry (which frees it with objectDeinit).
+// Tells the registry how to make, name and free object records (objectDeinit); once is enough,
+// and objectNewRecord does it.
+void objectRegisterMemoryKind();
+// A new zero-filled object record, registered in the registry.
 Object3d *objectNewRecord();
 
 #endif
