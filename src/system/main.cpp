@@ -8,6 +8,7 @@
 
 #include "system/audio/sound.h"
 #include "system/capture/capture.h"
+#include "system/capture/screenshot.h"
 #include "system/commandLine.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"

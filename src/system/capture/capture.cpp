@@ -3,29 +3,20 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <errno.h>
-#include <fcntl.h>
-#include <png.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "system/audio/sound.h"
+#include "system/capture/captureWriter.h"
 #include "system/debug/debugOpenGl.h"
-#include "system/graphics/graphics.h"
 #include "system/loading/loading.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
@@ -33,20 +24,10 @@
 #include "system/timer/timer.h"
 #include "system/ui/window/window.h"
 
-extern char **environ;
-
-// Frames waiting for the writer: enough to smooth out a slow file, few enough that memory stays
-// flat on a long capture (a 1920x1080 frame is 6 MB).
-static const size_t QUEUE_LIMIT = 4;
 // Seconds between two progress lines on a terminal.
 static const double PROGRESS_INTERVAL = 0.25;
 // Math.random's seed in a capture: any fixed value makes two captures draw the same.
 static const unsigned long long RANDOM_SEED = 1;
-
-struct CaptureFrame {
-    long long index;
-    std::vector<unsigned char> pixels;  // RGB rows, bottom row first
-};
 
 struct CaptureState {
     std::string target;
@@ -63,19 +44,6 @@ struct CaptureState {
     int songRefused = 0;
     unsigned long long randomState = RANDOM_SEED;
 
-    // The writer thread and the frames it has not written yet; the fields below the lock are
-    // shared with it.
-    std::thread writer;
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<CaptureFrame> queue;
-    int closing = 0;
-    std::string writerError;
-    long long written = 0;
-
-    pid_t ffmpeg = -1;
-    FILE *pipe = NULL;              // ffmpeg's standard input, written only by the writer
-
     std::chrono::steady_clock::time_point startedAt;
     double lastProgress = -1.0;
     long long lastTenth = 0;
@@ -87,19 +55,13 @@ static CaptureState capture;
 
 // --- Settings -------------------------------------------------------------------------------
 
-static int hasSuffix(const std::string &text, const char *suffix) {
-    size_t length = strlen(suffix);
-    return text.size() > length && text.compare(text.size() - length, length, suffix) == 0;
-}
-
 int captureSetTarget(const char *path) {
     if (path == NULL || path[0] == '\0') {
         LOG(LEVEL_ERROR, "Capture target is empty: give a folder, or a file ending in .mp4, .mkv or .webm");
         return -1;
     }
     capture.target = path;
-    capture.video = hasSuffix(capture.target, ".mp4") || hasSuffix(capture.target, ".mkv") ||
-                    hasSuffix(capture.target, ".webm");
+    capture.video = captureIsVideoName(capture.target);
     // The video has the start-up song, cut from its file; nothing is played meanwhile.
     soundSetRefusal(captureRefuseSong);
     return 0;
@@ -139,55 +101,6 @@ long long getCaptureFrameTotal() { return capture.frameTotal; }
 
 // --- Preparing ------------------------------------------------------------------------------
 
-static int isExecutableFile(const std::string &path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-static int isOnPath(const char *program) {
-    const char *path = getenv("PATH");
-    if (path == NULL) {
-        return 0;
-    }
-    std::string folders = path;
-    size_t begin = 0;
-    while (begin <= folders.size()) {
-        size_t end = folders.find(':', begin);
-        if (end == std::string::npos) {
-            end = folders.size();
-        }
-        // An empty entry is the working folder.
-        std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
-        if (isExecutableFile(folder + "/" + program)) {
-            return 1;
-        }
-        begin = end + 1;
-    }
-    return 0;
-}
-
-// Creates the folder and its missing parents; 0, or -1 with errno set.
-static int makeFolders(const std::string &path) {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        std::string parent = path.substr(0, slash);
-        if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) {
-            return -1;
-        }
-    }
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-        return -1;
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return -1;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return -1;
-    }
-    return 0;
-}
-
 static double nextRandom() {
     // splitmix64: small, fast and the same on every machine.
     unsigned long long z = (capture.randomState += 0x9E3779B97F4A7C15ULL);
@@ -203,22 +116,7 @@ static void seedScriptRandom() {
 }
 
 int capturePrepare() {
-    if (capture.video) {
-        if (!isOnPath("ffmpeg")) {
-            LOG(LEVEL_ERROR,
-                "Capturing the video '%s' needs ffmpeg (Debian package ffmpeg), which is not on the PATH; "
-                "capture to a folder of PNG frames instead",
-                capture.target.c_str());
-            return -1;
-        }
-        size_t slash = capture.target.rfind('/');
-        if (slash != std::string::npos && slash > 0 && makeFolders(capture.target.substr(0, slash)) != 0) {
-            LOG(LEVEL_ERROR, "Cannot create the folder of the capture video '%s': %s", capture.target.c_str(),
-                strerror(errno));
-            return -1;
-        }
-    } else if (makeFolders(capture.target) != 0) {
-        LOG(LEVEL_ERROR, "Cannot create the capture folder '%s': %s", capture.target.c_str(), strerror(errno));
+    if (captureWriterPrepare(capture.target, capture.video) != 0) {
         return -1;
     }
     seedScriptRandom();
@@ -266,286 +164,9 @@ int capturePlan(float startTime, float demoLength, const char *songName) {
     return 0;
 }
 
-// --- Video ----------------------------------------------------------------------------------
-
-static std::string secondsText(double seconds) {
-    char text[64];
-    snprintf(text, sizeof(text), "%.6f", seconds);
-    return text;
-}
-
-// ffmpeg's arguments for the frames read by the input arguments, with the start-up song from
-// the first captured time, both cut to the length of that many frames.
-static std::vector<std::string> videoArguments(const std::vector<std::string> &input, long long frames,
-                                               const std::string &output) {
-    std::string duration = secondsText(static_cast<double>(frames) / capture.framesPerSecond);
-    std::vector<std::string> arguments = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
-    arguments.insert(arguments.end(), input.begin(), input.end());
-    int sound = !capture.songPath.empty();
-    if (sound) {
-        arguments.insert(arguments.end(),
-                         {"-ss", secondsText(capture.startTime), "-t", duration, "-i", capture.songPath});
-    }
-    arguments.insert(arguments.end(), {"-map", "0:v"});
-    if (sound) {
-        arguments.insert(arguments.end(), {"-map", "1:a"});
-    }
-    // The usual video formats need even sizes: an odd window gains one black column or row.
-    arguments.insert(arguments.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
-    if (hasSuffix(output, ".webm")) {
-        arguments.insert(arguments.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-b:v",
-                                           "0", "-crf", "30"});
-        if (sound) {
-            arguments.insert(arguments.end(), {"-c:a", "libopus"});
-        }
-    } else {
-        arguments.insert(arguments.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
-        if (sound) {
-            arguments.insert(arguments.end(), {"-c:a", "aac", "-b:a", "192k"});
-        }
-    }
-    arguments.insert(arguments.end(), {"-pix_fmt", "yuv420p", "-t", duration, output});
-    return arguments;
-}
-
-// Quoted for a POSIX shell where needed, so that the printed command can be pasted.
-static std::string shellWord(const std::string &word) {
-    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-                                                "_-+=.,/:%") == std::string::npos) {
-        return word;
-    }
-    std::string quoted = "'";
-    for (char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-static std::string folderVideoName() {
-    std::string folder = capture.target;
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    return folder + ".mp4";
-}
-
-// For the frames written, so that a capture ended early gets a video of what it has.
-static std::string folderCommand() {
-    std::string framePattern = capture.target;
-    if (framePattern.back() != '/') {
-        framePattern += '/';
-    }
-    framePattern += "frame_%06d.png";
-    std::vector<std::string> arguments =
-        videoArguments({"-framerate", std::to_string(capture.framesPerSecond), "-i", framePattern}, capture.written,
-                       folderVideoName());
-    std::string command;
-    for (const std::string &argument : arguments) {
-        command += (command.empty() ? "" : " ") + shellWord(argument);
-    }
-    return command;
-}
-
-// Starts ffmpeg reading raw frames from a pipe, without a shell, so no name is ever interpreted.
-static int startFfmpeg() {
-    char size[32];
-    snprintf(size, sizeof(size), "%dx%d", capture.width, capture.height);
-    std::vector<std::string> arguments =
-        videoArguments({"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate",
-                        std::to_string(capture.framesPerSecond), "-i", "-"},
-                       capture.frameTotal, capture.target);
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(&argument[0]);
-    }
-    argv.push_back(NULL);
-
-    int fds[2];
-    if (pipe(fds) != 0) {
-        LOG(LEVEL_ERROR, "Cannot start ffmpeg for '%s': %s", capture.target.c_str(), strerror(errno));
-        return -1;
-    }
-    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    int result = posix_spawnp(&capture.ffmpeg, "ffmpeg", &actions, NULL, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    if (result != 0) {
-        close(fds[1]);
-        capture.ffmpeg = -1;
-        LOG(LEVEL_ERROR, "Cannot start ffmpeg for '%s': %s", capture.target.c_str(), strerror(result));
-        return -1;
-    }
-    // An ffmpeg that stops early must give a write error, not end this program.
-    signal(SIGPIPE, SIG_IGN);
-    capture.pipe = fdopen(fds[1], "wb");
-    ASSERT(capture.pipe != NULL);
-    return 0;
-}
-
-// 0 when ffmpeg ended well.
-static int waitForFfmpeg() {
-    if (capture.pipe != NULL) {
-        fclose(capture.pipe);
-        capture.pipe = NULL;
-    }
-    if (capture.ffmpeg <= 0) {
-        return 0;
-    }
-    int status = 0;
-    pid_t ended;
-    do {
-        ended = waitpid(capture.ffmpeg, &status, 0);
-    } while (ended == -1 && errno == EINTR);
-    capture.ffmpeg = -1;
-    if (ended == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        LOG(LEVEL_ERROR, "ffmpeg failed (status %d): the video '%s' is not complete", WIFEXITED(status) ?
-            WEXITSTATUS(status) : -1, capture.target.c_str());
-        return -1;
-    }
-    return 0;
-}
-
-// --- Writing --------------------------------------------------------------------------------
-
-struct PngWrite {
-    char *error;
-    int errorSize;
-};
-
-static void pngError(png_structp png, png_const_charp message) {
-    PngWrite *write = static_cast<PngWrite *>(png_get_error_ptr(png));
-    snprintf(write->error, write->errorSize, "%s", message);
-    longjmp(png_jmpbuf(png), 1);
-}
-
-static void pngWarning(png_structp, png_const_charp) {}
-
-int captureWritePng(const char *path, int width, int height, const unsigned char *rgbBottomFirst, char *error,
-                    int errorSize) {
-    FILE *file = fopen(path, "wb");
-    if (file == NULL) {
-        snprintf(error, errorSize, "%s", strerror(errno));
-        return -1;
-    }
-    PngWrite write = {error, errorSize};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &write, pngError, pngWarning);
-    png_infop info = png != NULL ? png_create_info_struct(png) : NULL;
-    if (info == NULL) {
-        snprintf(error, errorSize, "out of memory");
-        png_destroy_write_struct(&png, NULL);
-        fclose(file);
-        return -1;
-    }
-    std::vector<png_bytep> rows(height);
-    for (int y = 0; y < height; y++) {
-        rows[y] = const_cast<png_bytep>(rgbBottomFirst + static_cast<size_t>(height - 1 - y) * width * 3);
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return -1;
-    }
-    png_init_io(png, file);
-    // Fast settings: a capture writes thousands of frames, and size matters less than time.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                 PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    if (fclose(file) != 0) {
-        snprintf(error, errorSize, "%s", strerror(errno));
-        return -1;
-    }
-    return 0;
-}
-
-static std::string framePath(long long index) {
-    char name[32];
-    snprintf(name, sizeof(name), "frame_%06lld.png", index);
-    std::string path = capture.target;
-    if (path.back() != '/') {
-        path += '/';
-    }
-    return path + name;
-}
-
-// Runs on the writer thread: nothing here logs or touches OpenGL.
-static int writeFrame(const CaptureFrame &frame, char *error, int errorSize) {
-    if (!capture.video) {
-        std::string path = framePath(frame.index);
-        if (captureWritePng(path.c_str(), capture.width, capture.height, frame.pixels.data(), error, errorSize) != 0) {
-            std::string reason = error;
-            snprintf(error, errorSize, "Cannot write the frame '%s': %s", path.c_str(), reason.c_str());
-            return -1;
-        }
-        return 0;
-    }
-    size_t rowSize = static_cast<size_t>(capture.width) * 3;
-    for (int y = capture.height - 1; y >= 0; y--) {
-        if (fwrite(frame.pixels.data() + y * rowSize, 1, rowSize, capture.pipe) != rowSize) {
-            snprintf(error, errorSize, "Cannot hand frame %lld to ffmpeg for '%s': %s", frame.index,
-                     capture.target.c_str(), strerror(errno));
-            return -1;
-        }
-    }
-    return 0;
-}
-
-static void writerLoop() {
-    int failed = 0;
-    for (;;) {
-        CaptureFrame frame;
-        {
-            std::unique_lock<std::mutex> guard(capture.lock);
-            capture.changed.wait(guard, [] { return !capture.queue.empty() || capture.closing; });
-            if (capture.queue.empty()) {
-                break;
-            }
-            frame = std::move(capture.queue.front());
-            capture.queue.pop_front();
-        }
-        capture.changed.notify_all();
-        char error[512] = "";
-        // After a failure the rest is dropped: the capture is ending anyway.
-        if (!failed && writeFrame(frame, error, sizeof(error)) != 0) {
-            failed = 1;
-        }
-        std::lock_guard<std::mutex> guard(capture.lock);
-        if (failed && capture.writerError.empty()) {
-            capture.writerError = error;
-        } else if (!failed) {
-            capture.written++;
-        }
-    }
-    if (capture.pipe != NULL) {
-        fflush(capture.pipe);
-    }
-}
-
-// Logs a writer failure once, on the main thread.
-static void reportWriterError() {
-    std::string error;
-    {
-        std::lock_guard<std::mutex> guard(capture.lock);
-        error = capture.writerError;
-    }
-    if (!error.empty() && !capture.failed) {
-        capture.failed = 1;
-        LOG(LEVEL_ERROR, "%s", error.c_str());
-    }
-}
-
 // --- Taking frames --------------------------------------------------------------------------
 
-// The window's back buffer, whatever frame buffer an effect left bound, at the window's size.
-static void readWindowPixels(int width, int height, unsigned char *pixels) {
+void captureReadWindow(int width, int height, unsigned char *pixels) {
     GLint framebuffer = 0;
     GLint alignment = 4;
     GLint readBuffer = GL_BACK;
@@ -562,6 +183,15 @@ static void readWindowPixels(int width, int height, unsigned char *pixels) {
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     if (framebuffer != 0) {
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    }
+}
+
+// Logs a writer failure once, on the main thread.
+static void reportWriterError() {
+    std::string error = captureWriterError();
+    if (!error.empty() && !capture.failed) {
+        capture.failed = 1;
+        LOG(LEVEL_ERROR, "%s", error.c_str());
     }
 }
 
@@ -605,16 +235,9 @@ static void takeFrame() {
         getPlayerResourceTotal() != -1) {
         return;
     }
-    CaptureFrame frame;
-    frame.index = capture.frameCount;
-    frame.pixels.resize(static_cast<size_t>(capture.width) * capture.height * 3);
-    readWindowPixels(capture.width, capture.height, frame.pixels.data());
-    {
-        std::unique_lock<std::mutex> guard(capture.lock);
-        capture.changed.wait(guard, [] { return capture.queue.size() < QUEUE_LIMIT; });
-        capture.queue.push_back(std::move(frame));
-    }
-    capture.changed.notify_all();
+    std::vector<unsigned char> pixels(static_cast<size_t>(capture.width) * capture.height * 3);
+    captureReadWindow(capture.width, capture.height, pixels.data());
+    captureWriterPush(capture.frameCount, std::move(pixels));
     capture.frameCount++;
     timerStepFrame();
     reportProgress();
@@ -624,15 +247,22 @@ static void takeFrame() {
 int captureStart() {
     capture.width = getWindowWidth();
     capture.height = getWindowHeight();
-    if (capture.video && startFfmpeg() != 0) {
+    CaptureOutput output;
+    output.target = capture.target;
+    output.video = capture.video;
+    output.framesPerSecond = capture.framesPerSecond;
+    output.frameTotal = capture.frameTotal;
+    output.width = capture.width;
+    output.height = capture.height;
+    output.startTime = capture.startTime;
+    output.songPath = capture.songPath;
+    if (captureWriterStart(output) != 0) {
         return -1;
     }
     timerSetFixedStep(capture.framesPerSecond);
     setPlayerBeforeSwap(takeFrame);
     capture.terminal = isatty(fileno(stdout));
     capture.startedAt = std::chrono::steady_clock::now();
-    capture.closing = 0;
-    capture.writer = std::thread(writerLoop);
     capture.started = 1;
     char start[32];
     timerFormatSeconds(capture.startTime, start, sizeof(start));
@@ -649,31 +279,19 @@ int captureIsFinished() {
     return capture.failed || capture.frameCount >= capture.frameTotal;
 }
 
-static void stopWriter() {
-    if (!capture.writer.joinable()) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> guard(capture.lock);
-        capture.closing = 1;
-    }
-    capture.changed.notify_all();
-    capture.writer.join();
-}
-
 int captureFinish() {
     if (!capture.started) {
         return 0;
     }
     capture.started = 0;
     setPlayerBeforeSwap(NULL);
-    stopWriter();
+    captureWriterStop();
     if (capture.progressShown) {
         printf("\n");
     }
     reportWriterError();
     int failed = capture.failed;
-    if (capture.video && waitForFfmpeg() != 0) {
+    if (captureWriterEndVideo() != 0) {
         failed = 1;
     }
     if (capture.frameCount < capture.frameTotal) {
@@ -683,16 +301,16 @@ int captureFinish() {
         return -1;
     }
     if (capture.video) {
-        printf("Captured %lld frames into the video '%s'\n", capture.written, capture.target.c_str());
+        printf("Captured %lld frames into the video '%s'\n", captureWriterWritten(), capture.target.c_str());
     } else {
-        printf("Captured %lld frames into the folder '%s'\n", capture.written, capture.target.c_str());
+        printf("Captured %lld frames into the folder '%s'\n", captureWriterWritten(), capture.target.c_str());
         // Frames left over from a longer capture would join the video made from the folder.
         struct stat info;
-        if (stat(framePath(capture.frameTotal).c_str(), &info) == 0) {
+        if (stat(captureFramePath(capture.frameTotal).c_str(), &info) == 0) {
             LOG(LEVEL_WARNING, "The folder '%s' holds frames from an earlier, longer capture after frame %lld",
                 capture.target.c_str(), capture.frameTotal - 1);
         }
-        printf("Make a video of them with:\n%s\n", folderCommand().c_str());
+        printf("Make a video of them with:\n%s\n", captureFolderCommand().c_str());
     }
     fflush(stdout);
     return 0;
@@ -706,59 +324,12 @@ void captureRefuseSong(int index) {
     LOG(LEVEL_WARNING, "Song %d is not played during a capture: the video keeps the start-up song", index);
 }
 
-// --- Screenshot -----------------------------------------------------------------------------
-
-int captureScreenshot() {
-    if (getPlayerResourceTotal() != -1) {
-        LOG(LEVEL_WARNING, "No screenshot while the demo is loading");
-        return -1;
-    }
-    const char *folder = "screenshots";
-    if (makeFolders(folder) != 0) {
-        LOG(LEVEL_ERROR, "Cannot create the screenshot folder '%s': %s", folder, strerror(errno));
-        return -1;
-    }
-    char time[32];
-    timerFormatTime(time, sizeof(time));
-    for (char *c = time; *c != '\0'; c++) {
-        if (*c == ':') {
-            *c = '_';
-        }
-    }
-    // A screenshot of the same moment taken earlier is kept: the new one gets a number.
-    std::string path = std::string(folder) + "/velmora-" + time + ".png";
-    struct stat info;
-    for (int number = 2; stat(path.c_str(), &info) == 0; number++) {
-        path = std::string(folder) + "/velmora-" + time + "-" + std::to_string(number) + ".png";
-    }
-    int width = getWindowWidth();
-    int height = getWindowHeight();
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
-    // The front buffer cannot be read back with every driver (Mesa's software one gives black),
-    // so the frame on screen is drawn again into the back buffer, at the same demo time (the clock
-    // moves on only after the keys are read), and read there without a swap. A paused demo draws
-    // for it too; the pass that follows then shows the same frame again.
-    playerRequestForcedDraw();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    viewReset();
-    playerRun();
-    readWindowPixels(width, height, pixels.data());
-    char error[256];
-    if (captureWritePng(path.c_str(), width, height, pixels.data(), error, sizeof(error)) != 0) {
-        LOG(LEVEL_ERROR, "Cannot write the screenshot '%s': %s", path.c_str(), error);
-        return -1;
-    }
-    LOG(LEVEL_PLAIN, "Screenshot written: %s", path.c_str());
-    return 0;
-}
-
 void captureReset() {
     if (capture.started) {
         capture.started = 0;
         setPlayerBeforeSwap(NULL);
-        stopWriter();
-        waitForFfmpeg();
     }
+    captureWriterReset();
     if (!capture.target.empty()) {
         soundSetRefusal(NULL);
     }
@@ -773,10 +344,6 @@ void captureReset() {
     capture.failed = 0;
     capture.songRefused = 0;
     capture.randomState = RANDOM_SEED;
-    capture.queue.clear();
-    capture.closing = 0;
-    capture.writerError.clear();
-    capture.written = 0;
     capture.lastProgress = -1.0;
     capture.lastTenth = 0;
     capture.progressShown = 0;

@@ -2,7 +2,8 @@
 #define VELMORA_CAPTURE_H
 
 // Capture: the demo drawn at a fixed step, whatever the machine's speed, into numbered PNG
-// frames or, through ffmpeg, into a video with the start-up song; and the tool-mode screenshot.
+// frames or, through ffmpeg, into a video with the start-up song. Here the plan, the clock's
+// fixed step and the frames taken before the player's swap; captureWriter writes them.
 
 enum { CAPTURE_DEFAULT_FPS = 60, CAPTURE_MAX_FPS = 240 };
 
@@ -42,14 +43,9 @@ long long getCaptureFrameTotal();
 // the start-up song. The mixer stays shut.
 void captureRefuseSong(int index);
 
-// Tool mode: writes the frame on screen to screenshots/velmora-M_SS.fff.png in the working
-// folder (a further number when that name is taken) and logs the path. 0 or -1 (logged).
-int captureScreenshot();
-
-// Writes 8-bit RGB rows, bottom row first as OpenGL reads them, as an upright PNG file.
-// 0, or -1 with the reason in the error text (no log: the writer thread calls it too).
-int captureWritePng(const char *path, int width, int height, const unsigned char *rgbBottomFirst,
-                    char *error, int errorSize);
+// Reads the window's back buffer, whatever frame buffer an effect left bound, as 8-bit RGB rows,
+// bottom row first, into pixels (width * height * 3 bytes).
+void captureReadWindow(int width, int height, unsigned char *pixels);
 
 // Ends any capture and returns every setting to its initial value. For tests.
 void captureReset();

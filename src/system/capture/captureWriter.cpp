@@ -1,0 +1,446 @@
+#include "system/capture/captureWriter.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "system/debug/debugOpenGl.h"
+
+extern char **environ;
+
+// Frames waiting for the writer: enough to smooth out a slow file, few enough that memory stays
+// flat on a long capture (a 1920x1080 frame is 6 MB).
+static const size_t QUEUE_LIMIT = 4;
+
+struct CaptureFrame {
+    long long index;
+    std::vector<unsigned char> pixels;  // RGB rows, bottom row first
+};
+
+struct CaptureWriterState {
+    CaptureOutput output;
+
+    // The writer thread and the frames it has not written yet; the fields below the lock are
+    // shared with it.
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<CaptureFrame> queue;
+    int closing = 0;
+    std::string error;
+    long long written = 0;
+
+    pid_t ffmpeg = -1;
+    FILE *pipe = NULL;              // ffmpeg's standard input, written only by the thread
+};
+
+static CaptureWriterState writer;
+
+// --- Names and folders ----------------------------------------------------------------------
+
+static int hasSuffix(const std::string &text, const char *suffix) {
+    size_t length = strlen(suffix);
+    return text.size() > length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+int captureIsVideoName(const std::string &path) {
+    return hasSuffix(path, ".mp4") || hasSuffix(path, ".mkv") || hasSuffix(path, ".webm");
+}
+
+std::string captureFramePath(long long index) {
+    char name[32];
+    snprintf(name, sizeof(name), "frame_%06lld.png", index);
+    std::string path = writer.output.target;
+    if (path.back() != '/') {
+        path += '/';
+    }
+    return path + name;
+}
+
+int captureMakeFolders(const std::string &path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string parent = path.substr(0, slash);
+        if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) {
+            return -1;
+        }
+    }
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        return -1;
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return -1;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return -1;
+    }
+    return 0;
+}
+
+static int isExecutableFile(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+static int isOnPath(const char *program) {
+    const char *path = getenv("PATH");
+    if (path == NULL) {
+        return 0;
+    }
+    std::string folders = path;
+    size_t begin = 0;
+    while (begin <= folders.size()) {
+        size_t end = folders.find(':', begin);
+        if (end == std::string::npos) {
+            end = folders.size();
+        }
+        // An empty entry is the working folder.
+        std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
+        if (isExecutableFile(folder + "/" + program)) {
+            return 1;
+        }
+        begin = end + 1;
+    }
+    return 0;
+}
+
+int captureWriterPrepare(const std::string &target, int video) {
+    if (video) {
+        if (!isOnPath("ffmpeg")) {
+            LOG(LEVEL_ERROR,
+                "Capturing the video '%s' needs ffmpeg (Debian package ffmpeg), which is not on the PATH; "
+                "capture to a folder of PNG frames instead",
+                target.c_str());
+            return -1;
+        }
+        size_t slash = target.rfind('/');
+        if (slash != std::string::npos && slash > 0 && captureMakeFolders(target.substr(0, slash)) != 0) {
+            LOG(LEVEL_ERROR, "Cannot create the folder of the capture video '%s': %s", target.c_str(),
+                strerror(errno));
+            return -1;
+        }
+    } else if (captureMakeFolders(target) != 0) {
+        LOG(LEVEL_ERROR, "Cannot create the capture folder '%s': %s", target.c_str(), strerror(errno));
+        return -1;
+    }
+    return 0;
+}
+
+// --- Video ----------------------------------------------------------------------------------
+
+static std::string secondsText(double seconds) {
+    char text[64];
+    snprintf(text, sizeof(text), "%.6f", seconds);
+    return text;
+}
+
+// ffmpeg's arguments for the frames read by the input arguments, with the start-up song from
+// the first captured time, both cut to the length of that many frames.
+static std::vector<std::string> videoArguments(const std::vector<std::string> &input, long long frames,
+                                               const std::string &output) {
+    const CaptureOutput &capture = writer.output;
+    std::string duration = secondsText(static_cast<double>(frames) / capture.framesPerSecond);
+    std::vector<std::string> arguments = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
+    arguments.insert(arguments.end(), input.begin(), input.end());
+    int sound = !capture.songPath.empty();
+    if (sound) {
+        arguments.insert(arguments.end(),
+                         {"-ss", secondsText(capture.startTime), "-t", duration, "-i", capture.songPath});
+    }
+    arguments.insert(arguments.end(), {"-map", "0:v"});
+    if (sound) {
+        arguments.insert(arguments.end(), {"-map", "1:a"});
+    }
+    // The usual video formats need even sizes: an odd window gains one black column or row.
+    arguments.insert(arguments.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+    if (hasSuffix(output, ".webm")) {
+        arguments.insert(arguments.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-b:v",
+                                           "0", "-crf", "30"});
+        if (sound) {
+            arguments.insert(arguments.end(), {"-c:a", "libopus"});
+        }
+    } else {
+        arguments.insert(arguments.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+        if (sound) {
+            arguments.insert(arguments.end(), {"-c:a", "aac", "-b:a", "192k"});
+        }
+    }
+    arguments.insert(arguments.end(), {"-pix_fmt", "yuv420p", "-t", duration, output});
+    return arguments;
+}
+
+// Quoted for a POSIX shell where needed, so that the printed command can be pasted.
+static std::string shellWord(const std::string &word) {
+    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                "_-+=.,/:%") == std::string::npos) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+static std::string folderVideoName() {
+    std::string folder = writer.output.target;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder + ".mp4";
+}
+
+// For the frames written, so that a capture ended early gets a video of what it has.
+std::string captureFolderCommand() {
+    std::string framePattern = writer.output.target;
+    if (framePattern.back() != '/') {
+        framePattern += '/';
+    }
+    framePattern += "frame_%06d.png";
+    std::vector<std::string> arguments =
+        videoArguments({"-framerate", std::to_string(writer.output.framesPerSecond), "-i", framePattern},
+                       writer.written, folderVideoName());
+    std::string command;
+    for (const std::string &argument : arguments) {
+        command += (command.empty() ? "" : " ") + shellWord(argument);
+    }
+    return command;
+}
+
+// Starts ffmpeg reading raw frames from a pipe, without a shell, so no name is ever interpreted.
+static int startFfmpeg() {
+    const CaptureOutput &capture = writer.output;
+    char size[32];
+    snprintf(size, sizeof(size), "%dx%d", capture.width, capture.height);
+    std::vector<std::string> arguments =
+        videoArguments({"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate",
+                        std::to_string(capture.framesPerSecond), "-i", "-"},
+                       capture.frameTotal, capture.target);
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) {
+        argv.push_back(&argument[0]);
+    }
+    argv.push_back(NULL);
+
+    int fds[2];
+    if (pipe(fds) != 0) {
+        LOG(LEVEL_ERROR, "Cannot start ffmpeg for '%s': %s", capture.target.c_str(), strerror(errno));
+        return -1;
+    }
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    int result = posix_spawnp(&writer.ffmpeg, "ffmpeg", &actions, NULL, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (result != 0) {
+        close(fds[1]);
+        writer.ffmpeg = -1;
+        LOG(LEVEL_ERROR, "Cannot start ffmpeg for '%s': %s", capture.target.c_str(), strerror(result));
+        return -1;
+    }
+    // An ffmpeg that stops early must give a write error, not end this program.
+    signal(SIGPIPE, SIG_IGN);
+    writer.pipe = fdopen(fds[1], "wb");
+    ASSERT(writer.pipe != NULL);
+    return 0;
+}
+
+int captureWriterEndVideo() {
+    if (writer.pipe != NULL) {
+        fclose(writer.pipe);
+        writer.pipe = NULL;
+    }
+    if (writer.ffmpeg <= 0) {
+        return 0;
+    }
+    int status = 0;
+    pid_t ended;
+    do {
+        ended = waitpid(writer.ffmpeg, &status, 0);
+    } while (ended == -1 && errno == EINTR);
+    writer.ffmpeg = -1;
+    if (ended == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        LOG(LEVEL_ERROR, "ffmpeg failed (status %d): the video '%s' is not complete", WIFEXITED(status) ?
+            WEXITSTATUS(status) : -1, writer.output.target.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+// --- Writing --------------------------------------------------------------------------------
+
+struct PngWrite {
+    char *error;
+    int errorSize;
+};
+
+static void pngError(png_structp png, png_const_charp message) {
+    PngWrite *write = static_cast<PngWrite *>(png_get_error_ptr(png));
+    snprintf(write->error, write->errorSize, "%s", message);
+    longjmp(png_jmpbuf(png), 1);
+}
+
+static void pngWarning(png_structp, png_const_charp) {}
+
+int captureWritePng(const char *path, int width, int height, const unsigned char *rgbBottomFirst, char *error,
+                    int errorSize) {
+    FILE *file = fopen(path, "wb");
+    if (file == NULL) {
+        snprintf(error, errorSize, "%s", strerror(errno));
+        return -1;
+    }
+    PngWrite write = {error, errorSize};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &write, pngError, pngWarning);
+    png_infop info = png != NULL ? png_create_info_struct(png) : NULL;
+    if (info == NULL) {
+        snprintf(error, errorSize, "out of memory");
+        png_destroy_write_struct(&png, NULL);
+        fclose(file);
+        return -1;
+    }
+    std::vector<png_bytep> rows(height);
+    for (int y = 0; y < height; y++) {
+        rows[y] = const_cast<png_bytep>(rgbBottomFirst + static_cast<size_t>(height - 1 - y) * width * 3);
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        return -1;
+    }
+    png_init_io(png, file);
+    // Fast settings: a capture writes thousands of frames, and size matters less than time.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    if (fclose(file) != 0) {
+        snprintf(error, errorSize, "%s", strerror(errno));
+        return -1;
+    }
+    return 0;
+}
+
+// Runs on the writer thread: nothing here logs or touches OpenGL.
+static int writeFrame(const CaptureFrame &frame, char *error, int errorSize) {
+    const CaptureOutput &capture = writer.output;
+    if (!capture.video) {
+        std::string path = captureFramePath(frame.index);
+        if (captureWritePng(path.c_str(), capture.width, capture.height, frame.pixels.data(), error, errorSize) != 0) {
+            std::string reason = error;
+            snprintf(error, errorSize, "Cannot write the frame '%s': %s", path.c_str(), reason.c_str());
+            return -1;
+        }
+        return 0;
+    }
+    size_t rowSize = static_cast<size_t>(capture.width) * 3;
+    for (int y = capture.height - 1; y >= 0; y--) {
+        if (fwrite(frame.pixels.data() + y * rowSize, 1, rowSize, writer.pipe) != rowSize) {
+            snprintf(error, errorSize, "Cannot hand frame %lld to ffmpeg for '%s': %s", frame.index,
+                     capture.target.c_str(), strerror(errno));
+            return -1;
+        }
+    }
+    return 0;
+}
+
+static void writerLoop() {
+    int failed = 0;
+    for (;;) {
+        CaptureFrame frame;
+        {
+            std::unique_lock<std::mutex> guard(writer.lock);
+            writer.changed.wait(guard, [] { return !writer.queue.empty() || writer.closing; });
+            if (writer.queue.empty()) {
+                break;
+            }
+            frame = std::move(writer.queue.front());
+            writer.queue.pop_front();
+        }
+        writer.changed.notify_all();
+        char error[512] = "";
+        // After a failure the rest is dropped: the capture is ending anyway.
+        if (!failed && writeFrame(frame, error, sizeof(error)) != 0) {
+            failed = 1;
+        }
+        std::lock_guard<std::mutex> guard(writer.lock);
+        if (failed && writer.error.empty()) {
+            writer.error = error;
+        } else if (!failed) {
+            writer.written++;
+        }
+    }
+    if (writer.pipe != NULL) {
+        fflush(writer.pipe);
+    }
+}
+
+// --- The thread's life ----------------------------------------------------------------------
+
+int captureWriterStart(const CaptureOutput &output) {
+    writer.output = output;
+    if (output.video && startFfmpeg() != 0) {
+        return -1;
+    }
+    writer.closing = 0;
+    writer.thread = std::thread(writerLoop);
+    return 0;
+}
+
+void captureWriterPush(long long index, std::vector<unsigned char> pixels) {
+    {
+        std::unique_lock<std::mutex> guard(writer.lock);
+        writer.changed.wait(guard, [] { return writer.queue.size() < QUEUE_LIMIT; });
+        writer.queue.push_back(CaptureFrame{index, std::move(pixels)});
+    }
+    writer.changed.notify_all();
+}
+
+std::string captureWriterError() {
+    std::lock_guard<std::mutex> guard(writer.lock);
+    return writer.error;
+}
+
+void captureWriterStop() {
+    if (!writer.thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(writer.lock);
+        writer.closing = 1;
+    }
+    writer.changed.notify_all();
+    writer.thread.join();
+}
+
+long long captureWriterWritten() { return writer.written; }
+
+void captureWriterReset() {
+    captureWriterStop();
+    captureWriterEndVideo();
+    writer.output = CaptureOutput();
+    writer.queue.clear();
+    writer.closing = 0;
+    writer.error.clear();
+    writer.written = 0;
+}
