@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test under a virtual X display.
 # --sanitize builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/.
+# With CI set (CI=true, as CI services and .ci/run set it) compiler warnings are errors.
 set -eu
 cd "$(dirname "$0")/.."
 build=build
-options=()
+# Passed either way, since the build folder's cache would keep an earlier choice.
+case "${CI:-}" in
+    "" | false | 0) werror=OFF ;;
+    *) werror=ON ;;
+esac
+options=(-DVELMORA_WERROR=$werror)
 if [ "${1:-}" = "--sanitize" ]; then
     build=build-sanitize
     options+=(-DVELMORA_SANITIZE=ON)

@@ -8,6 +8,7 @@
 #include "system/sync/syncEditor.h"
 #include "system/timer/timer.h"
 #include "system/ui/window/window.h"
+#include "velmora/version.h"
 
 static StartupSettings settings = {};
 
@@ -95,6 +96,12 @@ static int help(const char *) {
     return COMMAND_LINE_HELP;
 }
 
+static int version(const char *) {
+    printf("velmora %s\n", VELMORA_VERSION);
+    fflush(stdout);
+    return COMMAND_LINE_HELP;
+}
+
 static_assert(CAPTURE_MAX_FPS == 240 && CAPTURE_DEFAULT_FPS == 60, "the --captureFps help line names both");
 
 static const CommandLineSwitch switches[] = {
@@ -111,6 +118,7 @@ static const CommandLineSwitch switches[] = {
      captureTarget},
     {"--captureFps", NULL, "<N>", "Frames per second of a capture, 1 to 240 (default 60)", captureFps},
     {"--captureLength", NULL, "<SECONDS>", "How much to capture (default: to the demo's end)", captureLength},
+    {"--version", NULL, NULL, "Prints the program's version", version},
     {"--help", "-h", NULL, "Shows this text", help},
 };
 

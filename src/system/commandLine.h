@@ -6,7 +6,7 @@
 enum CommandLineResult {
     COMMAND_LINE_UNKNOWN = 0,   // the usage text was printed for an unknown switch
     COMMAND_LINE_OK = 1,
-    COMMAND_LINE_HELP = 2,      // "--help" or "-h": the usage text was printed
+    COMMAND_LINE_HELP = 2,      // "--help", "-h" or "--version": the text asked for was printed
     COMMAND_LINE_INVALID = 3    // a switch's value was refused, with a log line saying why
 };
 

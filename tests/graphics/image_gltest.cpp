@@ -304,7 +304,9 @@ TEST_F(ImageTest, SettersStoreTheirValues) {
     setCustomDimensionToTexture(NULL, 1, 2);
 }
 
-// Loading: once per resolved path, reported to the loading counter, logged with its path, size and alpha.
+// The first load of a picture logs its path, size and alpha and asks the loading counter for a
+// redraw of the bar once; loading it again, by name or by resolved path, gives the same record
+// (placement kept) without a log line or a redraw.
 TEST_F(ImageTest, PictureIsLoadedOncePerPath) {
     writePicture("once.png", PNG_FORMAT_RGB, 1, 2, {255, 0, 0, 0, 0, 255});
     playerAddResourceCount(10);

@@ -29,6 +29,20 @@ static const char *const FLAT_VERTEX = "void main() { gl_Position = ftransform()
 static const char *const UNIFORM_FRAGMENT =
     "uniform float red;\nuniform float green;\nuniform float blue;\n"
     "void main() { gl_FragColor = vec4(red, green, blue, 1.0); }\n";
+// Each point becomes a square of 2 * size in clip space around it.
+static const char *const QUAD_GEOMETRY =
+    "#version 150\n"
+    "layout(points) in;\n"
+    "layout(triangle_strip, max_vertices = 4) out;\n"
+    "uniform float size;\n"
+    "void main() {\n"
+    "    vec4 centre = gl_in[0].gl_Position;\n"
+    "    gl_Position = centre + vec4(-size, -size, 0.0, 0.0); EmitVertex();\n"
+    "    gl_Position = centre + vec4(size, -size, 0.0, 0.0); EmitVertex();\n"
+    "    gl_Position = centre + vec4(-size, size, 0.0, 0.0); EmitVertex();\n"
+    "    gl_Position = centre + vec4(size, size, 0.0, 0.0); EmitVertex();\n"
+    "    EndPrimitive();\n"
+    "}\n";
 
 static std::string pointerText(const void *pointer) {
     char text[32];
@@ -91,8 +105,9 @@ class ShaderTest : public GlWindowTest {
                     "addShaderToProgramByName('tint', 'tintVertex', 'flat.vs');"
                     "addShaderToProgramByName('tint', 'tintFragment', 'uniform.fs');");
     }
-    // Fills the window with one rectangle, after the loading bar changed the view.
-    void fillWindow() {
+    // Clears the window to a view where vertices are clip coordinates, after the loading bar
+    // changed the view.
+    void clearToClipView() {
         glViewport(0, 0, 640, 480);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -101,6 +116,10 @@ class ShaderTest : public GlWindowTest {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
         glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // Fills the window with one rectangle.
+    void fillWindow() {
+        clearToClipView();
         glRectf(-1, -1, 1, 1);
     }
     std::string directory;
@@ -246,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShaderFileCase{"CapitalFragmentExtension", "LOUD.FS", "LOUD.FS", "void main() { gl_FragColor = vec4(1.0); }\n",
                        1, "Shader 's' ("},
         ShaderFileCase{"CapitalVertexExtension", "LOUD.VS", "LOUD.VS", FLAT_VERTEX, 1, ") compiled! type:'1'"},
+        ShaderFileCase{"CapitalGeometryExtension", "LOUD.GS", "LOUD.GS", QUAD_GEOMETRY, 1, ") compiled! type:'3'"},
         ShaderFileCase{"OtherExtension", "shade.glsl", "data/shade.glsl", FLAT_VERTEX, 0,
                        "ERROR! Shader type not recognized for file '<path>'. Please use file extension '.vs' or "
                        "'.fs'.\n"},
@@ -257,14 +277,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ShaderFileCase> &info) { return info.param.name; });
 
 TEST_F(ShaderTest, ShaderTypeComesFromTheExtensionWhateverItsCase) {
-    unsigned int kind = 1;
-    EXPECT_EQ(getShaderType("a.VS", &kind), 1);
-    EXPECT_EQ(kind, static_cast<unsigned int>(GL_VERTEX_SHADER));
-    EXPECT_EQ(getShaderType("b.Fs", &kind), 2);
-    EXPECT_EQ(kind, static_cast<unsigned int>(GL_FRAGMENT_SHADER));
-    std::string log = logOf([&] { EXPECT_EQ(getShaderType("c.glsl", &kind), -1); });
-    EXPECT_EQ(kind, 0u);
-    EXPECT_NE(log.find("ERROR! Shader type not recognized for file 'c.glsl'."), std::string::npos) << log;
+    const struct {
+        const char *file;
+        int type;
+        unsigned int kind;
+    } cases[] = {
+        {"a.VS", 1, GL_VERTEX_SHADER},
+        {"b.Fs", 2, GL_FRAGMENT_SHADER},
+        {"c.gS", 3, GL_GEOMETRY_SHADER},
+        {"d.glsl", -1, 0},
+        {"e.gsx", -1, 0},
+    };
+    for (const auto &c : cases) {
+        unsigned int kind = 1;
+        std::string log = logOf([&] { EXPECT_EQ(getShaderType(c.file, &kind), c.type) << c.file; });
+        EXPECT_EQ(kind, c.kind) << c.file;
+        std::string refused = std::string("ERROR! Shader type not recognized for file '") + c.file + "'.";
+        EXPECT_EQ(log.find(refused) != std::string::npos, c.type == -1) << c.file << "\n" << log;
+    }
+}
+
+// Vertex, geometry and fragment stages in one program: the geometry shader makes a square of
+// each point, far larger than the point itself would be.
+TEST_F(ShaderTest, GeometryShaderTurnsEachPointIntoASquare) {
+    writeData("square.gs", QUAD_GEOMETRY);
+    scriptValue("addShaderProgram('squares');"
+                "addShaderToProgramByName('squares', 'squaresVertex', 'flat.vs');"
+                "addShaderToProgramByName('squares', 'squaresGeometry', 'square.gs');"
+                "addShaderToProgramByName('squares', 'squaresFragment', 'uniform.fs');");
+    int result = 0;
+    std::string log = logOf([&] { result = initShaders(); });
+    ASSERT_EQ(result, 1) << log;
+    ShaderProgram *squares = getShaderProgram("squares");
+    ASSERT_EQ(squares->shaderCount, 3u);
+    EXPECT_EQ(squares->shaders[1]->type, 3);
+    EXPECT_NE(log.find("Shader 'squaresGeometry' (" + std::to_string(squares->shaders[1]->id) +
+                       ") compiled! type:'3'"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Linking 'squares' (" + std::to_string(squares->id) + ") (attached shaders:3)"),
+              std::string::npos)
+        << log;
+    ASSERT_NE(squares->id, 0u) << log;
+
+    clearToClipView();
+    // Half a side of 0.25 in clip space is 80 by 60 pixels in the 640x480 window.
+    scriptValue("activateShaderProgram('squares');"
+                "setUniformFloat(getUniformLocation('size'), 0.25);"
+                "setUniformFloat(getUniformLocation('red'), 0.2);"
+                "setUniformFloat(getUniformLocation('green'), 0.8);"
+                "setUniformFloat(getUniformLocation('blue'), 0.4);"
+                "glBegin(GL_POINTS); glVertex2f(-0.5, 0); glVertex2f(0.5, 0); glEnd();"
+                "disableShaderProgram();");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const struct {
+        int x, y;
+        bool inside;
+    } places[] = {
+        {160, 240, true},  {230, 290, true},  {90, 190, true},   {480, 240, true},  {410, 190, true},
+        {250, 240, false}, {160, 310, false}, {320, 240, false}, {570, 240, false},
+    };
+    for (const auto &place : places) {
+        Pixel pixel = readPixel(place.x, place.y);
+        int lit = place.inside ? 1 : 0;
+        EXPECT_TRUE(pixelNear(pixel, 51 * lit, 204 * lit, 102 * lit)) << place.x << "," << place.y << ": " << pixel;
+    }
 }
 
 TEST_F(ShaderTest, FailedLinkIsReportedAndTheProgramIsNotUsed) {

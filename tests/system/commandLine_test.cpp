@@ -6,6 +6,7 @@
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/commandLine.h"
+#include "velmora/version.h"
 #include "system/player/player.h"
 #include "system/ui/window/window.h"
 
@@ -146,6 +147,12 @@ TEST_F(CommandLineTest, HelpPrintsTheUsageAndStops) {
         EXPECT_EQ(getStartupSettings().noMenu, 1);
         EXPECT_EQ(getStartupSettings().mute, 0);
     }
+}
+
+TEST_F(CommandLineTest, VersionPrintsTheProjectsVersionAndStops) {
+    std::string output;
+    EXPECT_EQ(parse({"--version", "--bogus"}, &output), COMMAND_LINE_HELP);
+    EXPECT_EQ(output, "velmora " VELMORA_VERSION "\n");
 }
 
 TEST_F(CommandLineTest, UnknownSwitchBeforeHelpIsStillUnknown) {

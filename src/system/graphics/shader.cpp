@@ -109,19 +109,55 @@ void addShaderToProgramByName(const char *programName, const char *shaderName, c
     addShaderToProgram(program, shader);
 }
 
+struct ShaderKind {
+    const char *extension;
+    GLenum kind;
+};
+
+// A shader's type code is its kind's place in this table plus one.
+static const ShaderKind shaderKinds[] = {
+    {".vs", GL_VERTEX_SHADER},
+    {".fs", GL_FRAGMENT_SHADER},
+    {".gs", GL_GEOMETRY_SHADER},
+};
+
 int getShaderType(const char *filename, unsigned int *kind) {
-    if (hasFileExtension(filename, ".vs")) {
-        *kind = GL_VERTEX_SHADER;
-        return 1;
-    }
-    if (hasFileExtension(filename, ".fs")) {
-        *kind = GL_FRAGMENT_SHADER;
-        return 2;
+    for (size_t i = 0; i < sizeof(shaderKinds) / sizeof(shaderKinds[0]); i++) {
+        if (hasFileExtension(filename, shaderKinds[i].extension)) {
+            *kind = shaderKinds[i].kind;
+            return static_cast<int>(i) + 1;
+        }
     }
     LOG(LEVEL_PLAIN, "ERROR! Shader type not recognized for file '%s'. Please use file extension '.vs' or '.fs'.",
         filename);
     *kind = 0;
     return -1;
+}
+
+int openGlVersionHasGeometryShaders(const char *version) {
+    if (version == NULL) {
+        return 0;
+    }
+    char *end = NULL;
+    long major = strtol(version, &end, 10);
+    if (end == version || *end != '.') {
+        return 0;
+    }
+    long minor = strtol(end + 1, NULL, 10);
+    return major > 3 || (major == 3 && minor >= 2);
+}
+
+// A driver before OpenGL 3.2 answers the geometry kind with an OpenGL error and no shader; the
+// author gets a line saying why instead.
+static int driverHasGeometryShaders(const Shader *shader) {
+    const GLubyte *version = glGetString(GL_VERSION);
+    const char *text = version != NULL ? reinterpret_cast<const char *>(version) : "";
+    if (openGlVersionHasGeometryShaders(text)) {
+        return 1;
+    }
+    LOG(LEVEL_PLAIN, "ERROR! Geometry shader '%s' needs OpenGL 3.2 or later, the driver offers OpenGL '%s'",
+        shader->filename, text);
+    return 0;
 }
 
 // The info log of a shader or program as a new string the caller frees; empty when there is none.
@@ -144,8 +180,8 @@ int compileShader(Shader *shader) {
     char *source = readTextFile(shader->filename);
     unsigned int kind = 0;
     int type = getShaderType(shader->filename, &kind);
-    // Neither a missing text nor an unknown kind is handed to OpenGL.
-    if (source == NULL || kind == 0) {
+    // Neither a missing text nor a kind unknown to us or to the driver is handed to OpenGL.
+    if (source == NULL || kind == 0 || (kind == GL_GEOMETRY_SHADER && !driverHasGeometryShaders(shader))) {
         free(source);
         LOG(LEVEL_PLAIN, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename, "");
         return 0;

@@ -11,7 +11,7 @@ struct Shader {
     char *name;                 // display name, owned
     char *filename;             // resolved path, owned; shaders are found by it
     unsigned int id;            // OpenGL shader object, 0 until compiled
-    int type;                   // 1 vertex, 2 fragment, -1 unknown, 0 until compiled
+    int type;                   // 1 vertex, 2 fragment, 3 geometry, -1 unknown, 0 until compiled
     FileStamp modifiedTime;     // the file as last seen by the watch
 };
 
@@ -43,10 +43,14 @@ int initShaders();
 // Deletes every OpenGL object and every record; 1.
 int deinitShaders();
 
-// 1 vertex (GL_VERTEX_SHADER into kind), 2 fragment (GL_FRAGMENT_SHADER), -1 with a log line
-// for any other extension (kind 0).
+// By the file's extension, in any letter case: 1 for .vs (GL_VERTEX_SHADER into kind), 2 for .fs
+// (GL_FRAGMENT_SHADER), 3 for .gs (GL_GEOMETRY_SHADER); -1 with a log line for any other (kind 0).
 int getShaderType(const char *filename, unsigned int *kind);
-// 1 when the shader compiled (id and type set), 0 with the driver's log otherwise.
+// 1 when an OpenGL version text (GL_VERSION, "4.5 (Compatibility Profile) Mesa ...") is 3.2 or
+// later, where geometry shaders are core; 0 otherwise or for NULL.
+int openGlVersionHasGeometryShaders(const char *version);
+// 1 when the shader compiled (id and type set); 0 with the driver's log otherwise, or with a log
+// line when the driver has no geometry shaders for a .gs file.
 int compileShader(Shader *shader);
 // Attaches and links every program in table order.
 void attachShadersToProgram();

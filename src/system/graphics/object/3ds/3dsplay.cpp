@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -181,8 +182,7 @@ int load_model_3ds(Object3d *object, const char *path) {
         for (Lib3dsMesh *mesh = file->meshes; mesh != NULL; mesh = mesh->next) {
             Lib3dsNode *node = lib3ds_node_new_object();
             ASSERT(node != NULL);
-            strncpy(node->name, mesh->name, sizeof(node->name) - 1);
-            node->name[sizeof(node->name) - 1] = '\0';
+            snprintf(node->name, sizeof(node->name), "%s", mesh->name);
             node->parent_id = LIB3DS_NO_PARENT;
             lib3ds_file_insert_node(file, node);
         }
