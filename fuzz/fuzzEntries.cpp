@@ -280,7 +280,10 @@ int fuzzSong(const uint8_t *data, size_t size) {
     analysisGetLevelAt(0.5);
     soundAddSongToPlaylist(path.c_str(), "fuzz", 1);
     soundPlaySong(0);
-    soundReset();
+    // Stopped rather than reset: the mixer stays open for the next song, as a demo's does.
+    soundStop();
+    soundClearPlaylist();
+    analysisFreeSong();
     freeRegistry();
     return 0;
 }
