@@ -142,7 +142,8 @@ static bool listenForDemo() {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
     if (fuzz.listener < 0 || bind(fuzz.listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-        listen(fuzz.listener, 4) != 0 || getsockname(fuzz.listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        listen(fuzz.listener, 4) != 0 ||
+        getsockname(fuzz.listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         return false;
     }
     fuzz.port = ntohs(address.sin_port);

@@ -476,7 +476,8 @@ static bool checkNode(Checker &checker, const Chunk &chunk, Lib3dsNodeTypes type
             node.parent = word(checker, next + 4);
             return true;
         case LIB3DS_INSTANCE_NAME:
-            return type != LIB3DS_OBJECT_NODE || text(checker, child, child.data(), NAME_BYTES, "the instance name", &next);
+            return type != LIB3DS_OBJECT_NODE ||
+                   text(checker, child, child.data(), NAME_BYTES, "the instance name", &next);
         default:
             if (!trackOf(child.id, type, &kind)) {
                 return true;

@@ -170,8 +170,9 @@ static void loadMaterialTextures(Lib3dsFile *file, const char *path) {
                 continue;
             }
             if (!isDataFolderPath(getFilePath(map->name))) {
-                LOG(LEVEL_WARNING, "Object '%s', material '%s': texture '%s' lies outside the data folder and is not loaded",
-                    path, material->name, map->name);
+                LOG(LEVEL_WARNING,
+                    "Object '%s', material '%s': texture '%s' lies outside the data folder and is not loaded", path,
+                    material->name, map->name);
                 continue;
             }
             map->user.p = imageLoadImage(map->name);
@@ -329,14 +330,14 @@ static void computeNormals(const Lib3dsMesh *mesh, const std::vector<const Lib3d
         for (int j = 0; j < 3; j++) {
             float *n = &normals[f * 9 + j * 3];
             unsigned int point = face->points[j];
-            if (face->smoothing == 0 || pointMasks[point] >= MAX_POINT_MASKS) {
-                std::copy(&faceNormals[f * 3], &faceNormals[f * 3] + 3, n);
-                continue;
-            }
             unsigned long long key = (static_cast<unsigned long long>(point) << 32) | face->smoothing;
             auto known = smoothed.find(key);
             if (known != smoothed.end()) {
                 std::copy(&smoothedNormals[known->second], &smoothedNormals[known->second] + 3, n);
+                continue;
+            }
+            if (face->smoothing == 0 || pointMasks[point] >= MAX_POINT_MASKS) {
+                std::copy(&faceNormals[f * 3], &faceNormals[f * 3] + 3, n);
                 continue;
             }
             added.clear();
