@@ -120,7 +120,8 @@ TEST_F(HostileSongTest, ClaimedLengthsAreNotTrustedByTheDecode) {
     } cases[] = {
         {"granule.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS,
          [](std::string &file) { claimOggLength(file, 0x7ffffffffffffff0ull); }},
-        {"total.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, [](std::string &file) { claimFlacLength(file, (1ull << 36) - 1); }},
+        {"total.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+         [](std::string &file) { claimFlacLength(file, (1ull << 36) - 1); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +144,8 @@ TEST_F(HostileSongTest, SongsAreAnalysedUpToTwentyMinutes) {
     ASSERT_TRUE(writeSong(path, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1000, 21 * 60));
     ASSERT_EQ(analyse(path), 1) << log;
     EXPECT_DOUBLE_EQ(analysisGetSongLength(), 20 * 60.0);
-    EXPECT_NE(log.find("WARNING: Song '" + path + "' is longer than 20 minutes: only its first 20 minutes are analysed"),
+    EXPECT_NE(log.find("WARNING: Song '" + path +
+                       "' is longer than 20 minutes: only its first 20 minutes are analysed"),
               std::string::npos)
         << log;
 }
@@ -180,8 +182,8 @@ TEST_F(HostileSongTest, WavHeadersAreCheckedBeforeTheMixerLoadsThem) {
         const char *problem;    // NULL: played
     } cases[] = {
         {"sound", wav(format + wavChunk("data", samples, samples.size())), NULL},
-        {"list before the format", wav(wavChunk("LIST", "INFO", 4) + format + wavChunk("data", samples, samples.size())),
-         NULL},
+        {"list before the format",
+         wav(wavChunk("LIST", "INFO", 4) + format + wavChunk("data", samples, samples.size())), NULL},
         {"data claims 0xfffffff0 bytes", wav(format + wavChunk("data", samples, 0xfffffff0u)),
          "its 'data' chunk claims 4294967280 bytes but 800 follow"},
         {"list claims more than the file", wav(wavChunk("LIST", "INFO", 0x7ffffff0u) + format),
@@ -194,7 +196,8 @@ TEST_F(HostileSongTest, WavHeadersAreCheckedBeforeTheMixerLoadsThem) {
          "its format 1 with 12 bits, 1 channels at 8000 Hz is not 8 or 16-bit PCM"},
         {"no channels", wav(fmtChunk(1, 0, 8000, 8) + wavChunk("data", samples, 800)),
          "its format 1 with 8 bits, 0 channels at 8000 Hz"},
-        {"1 Hz", wav(fmtChunk(1, 1, 1, 8) + wavChunk("data", samples, 800)), "its format 1 with 8 bits, 1 channels at 1 Hz"},
+        {"1 Hz", wav(fmtChunk(1, 1, 1, 8) + wavChunk("data", samples, 800)),
+         "its format 1 with 8 bits, 1 channels at 1 Hz"},
         {"floats", wav(fmtChunk(3, 1, 8000, 16) + wavChunk("data", samples, 800)), "its format 3 with 16 bits"},
     };
     for (const Case &c : cases) {

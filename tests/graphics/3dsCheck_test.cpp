@@ -95,8 +95,8 @@ std::string track(unsigned id, unsigned flags, const std::vector<int> &frames, c
 }
 
 std::string node(int id, const std::string &nodeName, unsigned parent, const std::string &tracks = "") {
-    return chunk(0xB002, chunk(0xB030, le(id, 2)) + chunk(0xB010, name(nodeName) + le(0, 2) + le(0, 2) + le(parent, 2)) +
-                             tracks);
+    std::string header = name(nodeName) + le(0, 2) + le(0, 2) + le(parent, 2);
+    return chunk(0xB002, chunk(0xB030, le(id, 2)) + chunk(0xB010, header) + tracks);
 }
 
 std::string deepChain(int depth) {
@@ -125,13 +125,15 @@ std::vector<Hostile> hostileFiles() {
         {"subchunk of length 3", file(chunk(0x3D3E, "", 3)), "chunk 0x3d3e at byte 12 claims 3 bytes"},
         {"subchunk of length 0xfffffffa", file(chunk(0x3D3E, "", 0xfffffffa)),
          "chunk 0x3d3e at byte 12 claims 4294967290 bytes"},
-        {"header cut by its parent", file(std::string("\x3e\x3d\x06", 3)), "chunk 0x3d3d at byte 6 ends inside the header of a subchunk"},
+        {"header cut by its parent", file(std::string("\x3e\x3d\x06", 3)),
+         "chunk 0x3d3d at byte 6 ends inside the header of a subchunk"},
         {"main chunk longer than the file", chunk(0x4D4D, chunk(0x3D3D, square()), 5000),
          "its main chunk claims 5000 bytes and the file has"},
         {"not a 3DS file", chunk(0x1234, ""), "it starts with chunk 0x1234"},
         {"face past the points", file(mesh("Square", points(3) + faces({{0, 1, 5}}))),
          "face 0 of mesh 'Square' names point 5 of 3"},
-        {"faces without points", file(mesh("Square", faces({{0, 0, 0}}))), "face 0 of mesh 'Square' names point 0 of 0"},
+        {"faces without points", file(mesh("Square", faces({{0, 0, 0}}))),
+         "face 0 of mesh 'Square' names point 0 of 0"},
         {"point list longer than its chunk", file(mesh("Square", chunk(0x4110, le(500, 2) + floats({0, 0, 0})))),
          "the point list of chunk 0x4110"},
         {"material group past the faces",
