@@ -5,7 +5,8 @@
 # or saves an effect (touches its file), sweeping the demo time between its start and its end so
 # the demo never ends, and samples the resident memory. Writes build-soak/soak.csv (seconds,
 # demo time, resident kB, what was done) and prints the memory per minute, the log's warnings
-# and errors, and what the sanitizer reported when the demo quit. Runs under xvfb-run when there
+# and errors, and what the sanitizer reported. Leaks are not checked at exit: the OpenGL driver is
+# unloaded before they would be reported (as in the window tests). Runs under xvfb-run when there
 # is no display; the demo plays from a copy of data/ with the dummy audio driver.
 set -eu
 cd "$(dirname "$0")/.."
@@ -23,8 +24,7 @@ cp -r data "$work/data"
 log="$build/soak.log"
 csv="$build/soak.csv"
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-(cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 \
-    LSAN_OPTIONS="suppressions=$repo/tools/lsan.supp:print_suppressions=0" \
+(cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
     exec "$repo/$build/velmora" --noMenu --tool --resolution 640x360) >"$log" 2>&1 &
 pid=$!
 
@@ -39,10 +39,10 @@ xdotool windowfocus --sync "$window"
 resident() { awk '/VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0; }
 # The demo time from the tool-mode caption ("... Time: 0:12.34/0:46.00 ..."), in whole seconds.
 demoSeconds() {
-    xdotool getwindowname "$window" | grep -o 'Time: [0-9]*:[0-9]*' | head -n 1 |
-        awk -F'[ :]' '{ print $2 * 60 + $3 }'
+    xdotool getwindowname "$window" 2>/dev/null | sed -n 's/.*Time: \([0-9]*\):\([0-9]*\).*/\1 \2/p' |
+        awk '{ print $1 * 60 + $2 }'
 }
-key() { xdotool key --window "$window" "$@"; }
+key() { xdotool key --window "$window" "$@" 2>/dev/null || true; }
 
 length=$(grep -o 'setPlaylistLength("[0-9]*:[0-9]*")' data/js/engine.js | grep -o '[0-9]*:[0-9]*' |
          awk -F: '{ print $1 * 60 + $2 }')

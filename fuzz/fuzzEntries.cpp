@@ -94,6 +94,10 @@ void fuzzSetUpProcess(bool openGl) {
     char folder[64];
     snprintf(folder, sizeof(folder), "/tmp/velmora-fuzz-%d", static_cast<int>(getpid()));
     fuzzSetUp(folder);
+    // Data names resolve below the working directory first: only the scratch folder's.
+    if (chdir(folder) != 0) {
+        perror(folder);
+    }
     // The log of hostile inputs (and the help text) would drown libFuzzer's own output.
     if (freopen("/dev/null", "w", stdout) == NULL) {
         perror("stdout");

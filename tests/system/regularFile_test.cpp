@@ -106,8 +106,9 @@ TEST_F(RegularFileTest, FileBytesKeepTheirLengthAndRespectTheLimit) {
         << log;
 }
 
-// Names taken from inside data files are opened only in the data folder, read as written.
-TEST_F(RegularFileTest, DataFolderPathsAreTheOnesBelowTheStartPathsDataFolder) {
+// Names taken from inside data files are opened only in the data folder (below the working
+// directory or the start path, as data paths resolve), read as written.
+TEST_F(RegularFileTest, DataFolderPathsAreTheOnesBelowADataFolder) {
     std::string data = directory + "/data/";
     struct Case {
         std::string path;
@@ -123,6 +124,9 @@ TEST_F(RegularFileTest, DataFolderPathsAreTheOnesBelowTheStartPathsDataFolder) {
         {directory + "/database/texture.png", 0},
         {"/dev/stdin", 0},
         {"texture.png", 0},
+        {"data/gfx/texture.png", 1},
+        {"data/../texture.png", 0},
+        {"database/texture.png", 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(isDataFolderPath(c.path.c_str()), c.inside) << c.path;

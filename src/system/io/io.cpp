@@ -190,13 +190,18 @@ int isDataFolderPath(const char *path) {
     if (path == NULL) {
         return 0;
     }
-    std::string folder = std::string(io.startPath) + "data/";
     std::string resolved(path);
-    if (resolved.compare(0, folder.size(), folder) != 0) {
+    size_t start = 0;
+    for (const std::string &folder : {std::string("data/"), std::string(io.startPath) + "data/"}) {
+        if (resolved.compare(0, folder.size(), folder) == 0) {
+            start = folder.size();
+        }
+    }
+    if (start == 0) {
         return 0;
     }
     // Read as written: a ".." component could climb out of the folder.
-    for (size_t start = folder.size(); start <= resolved.size();) {
+    while (start <= resolved.size()) {
         size_t end = resolved.find('/', start);
         if (end == std::string::npos) {
             end = resolved.size();

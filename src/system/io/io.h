@@ -25,8 +25,9 @@ FILE *openRegularFile(const char *path);
 // zero byte after its size bytes. NULL when it cannot be opened, is empty, or is larger than
 // limit bytes (logged).
 char *readFileBytes(const char *path, size_t limit, size_t *size);
-// 1 when the resolved path lies in the demo's data folder (data/ below the start path) as
-// written, without ".." components; names from inside data files are only opened there.
+// 1 when the resolved path lies in the demo's data folder, where getFilePath finds data: data/
+// below the working directory or below the start path, read as written (no ".." component).
+// Names from inside data files are only opened there.
 int isDataFolderPath(const char *path);
 // 1 when the name ends with the extension, letter case ignored.
 int hasFileExtension(const char *name, const char *extension);
