@@ -179,9 +179,9 @@ static const RealFile REAL_FILES[] = {
     {"3ds/online3dviewer/cube_with_texture_transformations.3ds", 1, 0.01},
     {"3ds/broken/empty.3ds", -1, 0},
     {"3ds/broken/wrong.3ds", -1, 0},
-    {"3ds/broken/test1_truncated_6000.3ds", 6, 0.0},
+    {"3ds/broken/test1_truncated_6000.3ds", -1, 0},
     {"3ds/broken/test1_truncated_9000.3ds", -1, 0},
-    {"3ds/broken/jeep1_truncated_40000.3ds", 7, 0.0},
+    {"3ds/broken/jeep1_truncated_40000.3ds", -1, 0},
 };
 
 TEST_F(Model3dsTest, EveryThirdPartyFileLoadsOrIsRefusedAndDraws) {
@@ -437,7 +437,7 @@ TEST_F(Model3dsTest, TexturedMeshWithFewerTexelsThanPointsGivesTheRestZero) {
     }
 }
 
-TEST_F(Model3dsTest, FacesPastThePointListAreSkippedWithAWarning) {
+TEST_F(Model3dsTest, FacesPastThePointListAreRefusedAtLoad) {
     Lib3dsFile *file = squareFile("Red", NULL, {});
     // A third face naming point 9 of 4.
     Lib3dsMesh *mesh = file->meshes;
@@ -450,23 +450,16 @@ TEST_F(Model3dsTest, FacesPastThePointListAreSkippedWithAWarning) {
     std::string path = directory + "/bad.3ds";
     ASSERT_TRUE(saveTestFile(file, path));
 
-    for (int bufferPath = 0; bufferPath < 2; bufferPath++) {
-        SCOPED_TRACE(bufferPath ? "buffers" : "lists");
-        Object3d *object = loadModel(path);
-        ASSERT_NE(object, nullptr);
-        ASSERT_EQ(object->data.file->meshes->faces, 3u);
-        object->useLighting = 0;
-        setModel3dsDisplayLists(!bufferPath);
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        drawModel(object, 0);
-        std::string log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
-        EXPECT_NE(log.find("mesh 'Square': 1 of 3 faces name points past its 4 points and are skipped"),
-                  std::string::npos)
-            << log;
-        EXPECT_TRUE(pixelNear(centre(), 255, 0, 0)) << centre();
-    }
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    Object3d *object = loadModel(path);
+    std::string log = testing::internal::GetCapturedStdout();
+    setVerbose(0);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_NE(log.find("Loading of 3DS file '" + path + "' failed. It is refused: face 2 of mesh 'Square' names point "
+                       "9 of 4."),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(Model3dsTest, LightsPastTheImplementationLimitAreIgnored) {

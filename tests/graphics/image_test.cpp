@@ -126,16 +126,10 @@ TEST_F(ImageDecodeTest, DamagedFilesAreRefusedWithTheReason) {
         {"truncated", bytes.substr(0, bytes.size() / 2), "file ends before the picture does"},
         {"no signature", "not a picture at all", "PNG error in"},
         {"empty", "", "file ends before the picture does"},
-        {"folder", "", "cannot read the file"},
     };
     for (const Case &c : cases) {
         std::string path = directory + "/damaged.png";
         writeFile(path, c.contents);
-        if (std::string(c.name) == "folder") {
-            // A folder opens like a file and fails on the first read.
-            path = directory + "/folder.png";
-            mkdir(path.c_str(), 0755);
-        }
         int before = openFileCount();
         EXPECT_EQ(decode(path), nullptr) << c.name;
         EXPECT_NE(log.find("WARNING: PNG error in '" + path + "'"), std::string::npos) << c.name << log;

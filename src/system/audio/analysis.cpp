@@ -20,6 +20,12 @@ static const int ANALYSIS_BINS = ANALYSIS_WINDOW / 2 + 1;
 static const double ANALYSIS_LOWEST_FREQUENCY = 20.0;
 // Frames read per call while decoding.
 static const int ANALYSIS_READ_FRAMES = 8192;
+// The longest song analysed: 20 minutes (212 MB of mono float at 44.1 kHz); the rest of a
+// longer one is silence to the analysis. A header's frame count is never trusted: a few bytes
+// can claim 2^63 frames.
+static const int ANALYSIS_MAX_SECONDS = 20 * 60;
+// Rates past this are no music; with the ceiling above they would still ask for gigabytes.
+static const int ANALYSIS_MAX_RATE = 192000;
 
 struct AnalysisState {
     // The name last asked for, as given.
@@ -57,29 +63,40 @@ static void clearSong(const std::string &problem) {
 }
 
 // Mixes every frame's channels to one sample, so the level does not depend on the channel count.
+// Reads what the file yields, up to the ceiling, whatever its header claims.
 static int decodeSong(const char *path) {
-    SF_INFO info;
-    memset(&info, 0, sizeof(info));
-    SNDFILE *file = sf_open(path, SFM_READ, &info);
-    if (file == NULL) {
-        clearSong(std::string("Song '") + path + "' cannot be analysed (" + sf_strerror(NULL) + ")");
+    FILE *stream = openRegularFile(path);
+    if (stream == NULL) {
+        clearSong(std::string("Song '") + path + "' cannot be analysed (not a readable regular file)");
         return 0;
     }
-    if (info.channels <= 0 || info.samplerate <= 0) {
+    SF_INFO info;
+    memset(&info, 0, sizeof(info));
+    SNDFILE *file = sf_open_fd(fileno(stream), SFM_READ, &info, SF_FALSE);
+    if (file == NULL) {
+        clearSong(std::string("Song '") + path + "' cannot be analysed (" + sf_strerror(NULL) + ")");
+        fclose(stream);
+        return 0;
+    }
+    if (info.channels <= 0 || info.samplerate <= 0 || info.samplerate > ANALYSIS_MAX_RATE) {
         sf_close(file);
-        clearSong(std::string("Song '") + path + "' cannot be analysed (no channels or sample rate)");
+        fclose(stream);
+        clearSong(std::string("Song '") + path + "' cannot be analysed (no channels or no usable sample rate)");
         return 0;
     }
     clearSong("");
-    if (info.frames > 0) {
-        analysis.samples.reserve(static_cast<size_t>(info.frames));
-    }
+    const size_t ceiling = static_cast<size_t>(ANALYSIS_MAX_SECONDS) * info.samplerate;
     std::vector<float> block(static_cast<size_t>(ANALYSIS_READ_FRAMES) * info.channels);
     const float scale = 1.0f / static_cast<float>(info.channels);
+    bool cut = false;
     sf_count_t read;
-    while ((read = sf_readf_float(file, block.data(), ANALYSIS_READ_FRAMES)) > 0) {
+    while (!cut && (read = sf_readf_float(file, block.data(), ANALYSIS_READ_FRAMES)) > 0) {
         const float *frame = block.data();
         for (sf_count_t i = 0; i < read; i++, frame += info.channels) {
+            if (analysis.samples.size() >= ceiling) {
+                cut = true;
+                break;
+            }
             float sum = 0.0f;
             for (int c = 0; c < info.channels; c++) {
                 sum += frame[c];
@@ -88,8 +105,14 @@ static int decodeSong(const char *path) {
         }
     }
     sf_close(file);
+    fclose(stream);
+    analysis.samples.shrink_to_fit();
     analysis.rate = info.samplerate;
     analysis.loaded = 1;
+    if (cut) {
+        LOG(LEVEL_WARNING, "Song '%s' is longer than %d minutes: only its first %d minutes are analysed", path,
+            ANALYSIS_MAX_SECONDS / 60, ANALYSIS_MAX_SECONDS / 60);
+    }
     LOG(LEVEL_PLAIN, "Song '%s' analysed: %.1f seconds at %d Hz", path,
         static_cast<double>(analysis.samples.size()) / analysis.rate, analysis.rate);
     return 1;

@@ -1,6 +1,7 @@
 #include "system/audio/sound.h"
 
 #include <SDL/SDL.h>
+#include <sys/stat.h>
 #include <vorbis/vorbisfile.h>
 
 #include <climits>
@@ -247,7 +248,7 @@ void soundLoadPlaylist(const char *filename) {
     size_t lastSeparator = resolved.find_last_of("/\\");
     std::string prefix = lastSeparator == std::string::npos ? std::string() : resolved.substr(0, lastSeparator + 1);
 
-    FILE *file = fopen(resolved.c_str(), "rb");
+    FILE *file = openRegularFile(resolved.c_str());
     if (file == NULL) {
         LOG(LEVEL_WARNING, "Playlist not found! filename:'%s'", resolved.c_str());
         return;
@@ -282,6 +283,88 @@ static double musicLength(Mix_Music *music, const char *filename) {
     double length = ov_time_total(&file, -1);
     ov_clear(&file);
     return length >= 0.0 ? length : -1.0;
+}
+
+// Little-endian fields of a WAV header.
+static unsigned int readLe(const unsigned char *bytes, int count) {
+    unsigned int value = 0;
+    for (int i = count - 1; i >= 0; i--) {
+        value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+// SDL_mixer trusts a WAV file's chunk sizes: a size past the end of the file makes it free a
+// buffer twice or loop for ever. So the chunks are walked as it walks them (no pad bytes; 'LIST'
+// and 'fact' before 'fmt ', then chunks up to 'data') and everything it reads must lie within
+// the file, in a format it plays: PCM of 8 or 16 bits, mono or stereo, at a rate its converter
+// reaches in a few steps. "" when the mixer may have the file, else why not.
+static std::string wavProblem(FILE *file) {
+    unsigned char header[12];
+    if (fread(header, 1, sizeof(header), file) != sizeof(header) || memcmp(header, "RIFF", 4) != 0 ||
+        memcmp(header + 8, "WAVE", 4) != 0) {
+        return "";
+    }
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0) {
+        return "its size cannot be read";
+    }
+    const unsigned long long size = static_cast<unsigned long long>(info.st_size);
+    unsigned long long at = sizeof(header);
+    bool formatSeen = false;
+    char text[160];
+    while (true) {
+        unsigned char chunk[24];
+        if (at + 8 > size || fseek(file, static_cast<long>(at), SEEK_SET) != 0 || fread(chunk, 1, 8, file) != 8) {
+            return formatSeen ? "it has no 'data' chunk" : "it has no 'fmt ' chunk";
+        }
+        std::string id(reinterpret_cast<const char *>(chunk), 4);
+        unsigned long long length = readLe(chunk + 4, 4);
+        if (at + 8 + length > size) {
+            snprintf(text, sizeof(text), "its '%s' chunk claims %llu bytes but %llu follow", id.c_str(), length,
+                     size - at - 8);
+            return text;
+        }
+        if (id == "data" && formatSeen) {
+            return "";
+        }
+        if (!formatSeen && id != "LIST" && id != "fact") {
+            if (id != "fmt ") {
+                return "its first chunk is '" + id + "', not 'fmt '";
+            }
+            if (length < 16 || fread(chunk + 8, 1, 16, file) != 16) {
+                return "its 'fmt ' chunk is shorter than 16 bytes";
+            }
+            unsigned int encoding = readLe(chunk + 8, 2), channels = readLe(chunk + 10, 2);
+            unsigned int rate = readLe(chunk + 12, 4), bits = readLe(chunk + 22, 2);
+            if (encoding != 1 || (bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate < 4000 ||
+                rate > 192000) {
+                snprintf(text, sizeof(text),
+                         "its format %u with %u bits, %u channels at %u Hz is not 8 or 16-bit PCM, mono or stereo, "
+                         "4000 to 192000 Hz",
+                         encoding, bits, channels, rate);
+                return text;
+            }
+            formatSeen = true;
+        }
+        at += 8 + length;
+    }
+}
+
+// Whether the mixer may load the song file: a regular file and, for a WAV file, a header it
+// reads safely. A refused file is reported and plays nothing.
+static bool songMayLoad(const char *path) {
+    FILE *file = openRegularFile(path);
+    if (file == NULL) {
+        return false;
+    }
+    std::string problem = wavProblem(file);
+    fclose(file);
+    if (!problem.empty()) {
+        LOG(LEVEL_ERROR, "WAV file '%s' is refused: %s.", path, problem.c_str());
+        return false;
+    }
+    return true;
 }
 
 static int playlistIndex(int index) {
@@ -328,7 +411,7 @@ void soundPlaySong(int index) {
         song.music = NULL;
         sound.loadedMusicCount--;
     }
-    if (sound.mixerOpen) {
+    if (sound.mixerOpen && songMayLoad(song.filename)) {
         song.music = Mix_LoadMUS(song.filename);
         if (song.music != NULL) {
             sound.loadedMusicCount++;

@@ -17,11 +17,18 @@
 // Larger pictures cannot become textures anyway; refusing them in the header keeps a forged
 // size from asking for gigabytes of rows.
 static const png_uint_32 MAX_IMAGE_SIDE = 16384;
+// The pixel budget of one picture: 32 Mpixel (8192x4096) decode to 128 MB, and with the upload
+// and its mipmaps a picture then costs at most a few hundred MB. A tiny file can claim far more
+// (16384x16384 1-bit pixels fit in 32 KB), so the header is checked before anything is allocated.
+static const unsigned long long MAX_IMAGE_PIXELS = 32ull << 20;
 
-// What the libpng callbacks need: the file being read and its path for the log.
+// What the libpng callbacks need: the file being read and its path for the log, and what the
+// decode has allocated, which an error jumping out of libpng must free.
 struct PngSource {
     FILE *file;
     const char *path;
+    ImageData *image;
+    png_bytepp rows;
 };
 
 static void readFromFile(png_structp png, png_bytep data, png_size_t length) {
@@ -68,35 +75,27 @@ void imageFreeImageData(ImageData *image) {
     free(image);
 }
 
-// One decoded row (channels bytes per pixel) into one RGBA row; pictures without alpha get
-// an alpha byte of 0, which the 3-component upload drops.
-static void convertRow(const png_byte *source, unsigned char *target, unsigned int width, unsigned int channels) {
-    for (unsigned int i = 0; i < width; i++, source += channels, target += 4) {
-        switch (channels) {
-        case 1:
-            target[0] = target[1] = target[2] = source[0];
-            target[3] = 0;
-            break;
-        case 2:
-            target[0] = target[1] = target[2] = source[0];
-            target[3] = source[1];
-            break;
-        case 3:
-            memcpy(target, source, 3);
-            target[3] = 0;
-            break;
-        default:
-            memcpy(target, source, 4);
-            break;
-        }
+// Samples per pixel of the picture with palettes and low bit depths expanded and transparency
+// chunks as alpha: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA.
+static unsigned int expandedChannels(png_structp png, png_infop info) {
+    unsigned int transparency = png_get_valid(png, info, PNG_INFO_tRNS) ? 1 : 0;
+    switch (png_get_color_type(png, info)) {
+    case PNG_COLOR_TYPE_GRAY:
+        return 1 + transparency;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 3 + transparency;
     }
 }
 
-// Palette and 1/2/4-bit samples are expanded to 8 bits, transparency chunks become alpha and
-// 16-bit samples keep their high byte, so every picture arrives as 1 to 4 bytes per pixel.
-static const int PNG_TRANSFORMS = PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_STRIP_16;
-
-// Decodes the open file. Nothing with a destructor lives in this frame: libpng leaves it by
+// Decodes the open file straight into the picture's RGBA rows, bottom row first, so only one
+// copy of the pixels ever exists. Palette and 1/2/4-bit samples are expanded to 8 bits,
+// transparency chunks become alpha and 16-bit samples keep their high byte; grey is spread over
+// red, green and blue, and a picture without alpha gets an alpha byte of 0, which the
+// 3-component upload drops. Nothing with a destructor lives in this frame: libpng leaves it by
 // longjmp on a corrupt file.
 static ImageData *decode(PngSource *source) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, source, reportPngError, reportPngWarning);
@@ -118,25 +117,44 @@ static ImageData *decode(PngSource *source) {
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, &endInfo);
+        free(source->rows);
+        imageFreeImageData(source->image);
         return NULL;
     }
     png_set_user_limits(png, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
     png_set_read_fn(png, source, readFromFile);
-    png_read_png(png, info, PNG_TRANSFORMS, NULL);
-    // The end of the file (its chunks after the pixels) was read into info; endInfo stays empty.
+    png_read_info(png, info);
 
     unsigned int width = png_get_image_width(png, info);
     unsigned int height = png_get_image_height(png, info);
-    unsigned int channels = png_get_channels(png, info);
-    png_bytepp rows = png_get_rows(png, info);
-
-    ImageData *image = imageCreateImageData(source->path, width, height, channels);
-    if (channels >= 1 && channels <= 4) {
-        size_t rowSize = static_cast<size_t>(width) * 4;
-        for (unsigned int i = 0; i < height; i++) {
-            convertRow(rows[i], image->data + (height - 1 - i) * rowSize, width, channels);
-        }
+    if (static_cast<unsigned long long>(width) * height > MAX_IMAGE_PIXELS) {
+        LOG(LEVEL_ERROR, "Picture '%s' is %ux%u pixels, more than the %llu a picture may have!", source->path, width,
+            height, MAX_IMAGE_PIXELS);
+        png_destroy_read_struct(&png, &info, &endInfo);
+        return NULL;
     }
+    unsigned int channels = expandedChannels(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    source->image = imageCreateImageData(source->path, width, height, channels);
+    source->rows = static_cast<png_bytepp>(malloc(sizeof(png_bytep) * (height > 0 ? height : 1)));
+    ASSERT(source->rows != NULL);
+    size_t rowSize = static_cast<size_t>(width) * 4;
+    for (unsigned int i = 0; i < height; i++) {
+        source->rows[i] = source->image->data + (height - 1 - i) * rowSize;
+    }
+    png_read_image(png, source->rows);
+    png_read_end(png, endInfo);
+
+    ImageData *image = source->image;
+    free(source->rows);
+    source->rows = NULL;
+    source->image = NULL;
     png_destroy_read_struct(&png, &info, &endInfo);
     return image;
 }
@@ -145,11 +163,11 @@ ImageData *imageLoadPNG(const char *path) {
     if (path == NULL) {
         return NULL;
     }
-    FILE *file = fopen(path, "rb");
+    FILE *file = openRegularFile(path);
     if (file == NULL) {
         return NULL;
     }
-    PngSource source = {file, path};
+    PngSource source = {file, path, NULL, NULL};
     ImageData *image = decode(&source);
     fclose(file);
     return image;

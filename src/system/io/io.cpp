@@ -1,6 +1,8 @@
 #include "system/io/io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
@@ -121,6 +123,58 @@ const char *getFilePath(const char *name) {
     return registered;
 }
 
+FILE *openRegularFile(const char *path) {
+    if (path == NULL) {
+        return NULL;
+    }
+    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return NULL;
+    }
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        LOG(LEVEL_WARNING, "'%s' is not a regular file and is not read!", path);
+        close(descriptor);
+        return NULL;
+    }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    FILE *file = fdopen(descriptor, "rb");
+    if (file == NULL) {
+        close(descriptor);
+    }
+    return file;
+}
+
+char *readFileBytes(const char *path, size_t limit, size_t *size) {
+    FILE *file = openRegularFile(path);
+    if (file == NULL) {
+        return NULL;
+    }
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || info.st_size < 1) {
+        fclose(file);
+        return NULL;
+    }
+    if (static_cast<uintmax_t>(info.st_size) > limit) {
+        LOG(LEVEL_WARNING, "'%s' has %lld bytes, more than the %zu that are read!", path,
+            static_cast<long long>(info.st_size), limit);
+        fclose(file);
+        return NULL;
+    }
+    size_t length = static_cast<size_t>(info.st_size);
+    char *bytes = static_cast<char *>(malloc(length + 1));
+    ASSERT(bytes != NULL);
+    // A file that shrank while it was read gives what was there.
+    length = fread(bytes, 1, length, file);
+    bytes[length] = '\0';
+    fclose(file);
+    if (size != NULL) {
+        *size = length;
+    }
+    return bytes;
+}
+
 char *readTextFile(const char *name) {
     if (name == NULL) {
         return NULL;
@@ -129,24 +183,35 @@ char *readTextFile(const char *name) {
     if (path == NULL) {
         return NULL;
     }
-    FILE *file = fopen(path, "r");
-    if (file == NULL) {
-        return NULL;
+    return readFileBytes(path, SIZE_MAX - 1, NULL);
+}
+
+int isDataFolderPath(const char *path) {
+    if (path == NULL) {
+        return 0;
     }
-    // Only a regular file has a size to read; a directory "opens" and reports a bogus end.
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1 ||
-        static_cast<uintmax_t>(info.st_size) >= SIZE_MAX) {
-        fclose(file);
-        return NULL;
+    std::string resolved(path);
+    size_t start = 0;
+    for (const std::string &folder : {std::string("data/"), std::string(io.startPath) + "data/"}) {
+        if (resolved.compare(0, folder.size(), folder) == 0) {
+            start = folder.size();
+        }
     }
-    size_t size = static_cast<size_t>(info.st_size);
-    char *text = static_cast<char *>(malloc(size + 1));
-    ASSERT(text != NULL);
-    size_t read = fread(text, 1, size, file);
-    text[read] = '\0';
-    fclose(file);
-    return text;
+    if (start == 0) {
+        return 0;
+    }
+    // Read as written: a ".." component could climb out of the folder.
+    while (start <= resolved.size()) {
+        size_t end = resolved.find('/', start);
+        if (end == std::string::npos) {
+            end = resolved.size();
+        }
+        if (resolved.compare(start, end - start, "..") == 0) {
+            return 0;
+        }
+        start = end + 1;
+    }
+    return 1;
 }
 
 int hasFileExtension(const char *name, const char *extension) {

@@ -3,6 +3,9 @@
 
 // Data paths and file access.
 
+#include <cstddef>
+#include <cstdio>
+
 // Keeps the directory of the program path (up to and including its last '/') as the start path.
 void setStartPath(const char *programPath);
 const char *getStartPath();
@@ -11,8 +14,21 @@ const char *getStartPath();
 // falling back to .png). The same built path is handed out again for an equal name.
 const char *getFilePath(const char *name);
 // The whole file as a new zero-terminated string that the caller frees; NULL when the name is
-// NULL or the file is missing, unreadable or empty.
+// NULL or the file is missing, unreadable, empty or not a regular file.
 char *readTextFile(const char *name);
+// Opens the path (as given, no resolution) for reading bytes when it names a regular file. NULL
+// when it is missing or unreadable, and with a warning when it is a FIFO, a device or a folder:
+// opening never waits, so such a file put where a data file was expected cannot stall a load.
+// Every reader of data files opens them through here.
+FILE *openRegularFile(const char *path);
+// The whole regular file at the path (as given) in a new buffer that the caller frees, with a
+// zero byte after its size bytes. NULL when it cannot be opened, is empty, or is larger than
+// limit bytes (logged).
+char *readFileBytes(const char *path, size_t limit, size_t *size);
+// 1 when the resolved path lies in the demo's data folder, where getFilePath finds data: data/
+// below the working directory or below the start path, read as written (no ".." component).
+// Names from inside data files are only opened there.
+int isDataFolderPath(const char *path);
 // 1 when the name ends with the extension, letter case ignored.
 int hasFileExtension(const char *name, const char *extension);
 

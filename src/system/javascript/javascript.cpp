@@ -243,9 +243,10 @@ void jsFreeCompiled(int handle) {
     host.freeSlots.push_back(slot);
 }
 
-// Reads the whole file; false when it cannot be opened or read.
+// Reads the whole file; false when it cannot be opened or read, or is no regular file (a FIFO
+// saved in place of an effect would otherwise stall the reload).
 static bool readScriptFile(const char *path, std::string &contents) {
-    FILE *file = fopen(path, "rb");
+    FILE *file = openRegularFile(path);
     if (file == NULL) {
         return false;
     }

@@ -2,12 +2,15 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/audio/sound.h"
 #include "system/javascript/binding.h"
+#include "system/javascript/jsText.h"
 #include "system/timer/timer.h"
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
@@ -49,7 +52,20 @@ static duk_ret_t jsDebugPrint(duk_context *ctx) {
     return 0;
 }
 
-// The file's text is the caller's to free; no text gives the script nothing.
+// A data file's bytes, resolved like every data path; NULL bytes when it cannot be read or is empty.
+struct FileBytes {
+    char *bytes;    // the caller's to free
+    size_t size;
+};
+
+static FileBytes readDataFile(const char *name) {
+    FileBytes file = {NULL, 0};
+    file.bytes = readFileBytes(getFilePath(name), SIZE_MAX - 1, &file.size);
+    return file;
+}
+
+// The file's bytes decoded as UTF-8, NULs included, so no byte can cut the text short or make
+// it a symbol; no text gives the script nothing.
 struct TextOrNothing {
     template <typename Function>
     static constexpr JsResult describe(Function) {
@@ -57,12 +73,13 @@ struct TextOrNothing {
     }
     template <typename Function, typename Arguments>
     static duk_ret_t push(duk_context *ctx, Function function, Arguments &arguments) {
-        char *text = std::apply(function, arguments);
-        if (text == NULL) {
+        FileBytes file = std::apply(function, arguments);
+        if (file.bytes == NULL) {
             return 0;
         }
-        duk_push_string(ctx, text);
-        free(text);
+        std::string text = jsDecodeUtf8(file.bytes, file.size);
+        free(file.bytes);
+        duk_push_lstring(ctx, text.data(), text.size());
         return 1;
     }
 };
@@ -76,7 +93,7 @@ const JsFunctionTable playlistScriptFunctions = JS_TABLE(playlistFunctions, "Pla
 static const JsFunction utilityFunctions[] = {
     JS_WRAPPER("debugPrint", jsDebugPrint, jsReturns(JS_VALUE_NOTHING),
                "Logs each value on its own line (shown with --verbose).", Rest<String>("values")),
-    JS_FN_AS("readFile", readTextFile, TextOrNothing(),
+    JS_FN_AS("readFile", readDataFile, TextOrNothing(),
              "The whole text of a data file, or nothing when it cannot be read or is empty.", String("file")),
     JS_FN_AS("evalFile", jsEvalFile, ByType(), "Runs a script file of the data folder in the global scope.",
              String("file")),

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // lib3ds defines an ASSERT of its own; the engine's names the failed condition in the log.
@@ -24,8 +26,10 @@
 #include "system/datatypes/memory.h"
 #include "system/graphics/graphics.h"
 #include "system/graphics/image.h"
+#include "system/graphics/object/3ds/3dsCheck.h"
 #include "system/graphics/object/object3d.h"
 #include "system/graphics/object/vbo.h"
+#include "system/io/io.h"
 #include "system/ui/window/window.h"
 
 struct Model3dsState {
@@ -156,14 +160,23 @@ static void addDefaultLights(Lib3dsFile *file, const float bmin[3], const float 
 }
 
 // Loads the pictures of the maps that are drawn, before any mesh is recorded: uploads made
-// while a display list is being compiled would only be recorded, not take effect.
-static void loadMaterialTextures(Lib3dsFile *file) {
+// while a display list is being compiled would only be recorded, not take effect. The names come
+// from the file, so they are only opened inside the data folder (as regular files, like every
+// picture): a model cannot make the load read a device or a file elsewhere.
+static void loadMaterialTextures(Lib3dsFile *file, const char *path) {
     for (Lib3dsMaterial *material = file->materials; material != NULL; material = material->next) {
         Lib3dsTextureMap *maps[] = {&material->texture1_map, &material->reflection_map};
         for (Lib3dsTextureMap *map : maps) {
-            if (map->name[0] != '\0' && map->user.p == NULL) {
-                map->user.p = imageLoadImage(map->name);
+            if (map->name[0] == '\0' || map->user.p != NULL) {
+                continue;
             }
+            if (!isDataFolderPath(getFilePath(map->name))) {
+                LOG(LEVEL_WARNING,
+                    "Object '%s', material '%s': texture '%s' lies outside the data folder and is not loaded", path,
+                    material->name, map->name);
+                continue;
+            }
+            map->user.p = imageLoadImage(map->name);
         }
     }
 }
@@ -172,9 +185,16 @@ int load_model_3ds(Object3d *object, const char *path) {
     ASSERT(object != NULL);
     ASSERT(path != NULL);
     LOG(LEVEL_PLAIN, "Loading object '%s'", path);
-    Lib3dsFile *file = lib3ds_file_load(path);
+    size_t size = 0;
+    char *bytes = readFileBytes(path, MODEL3DS_MAX_FILE_BYTES, &size);
+    char reason[256] = "it cannot be read";
+    Lib3dsFile *file = NULL;
+    if (bytes != NULL) {
+        file = model3dsRead(reinterpret_cast<const unsigned char *>(bytes), size, reason, sizeof(reason));
+        free(bytes);
+    }
     if (file == NULL) {
-        LOG(LEVEL_ERROR, "Loading of 3DS file '%s' failed.", path);
+        LOG(LEVEL_ERROR, "Loading of 3DS file '%s' failed. It is refused: %s.", path, reason);
         return 0;
     }
 
@@ -222,7 +242,7 @@ int load_model_3ds(Object3d *object, const char *path) {
             path, lights, getMaxLights(), getMaxLights());
     }
 
-    loadMaterialTextures(file);
+    loadMaterialTextures(file, path);
     object->name = memoryCopyText(path);
     object->type = OBJECT_3DS;
     object->data.file = file;
@@ -295,17 +315,32 @@ static void computeNormals(const Lib3dsMesh *mesh, const std::vector<const Lib3d
     }
 
     normals.assign(faceCount * 9, 0.0f);
+    // Every corner at a point with the same smoothing mask gets the same normal: each is worked
+    // out once. A hostile mesh could otherwise make this cubic in the faces around one point, so
+    // a point takes at most MAX_POINT_MASKS masks (further ones give the face's own normal) and
+    // coplanar neighbours are looked for among the first MAX_COMPARED_NORMALS directions only.
+    static const unsigned int MAX_POINT_MASKS = 32;
+    static const size_t MAX_COMPARED_NORMALS = 64;
+    std::unordered_map<unsigned long long, size_t> smoothed;
+    std::vector<float> smoothedNormals;
+    std::vector<unsigned char> pointMasks(mesh->points, 0);
     std::vector<const float *> added;
     for (size_t f = 0; f < faceCount; f++) {
         const Lib3dsFace *face = faces[f];
         for (int j = 0; j < 3; j++) {
             float *n = &normals[f * 9 + j * 3];
-            if (face->smoothing == 0) {
+            unsigned int point = face->points[j];
+            unsigned long long key = (static_cast<unsigned long long>(point) << 32) | face->smoothing;
+            auto known = smoothed.find(key);
+            if (known != smoothed.end()) {
+                std::copy(&smoothedNormals[known->second], &smoothedNormals[known->second] + 3, n);
+                continue;
+            }
+            if (face->smoothing == 0 || pointMasks[point] >= MAX_POINT_MASKS) {
                 std::copy(&faceNormals[f * 3], &faceNormals[f * 3] + 3, n);
                 continue;
             }
             added.clear();
-            unsigned int point = face->points[j];
             for (unsigned int k = around[point]; k < around[point + 1]; k++) {
                 unsigned int other = aroundFaces[k];
                 if ((faces[other]->smoothing & face->smoothing) == 0) {
@@ -314,7 +349,8 @@ static void computeNormals(const Lib3dsMesh *mesh, const std::vector<const Lib3d
                 const float *candidate = &faceNormals[other * 3];
                 // Coplanar neighbours count once, so a flat area does not outweigh a curve.
                 bool seen = false;
-                for (const float *previous : added) {
+                for (size_t a = 0; a < added.size() && a < MAX_COMPARED_NORMALS; a++) {
+                    const float *previous = added[a];
                     float dot = previous[0] * candidate[0] + previous[1] * candidate[1] + previous[2] * candidate[2];
                     if (std::fabs(dot - 1.0f) < 1e-5f) {
                         seen = true;
@@ -329,6 +365,9 @@ static void computeNormals(const Lib3dsMesh *mesh, const std::vector<const Lib3d
                 }
             }
             normalize(n);
+            smoothed.emplace(key, smoothedNormals.size());
+            smoothedNormals.insert(smoothedNormals.end(), n, n + 3);
+            pointMasks[point]++;
         }
     }
 }
@@ -554,14 +593,14 @@ static MeshCache *prepareMesh(Object3d *object, Lib3dsNode *node, Lib3dsMesh *me
     faces.reserve(mesh->faces);
     for (Lib3dsDword i = 0; i < mesh->faces; i++) {
         const Lib3dsFace *face = &mesh->faceL[i];
-        if (face->points[0] < mesh->points && face->points[1] < mesh->points && face->points[2] < mesh->points) {
-            faces.push_back(face);
-        }
+        // The load refuses files whose faces name points past the list.
+        ASSERT(face->points[0] < mesh->points && face->points[1] < mesh->points && face->points[2] < mesh->points);
+        faces.push_back(face);
     }
-    if (faces.size() < mesh->faces) {
-        LOG(LEVEL_WARNING, "Object '%s', mesh '%s': %u of %u faces name points past its %u points and are skipped",
-            object->name, mesh->name, static_cast<unsigned int>(mesh->faces - faces.size()), mesh->faces,
-            mesh->points);
+    // Faces name their material; a file may hold thousands, so they are looked up by hash.
+    std::unordered_map<std::string, Lib3dsMaterial *> materials;
+    for (Lib3dsMaterial *material = file->materials; material != NULL; material = material->next) {
+        materials.emplace(material->name, material);
     }
     std::vector<float> normals;
     computeNormals(mesh, faces, normals);
@@ -583,8 +622,8 @@ static MeshCache *prepareMesh(Object3d *object, Lib3dsNode *node, Lib3dsMesh *me
     const Lib3dsMaterial *previous = NULL;
     for (size_t f = 0; f < faces.size(); f++) {
         const Lib3dsFace *face = faces[f];
-        Lib3dsMaterial *material =
-            face->material[0] != '\0' ? lib3ds_file_material_by_name(file, face->material) : NULL;
+        auto named = face->material[0] != '\0' ? materials.find(face->material) : materials.end();
+        Lib3dsMaterial *material = named != materials.end() ? named->second : NULL;
         if (f == 0 || material != previous) {
             if (recording && f > 0) {
                 endRun(object, previous);

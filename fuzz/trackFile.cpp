@@ -1,0 +1,4 @@
+// Fuzz target: sync track files.
+#include "fuzzEntries.h"
+
+VELMORA_FUZZ_TARGET(fuzzTrackFile, false)

@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora into fuzz/corpus/<target>/: small valid inputs of every
+kind each reader takes, made here from scratch. Run from the repository root; the output is
+committed. Needs sox for the FLAC and Ogg Vorbis songs."""
+
+import os
+import struct
+import subprocess
+import tempfile
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus")
+
+
+def write(target, name, data):
+    folder = os.path.join(ROOT, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as file:
+        file.write(data if isinstance(data, bytes) else data.encode())
+
+
+# PNG ---------------------------------------------------------------------------------------------
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png(width, height, colour_type, depth, rows, interlace=0, extra=b""):
+    header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, interlace)
+    raw = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + extra + png_chunk(b"IDAT", zlib.compress(raw)) +
+            png_chunk(b"IEND", b""))
+
+
+def interlaced_rgb16(width, height):
+    # Adam7: each pass's rows, filtered with filter 0, in one stream.
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+    raw = b""
+    for x0, y0, dx, dy in passes:
+        columns = len(range(x0, width, dx))
+        for y in range(y0, height, dy):
+            if columns:
+                raw += b"\0" + b"".join(struct.pack(">HHH", x * 4000, y * 4000, 30000) for x in range(x0, width, dx))
+    header = struct.pack(">IIBBBBB", width, height, 16, 2, 0, 0, 1)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", zlib.compress(raw)) +
+            png_chunk(b"IEND", b""))
+
+
+def pictures():
+    write("picture", "grey1x1.png", png(1, 1, 0, 8, [b"\x80"]))
+    write("picture", "rgba2x2.png", png(2, 2, 6, 8, [bytes([255, 0, 0, 255, 0, 255, 0, 128])] * 2))
+    palette = png_chunk(b"PLTE", bytes([0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255])) + png_chunk(b"tRNS", b"\x00\xff")
+    write("picture", "palette4bit.png", png(4, 4, 3, 4, [bytes([0x01, 0x23])] * 4, extra=palette))
+    write("picture", "greyalpha.png", png(3, 1, 4, 8, [bytes([10, 255, 20, 0, 30, 128])]))
+    write("picture", "interlaced16.png", interlaced_rgb16(9, 9))
+    write("picture", "grey1bit.png", png(16, 2, 0, 1, [b"\xaa\x55", b"\x0f\xf0"]))
+
+
+def fonts():
+    # A 10x10 grid of 3x2-pixel cells, each cell a different grey.
+    rows = []
+    for y in range(20):
+        rows.append(bytes([((x // 3) * 10 + y // 2) * 2 for x in range(30)]))
+    write("fontPicture", "grid30x20.png", png(30, 20, 0, 8, rows))
+    row = b"".join(bytes([255, 255, 255, (x * 25) % 256]) for x in range(10))
+    write("fontPicture", "rgba10x10.png", png(10, 10, 6, 8, [row] * 10))
+
+
+# 3DS ---------------------------------------------------------------------------------------------
+
+def chunk(kind, data=b"", *children):
+    body = data + b"".join(children)
+    return struct.pack("<HI", kind, 6 + len(body)) + body
+
+
+def name(text):
+    return text.encode() + b"\0"
+
+
+def track(keys, value_format, flags=0):
+    data = struct.pack("<HIIi", flags, 0, 0, len(keys))
+    for frame, values in keys:
+        data += struct.pack("<iH", frame, 0) + struct.pack(value_format, *values)
+    return data
+
+
+def mesh(points, faces, texels=None, material=None):
+    parts = [chunk(0x4110, struct.pack("<H", len(points)) + b"".join(struct.pack("<3f", *p) for p in points))]
+    if texels:
+        parts.append(chunk(0x4140, struct.pack("<H", len(texels)) + b"".join(struct.pack("<2f", *t) for t in texels)))
+    parts.append(chunk(0x4160, struct.pack("<12f", 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0)))
+    face_data = struct.pack("<H", len(faces)) + b"".join(struct.pack("<4H", a, b, c, 7) for a, b, c in faces)
+    groups = [chunk(0x4150, b"".join(struct.pack("<I", 1) for _ in faces))]
+    if material:
+        groups.append(chunk(0x4130, name(material) + struct.pack("<H", len(faces)) +
+                            b"".join(struct.pack("<H", i) for i in range(len(faces)))))
+    parts.append(chunk(0x4120, face_data, *groups))
+    return chunk(0x4100, b"", *parts)
+
+
+def material(material_name, texture):
+    colour = chunk(0x0011, bytes([200, 40, 40]))
+    percent = chunk(0x0030, struct.pack("<h", 30))
+    parts = [chunk(0xA000, name(material_name)), chunk(0xA010, b"", colour), chunk(0xA020, b"", colour),
+             chunk(0xA030, b"", colour), chunk(0xA040, b"", percent), chunk(0xA050, b"", percent)]
+    if texture:
+        parts.append(chunk(0xA200, b"", chunk(0x0030, struct.pack("<h", 100)), chunk(0xA300, name(texture))))
+    return chunk(0xAFFF, b"", *parts)
+
+
+SQUARE = [(-1, 0, -1), (1, 0, -1), (1, 0, 1), (-1, 0, 1)]
+SQUARE_FACES = [(0, 1, 2), (0, 2, 3)]
+
+
+def object_node(node_id, node_name, parent, keys=True):
+    parts = [chunk(0xB030, struct.pack("<H", node_id)),
+             chunk(0xB010, name(node_name) + struct.pack("<HHH", 0x4000, 0, parent)),
+             chunk(0xB013, struct.pack("<3f", 0, 0, 0))]
+    if keys:
+        parts += [chunk(0xB020, track([(0, (0, 0, 0)), (50, (1, 2, 3))], "<3f", flags=1)),
+                  chunk(0xB021, track([(0, (0, 0, 0, 1)), (50, (1.5, 0, 0, 1))], "<4f")),
+                  chunk(0xB022, track([(0, (1, 1, 1))], "<3f")),
+                  chunk(0xB029, track([(10, ()), (20, ())], ""))]
+    return chunk(0xB002, b"", *parts)
+
+
+def models():
+    plain = chunk(0x4D4D, b"", chunk(0x0002, struct.pack("<I", 3)),
+                  chunk(0x3D3D, b"", chunk(0x3D3E, struct.pack("<I", 3)),
+                        chunk(0x4000, name("Square"), mesh(SQUARE, SQUARE_FACES)),
+                        chunk(0x4000, name("Tri"), mesh(SQUARE[:3], [(0, 1, 2)]))))
+    write("model3ds", "meshesOnly.3ds", plain)
+
+    camera = chunk(0x4700, struct.pack("<8f", 0, -4, 0, 0, 0, 0, 0, 50), chunk(0x4720, struct.pack("<2f", 1, 100)))
+    light = chunk(0x4600, struct.pack("<3f", 2, -3, 4), chunk(0x0010, struct.pack("<3f", 1, 1, 0.5)),
+                  chunk(0x4610, struct.pack("<5f", 0, 0, 0, 30, 40), chunk(0x4651, name("projector.png"))))
+    scene = chunk(0x3D3D, b"", chunk(0x1200, b"", chunk(0x0010, struct.pack("<3f", 0.1, 0.2, 0.3))),
+                  chunk(0x2100, b"", chunk(0x0010, struct.pack("<3f", 0.2, 0.2, 0.2))),
+                  chunk(0x1300, struct.pack("<f", 0.5), chunk(0x0010, struct.pack("<3f", 1, 0, 0)),
+                        chunk(0x0010, struct.pack("<3f", 0, 1, 0)), chunk(0x0010, struct.pack("<3f", 0, 0, 1))),
+                  material("Red", "texture.png"), material("Plain", None),
+                  chunk(0x4000, name("Square"), mesh(SQUARE, SQUARE_FACES, [(0, 0), (1, 0), (1, 1), (0, 1)], "Red")),
+                  chunk(0x4000, name("Camera01"), camera), chunk(0x4000, name("Omni01"), light))
+    keyframer = chunk(0xB000, b"", chunk(0xB00A, struct.pack("<H", 5) + name("MAXSCENE") + struct.pack("<i", 100)),
+                      chunk(0xB008, struct.pack("<ii", 0, 100)),
+                      object_node(0, "$$$DUMMY", 65535, keys=False), object_node(1, "Square", 0),
+                      chunk(0xB003, b"", chunk(0xB030, struct.pack("<H", 2)),
+                            chunk(0xB010, name("Camera01") + struct.pack("<HHH", 0, 0, 65535)),
+                            chunk(0xB020, track([(0, (0, -4, 0))], "<3f")), chunk(0xB023, track([(0, (50,))], "<f")),
+                            chunk(0xB024, track([(0, (0,))], "<f"))),
+                      chunk(0xB004, b"", chunk(0xB030, struct.pack("<H", 3)),
+                            chunk(0xB010, name("Camera01") + struct.pack("<HHH", 0, 0, 65535)),
+                            chunk(0xB020, track([(0, (0, 0, 0))], "<3f"))),
+                      chunk(0xB005, b"", chunk(0xB030, struct.pack("<H", 4)),
+                            chunk(0xB010, name("Omni01") + struct.pack("<HHH", 0, 0, 65535)),
+                            chunk(0xB020, track([(0, (2, -3, 4))], "<3f")),
+                            chunk(0xB025, track([(0, (1, 1, 0.5))], "<3f"))))
+    write("model3ds", "sceneWithKeyframer.3ds", chunk(0x4D4D, b"", scene, keyframer))
+    write("model3ds", "mdataOnly.3ds", chunk(0x3D3D, b"", chunk(0x4000, name("Lone"), mesh(SQUARE, SQUARE_FACES))))
+
+
+# Texts and streams -------------------------------------------------------------------------------
+
+def texts():
+    write("trackFile", "keys.track", "# velmora sync track camera:roll\n# row value interpolation\n"
+                                     "0 0 linear\n64 15.5 smooth\n128 -3 step\n200 1e3 ramp\n")
+    write("trackFile", "comments.track", "\n# nothing but comments\n\n")
+    write("playlist", "demo.pls", "[playlist]\nFile1=intro.ogg\nTitle1=Intro\nLength1=95\nFile2=theme.ogg\n"
+                                  "Title2=Main theme\nLength2=240\nNumberOfEntries=2\nVersion=2\n")
+    write("playlist", "times.txt", "1:30\n0:05.25\nN/A\n12:00.5\n")
+    write("commandLine", "tool.args", b"--tool\0--muteSound\0--changePosition\x000:10\0--noMenu")
+    write("commandLine", "resolution.args", b"--resolution\x001280x720\0--fullscreen\x000\0--verbose")
+    write("commandLine", "capture.args", b"--captureFps\x0030\0--captureLength\x000:05\0--syncEditor\0localhost:1338")
+    write("menuLabel", "entry1.label", b"\x011280x720")
+    write("menuLabel", "entry3.label", b"\x03800x600 (default)")
+
+
+def rocket():
+    def be(value):
+        return struct.pack(">I", value)
+    set_key = b"\0" + be(0) + be(16) + struct.pack(">f", 2.5) + b"\1"
+    write("rocketStream", "keys.stream", set_key + b"\1" + be(0) + be(16) + b"\3" + be(32) + b"\4\1" + b"\4\0")
+    write("rocketStream", "save.stream", set_key + b"\5")
+
+
+# Songs -------------------------------------------------------------------------------------------
+
+def wav(rate, bits, channels, samples):
+    data = bytes((i * 37) % 256 for i in range(samples * channels * bits // 8))
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * channels * bits // 8, channels * bits // 8, bits)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def songs():
+    write("song", "mono8.wav", wav(8000, 8, 1, 400))
+    write("song", "stereo16.wav", wav(22050, 16, 2, 300))
+    with tempfile.TemporaryDirectory() as folder:
+        for kind in ("flac", "ogg"):
+            path = os.path.join(folder, "tone." + kind)
+            subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", path, "synth", "0.1", "sine", "440"], check=True)
+            with open(path, "rb") as file:
+                write("song", "tone." + kind, file.read())
+
+
+if __name__ == "__main__":
+    pictures()
+    fonts()
+    models()
+    texts()
+    rocket()
+    songs()
