@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "support/logCapture.h"
+
 #include "system/debug/debugOpenGl.h"
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
@@ -84,9 +86,7 @@ TEST_P(BadAspectRatioTest, KeepsTheRatioInForceWithAWarning) {
     windowResetSettings();
     setVerbose(1);
     setWindowScreenAreaAspectRatio(4, 3);
-    testing::internal::CaptureStdout();
-    setWindowScreenAreaAspectRatio(c.a, c.b);
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = logOf([&] { setWindowScreenAreaAspectRatio(c.a, c.b); });
     setVerbose(0);
     EXPECT_NE(output.find("WARNING: Invalid screen area aspect ratio"), std::string::npos) << output;
     EXPECT_NE(output.find("keeping 1.33"), std::string::npos) << output;
