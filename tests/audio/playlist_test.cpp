@@ -39,7 +39,6 @@ class PlaylistTest : public ::testing::Test {
         soundReset();
         timerReset();
         timerAddListener(soundFollowClock);
-        setVerbose(1);
         dir = makeTempDir();
         ASSERT_FALSE(dir.empty());
     }
@@ -62,13 +61,11 @@ class PlaylistTest : public ::testing::Test {
     }
 
     void addSongs(int count) {
-        testing::internal::CaptureStdout();
         for (int i = 0; i < count; i++) {
             std::string file = dir + "/song" + std::to_string(i) + ".ogg";
             touch(file);
             soundAddSongToPlaylist(file.c_str(), ("Song " + std::to_string(i)).c_str(), 10 + i);
         }
-        testing::internal::GetCapturedStdout();
     }
 };
 
@@ -522,13 +519,11 @@ class SoundScriptTest : public PlaylistTest {
     }
 
     std::string eval(const std::string &code) {
-        testing::internal::CaptureStdout();
         if (duk_peval_string(ctx, code.c_str()) != 0) {
             ADD_FAILURE() << code << ": " << duk_safe_to_string(ctx, -1);
         }
         std::string result = duk_safe_to_string(ctx, -1);
         duk_pop(ctx);
-        testing::internal::GetCapturedStdout();
         return result;
     }
 };
@@ -608,9 +603,7 @@ TEST_F(PlaylistTest, BundledPlaylistNamesTheBundledSoundtrack) {
     EXPECT_STREQ(soundGetSongName(0), "Velmora");
     EXPECT_EQ(soundGetSongLength(0), 48);
     // Our copy of the list sits in the temp folder; the real one next to the song.
-    testing::internal::CaptureStdout();
     soundLoadPlaylist(list.c_str());
-    testing::internal::GetCapturedStdout();
     ASSERT_EQ(soundGetPlaylistSize(), 1);
     EXPECT_EQ(std::string(soundGetSongFilename(0)), std::string(VELMORA_SOURCE_DIR) + "/data/music/velmora.ogg");
     soundPlaySong(0);

@@ -290,7 +290,7 @@ static int brightestInRow(const RgbImage &frame, double rowFraction, double from
 // many frames: no effect logs a script or OpenGL error or a missing file, and the scenes put on the
 // screen the typed subtitle, the sculpture, the logo picture of the credits and the finishing
 // pass's scan lines, which darken every other row of an even surface.
-TEST(PlayerEndToEnd, BundledDemoPlaysWithoutErrorsAndShowsItsScenes) {
+TEST(SlowBundledDemo, PlaysWithoutErrorsAndShowsItsScenes) {
     REQUIRE_DISPLAY();
     const int framesPerSecond = 2;
     std::string folder = makeTempDir() + "/frames";

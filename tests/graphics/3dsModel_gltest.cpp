@@ -202,11 +202,7 @@ TEST_F(Model3dsTest, EveryThirdPartyFileLoadsOrIsRefusedAndDraws) {
         double drawn = 0;
         int prepared = 0;
         for (double time : times) {
-            setVerbose(1);
-            testing::internal::CaptureStdout();
-            drawModel(object, time);
-            prepared += countOccurrences(testing::internal::GetCapturedStdout(), "Generating vertex data");
-            setVerbose(0);
+            prepared += countOccurrences(logOf([&] { drawModel(object, time); }), "Generating vertex data");
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "time " << time;
             drawn = std::max(drawn, coverage());
         }

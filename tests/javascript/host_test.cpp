@@ -11,11 +11,10 @@
 #include "system/javascript/javascript.h"
 #include "system/mainScript.h"
 
-// A script context for one test, with the log captured.
+// A script context for one test.
 class ScriptHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setVerbose(1);
         directory = makeTempDir();
         setStartPath((directory + "/velmora").c_str());
         ASSERT_EQ(jsInit(), 0);
@@ -23,7 +22,6 @@ class ScriptHostTest : public ::testing::Test {
     void TearDown() override {
         jsDeinit();
         memoryDeinit();
-        setVerbose(0);
     }
     std::string directory;
 };

@@ -126,7 +126,6 @@ TEST_F(SyncFilesTest, FileThatDoesNotParseIsRefusedNamingTheLine) {
         {"<<<<<<< HEAD\n0 1 step\n", 1, "expected a key: row value interpolation"},
         {std::string("0 1 step\0garbage\n", 17), 1, "a zero byte in the line"},
     };
-    setVerbose(1);
     for (const Case &c : cases) {
         std::string path = directory + "/broken.track";
         writeFile(path, c.text);

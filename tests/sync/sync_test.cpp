@@ -132,7 +132,6 @@ TEST_F(SyncScriptTest, ScriptFunctions) {
 }
 
 TEST_F(SyncScriptTest, WrongArgumentsAreRefusedWithAReason) {
-    setVerbose(1);
     struct Case {
         const char *script;
         const char *expected;

@@ -512,7 +512,6 @@ TEST_F(MenuScriptTest, SelectAndRelabelResolutionEntries) {
 }
 
 TEST_F(MenuScriptTest, NumbersOutsideTheEntriesAreLoggedAndChangeNothing) {
-    setVerbose(1);
     for (const char *number : {"4", "7", "-1", "-2147483649", "4294967296"}) {
         SCOPED_TRACE(number);
         std::string log = logOf([&] {

@@ -84,10 +84,8 @@ class BadAspectRatioTest : public ::testing::TestWithParam<BadRatioCase> {};
 TEST_P(BadAspectRatioTest, KeepsTheRatioInForceWithAWarning) {
     const BadRatioCase &c = GetParam();
     windowResetSettings();
-    setVerbose(1);
     setWindowScreenAreaAspectRatio(4, 3);
     std::string output = logOf([&] { setWindowScreenAreaAspectRatio(c.a, c.b); });
-    setVerbose(0);
     EXPECT_NE(output.find("WARNING: Invalid screen area aspect ratio"), std::string::npos) << output;
     EXPECT_NE(output.find("keeping 1.33"), std::string::npos) << output;
     EXPECT_EQ(getWindowScreenAreaAspectRatio(), 4.0 / 3.0);
