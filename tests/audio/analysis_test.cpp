@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/diskAudioTone.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/audio/analysis.h"
 #include "system/audio/sound.h"
@@ -43,8 +44,7 @@ std::vector<float> spectrumAt(double seconds, int bands) {
 class AnalysisTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!haveSox())
-            GTEST_SKIP() << "sox not found: the analysis tests make their songs with sox";
+        REQUIRE_PROGRAM("sox", "sox");
         directory = makeTempDir();
         ASSERT_TRUE(sox("-n -r 44100 -c 2 " + directory + "/low.wav synth 1 sine 440 vol 0.5"));
         ASSERT_TRUE(sox("-n -r 44100 -c 2 " + directory + "/high.wav synth 1 sine 2000 vol 0.5"));
@@ -161,10 +161,9 @@ TEST_F(AnalysisTest, TrackerModulesMissingSongsAndNoSongGiveZerosWithOneWarning)
         for (const char *module : modules)
             cases.push_back({module, testDataPath(module), "cannot be analysed"});
     }
-    setVerbose(1);
     for (const NoSongCase &c : cases) {
         // A decoded song first, so each case replaces it.
-        testing::internal::CaptureStdout();
+        LogCapture capture;
         analysisLoadSong(toneSong("wav").c_str());
         EXPECT_EQ(analysisLoadSong(c.song.c_str()), 0) << c.name;
         // Loading it again neither decodes nor warns again.
@@ -175,7 +174,7 @@ TEST_F(AnalysisTest, TrackerModulesMissingSongsAndNoSongGiveZerosWithOneWarning)
             m = -1.0f;
         int count = soundGetSpectrum(12, magnitudes);
         soundGetSpectrum(12, magnitudes);
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = capture.take();
         EXPECT_EQ(level, 0.0f) << c.name;
         ASSERT_EQ(count, 12) << c.name;
         EXPECT_EQ(std::vector<float>(magnitudes, magnitudes + 12), std::vector<float>(12, 0.0f)) << c.name;
@@ -194,13 +193,12 @@ namespace {
 TEST_F(AnalysisTest, StartUpSongIsLoadedOnceSoARefreshKeepsAPlayedSong) {
     std::string startUp = toneSong("wav");
     ASSERT_TRUE(sox("-n -r 22050 -c 1 " + directory + "/other.flac synth 0.5 sine 1000"));
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(analysisLoadSoundtrack(startUp.c_str()), 1);
-    EXPECT_EQ(analysisLoadSong((directory + "/other.flac").c_str()), 1);
-    // A refresh asks for the start-up song again: the played one stays.
-    EXPECT_EQ(analysisLoadSoundtrack(startUp.c_str()), 1);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] {
+        EXPECT_EQ(analysisLoadSoundtrack(startUp.c_str()), 1);
+        EXPECT_EQ(analysisLoadSong((directory + "/other.flac").c_str()), 1);
+        // A refresh asks for the start-up song again: the played one stays.
+        EXPECT_EQ(analysisLoadSoundtrack(startUp.c_str()), 1);
+    });
     EXPECT_EQ(analysisGetSampleRate(), 22050);
     EXPECT_EQ(countOccurrences(log, "analysed"), 2) << log;
     // Once the song is freed, the start-up song is loaded again.

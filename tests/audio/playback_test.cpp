@@ -11,6 +11,7 @@
 
 #include "support/diskAudio.h"
 #include "support/diskAudioTone.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
 #include "system/datatypes/memory.h"
@@ -35,7 +36,7 @@ struct Stretch {
     double rms;     // 0..1
 };
 
-class PlaybackTest : public ::testing::Test {
+class SlowPlaybackTest : public ::testing::Test {
   protected:
     std::string dir;
     std::string output;
@@ -43,9 +44,7 @@ class PlaybackTest : public ::testing::Test {
     DiskAudio audio;
 
     void SetUp() override {
-        if (!haveSox()) {
-            GTEST_SKIP() << "sox not found: the playback tests make their tone file with sox";
-        }
+        REQUIRE_PROGRAM("sox", "sox");
         dir = makeTempDir();
         ASSERT_FALSE(dir.empty());
         output = dir + "/out.raw";
@@ -128,10 +127,8 @@ class PlaybackTest : public ::testing::Test {
 
 #define EXPECT_IN_STEP(lead) EXPECT_NEAR((lead), 0.0, MUSIC_IN_STEP_SECONDS) << "the music was ahead of the clock by this"
 
-TEST_F(PlaybackTest, MixerOpensWithTheRequestedFormat) {
-    testing::internal::CaptureStdout();
-    soundInit();
-    std::string log = testing::internal::GetCapturedStdout();
+TEST_F(SlowPlaybackTest, MixerOpensWithTheRequestedFormat) {
+    std::string log = logOf([&] { soundInit(); });
     ASSERT_EQ(soundIsMixerOpen(), 1) << log;
     int rate = 0;
     Uint16 format = 0;
@@ -145,20 +142,18 @@ TEST_F(PlaybackTest, MixerOpensWithTheRequestedFormat) {
               std::string::npos)
         << log;
     // Opened once: a second init does not open again.
-    testing::internal::CaptureStdout();
-    soundInit();
-    log = testing::internal::GetCapturedStdout();
+    log = logOf([&] { soundInit(); });
     EXPECT_EQ(countOccurrences(log, "Mix_OpenAudio"), 0) << log;
 }
 
-TEST_F(PlaybackTest, MusicStartsWithTheClock) {
+TEST_F(SlowPlaybackTest, MusicStartsWithTheClock) {
     long long mark = startTone();
     EXPECT_PITCH(measure(mark, 0.25, 0.5), tonePitch(0));
     EXPECT_IN_STEP(musicLeadAfter(1.2));
 }
 
 // Seeks by the clock land on the exact demo time, the fraction of the second included.
-TEST_F(PlaybackTest, ClockSeeksTakeTheMusicToTheExactTime) {
+TEST_F(SlowPlaybackTest, ClockSeeksTakeTheMusicToTheExactTime) {
     startTone();
     const float targets[] = {4.5f, 2.25f, 7.8f, 6.1f};
     for (float target : targets) {
@@ -171,7 +166,7 @@ TEST_F(PlaybackTest, ClockSeeksTakeTheMusicToTheExactTime) {
     }
 }
 
-TEST_F(PlaybackTest, SetPositionGoesToTheExactPosition) {
+TEST_F(SlowPlaybackTest, SetPositionGoesToTheExactPosition) {
     startTone();
     SDL_Delay(200);
     timerUpdate();
@@ -180,7 +175,7 @@ TEST_F(PlaybackTest, SetPositionGoesToTheExactPosition) {
     EXPECT_IN_STEP(musicLeadAfter(1.0) - (5.35 - setAt));
 }
 
-TEST_F(PlaybackTest, PauseHoldsTheMusicWithTheClockAndResumesAtTheClock) {
+TEST_F(SlowPlaybackTest, PauseHoldsTheMusicWithTheClockAndResumesAtTheClock) {
     startTone();
     SDL_Delay(1200);
     timerUpdate();
@@ -200,7 +195,7 @@ TEST_F(PlaybackTest, PauseHoldsTheMusicWithTheClockAndResumesAtTheClock) {
     EXPECT_IN_STEP(musicLeadAfter(1.1));
 }
 
-TEST_F(PlaybackTest, SeekWhilePausedResumesTheMusicAtTheNewTime) {
+TEST_F(SlowPlaybackTest, SeekWhilePausedResumesTheMusicAtTheNewTime) {
     startTone();
     SDL_Delay(300);
     timerUpdate();
@@ -211,7 +206,7 @@ TEST_F(PlaybackTest, SeekWhilePausedResumesTheMusicAtTheNewTime) {
     EXPECT_IN_STEP(musicLeadAfter(1.0));
 }
 
-TEST_F(PlaybackTest, StopRewindsAndTheNextPauseResumesFromTheStart) {
+TEST_F(SlowPlaybackTest, StopRewindsAndTheNextPauseResumesFromTheStart) {
     long long mark = startTone();
     measure(mark, 0.0, 0.2);
     long long seekMark = outputSize();
@@ -228,16 +223,14 @@ TEST_F(PlaybackTest, StopRewindsAndTheNextPauseResumesFromTheStart) {
     EXPECT_PITCH(measure(resumeMark, 0.3, 0.5), tonePitch(0));
 }
 
-TEST_F(PlaybackTest, PlayingWhilePlayingReopensTheMixerAndStartsAtTheBeginning) {
+TEST_F(SlowPlaybackTest, PlayingWhilePlayingReopensTheMixerAndStartsAtTheBeginning) {
     long long mark = startTone();
     measure(mark, 0.0, 0.1);
     long long seekMark = outputSize();
     soundSetPosition(4.0f);
     EXPECT_PITCH(measure(seekMark, 0.3, 0.5), tonePitch(4));
 
-    testing::internal::CaptureStdout();
-    soundPlaySong(0);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { soundPlaySong(0); });
     EXPECT_EQ(countOccurrences(log, "Mix_OpenAudio success in Sound::init(void)"), 1) << log;
     // The reopened device starts a new output file.
     long long restartMark = outputSize();
@@ -245,7 +238,7 @@ TEST_F(PlaybackTest, PlayingWhilePlayingReopensTheMixerAndStartsAtTheBeginning) 
     EXPECT_PITCH(measure(restartMark, 0.3, 0.5), tonePitch(0));
 }
 
-TEST_F(PlaybackTest, PlayingAfterPauseIsHeard) {
+TEST_F(SlowPlaybackTest, PlayingAfterPauseIsHeard) {
     long long mark = startTone();
     measure(mark, 0.0, 0.2);
     soundPause();
@@ -258,7 +251,7 @@ TEST_F(PlaybackTest, PlayingAfterPauseIsHeard) {
     EXPECT_PITCH(measure(playMark, 0.3, 0.5), tonePitch(0));
 }
 
-TEST_F(PlaybackTest, MusicHandlesAreFreedWhenReplaced) {
+TEST_F(SlowPlaybackTest, MusicHandlesAreFreedWhenReplaced) {
     startTone();
     soundAddSongToPlaylist(tone.c_str(), "Second", TONE_SECONDS);
     for (int i = 0; i < 30; i++) {
@@ -290,7 +283,7 @@ TEST_F(PlaybackTest, MusicHandlesAreFreedWhenReplaced) {
     EXPECT_EQ(soundIsPlaying(), 0);
 }
 
-TEST_F(PlaybackTest, MissingSongPlaysNothingAndTheRunGoesOn) {
+TEST_F(SlowPlaybackTest, MissingSongPlaysNothingAndTheRunGoesOn) {
     soundInit();
     std::string missing = dir + "/missing.ogg";
     soundAddSongToPlaylist(missing.c_str(), "", 0);
@@ -313,7 +306,7 @@ TEST_F(PlaybackTest, MissingSongPlaysNothingAndTheRunGoesOn) {
 }
 
 // Past its end a song is silent rather than starting over; a seek back into it plays it again.
-TEST_F(PlaybackTest, SeekPastTheEndIsSilentAndBackIntoTheSongPlaysAgain) {
+TEST_F(SlowPlaybackTest, SeekPastTheEndIsSilentAndBackIntoTheSongPlaysAgain) {
     long long mark = startTone();
     EXPECT_NEAR(soundGetActiveSongLength(), TONE_SECONDS, 0.001);
     measure(mark, 0.0, 0.1);
@@ -333,7 +326,7 @@ TEST_F(PlaybackTest, SeekPastTheEndIsSilentAndBackIntoTheSongPlaysAgain) {
     EXPECT_IN_STEP(musicLeadAfter(1.0));
 }
 
-TEST_F(PlaybackTest, FinishedSongStaysSilentUntilTheClockSeeksBackIntoIt) {
+TEST_F(SlowPlaybackTest, FinishedSongStaysSilentUntilTheClockSeeksBackIntoIt) {
     long long mark = startTone();
     measure(mark, 0.0, 0.1);
     long long seekMark = outputSize();
@@ -350,7 +343,7 @@ TEST_F(PlaybackTest, FinishedSongStaysSilentUntilTheClockSeeksBackIntoIt) {
 }
 
 // Only Ogg Vorbis files tell their length; other songs play and seek as their decoder can.
-TEST_F(PlaybackTest, SongLengthIsUnknownForOtherFormats) {
+TEST_F(SlowPlaybackTest, SongLengthIsUnknownForOtherFormats) {
     std::string wave = dir + "/tone.wav";
     ASSERT_EQ(system(("sox " + tone + " " + wave + " trim 0 2 2>/dev/null").c_str()), 0);
     soundInit();
@@ -364,11 +357,9 @@ TEST_F(PlaybackTest, SongLengthIsUnknownForOtherFormats) {
     EXPECT_EQ(soundIsPlaying(), 1);
 }
 
-TEST_F(PlaybackTest, FailedOpenIsLoggedAndPlaysSilently) {
+TEST_F(SlowPlaybackTest, FailedOpenIsLoggedAndPlaysSilently) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    testing::internal::CaptureStdout();
-    soundInit();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { soundInit(); });
     EXPECT_NE(log.find("ERROR: ERROR! Mix_OpenAudio failed in Sound::init(void)\n\tRate:\t\t44100\n\tFormat:\t\t32784\n"
                        "\tChannels:\t2\n\tBuffer:\t\t4096"),
               std::string::npos)
@@ -377,11 +368,11 @@ TEST_F(PlaybackTest, FailedOpenIsLoggedAndPlaysSilently) {
     EXPECT_EQ(soundIsMixerOpen(), 0);
 
     // Not retried while marked open.
-    testing::internal::CaptureStdout();
-    soundInit();
-    soundAddSongToPlaylist(tone.c_str(), "Tone", TONE_SECONDS);
-    soundPlaySong(0);
-    log = testing::internal::GetCapturedStdout();
+    log = logOf([&] {
+        soundInit();
+        soundAddSongToPlaylist(tone.c_str(), "Tone", TONE_SECONDS);
+        soundPlaySong(0);
+    });
     EXPECT_EQ(countOccurrences(log, "Mix_OpenAudio failed"), 0) << log;
     EXPECT_EQ(soundIsPlaying(), 1);
     EXPECT_EQ(soundGetLoadedMusicCount(), 0);

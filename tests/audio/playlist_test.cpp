@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fakeClock.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
 #include "system/datatypes/memory.h"
@@ -37,7 +39,6 @@ class PlaylistTest : public ::testing::Test {
         soundReset();
         timerReset();
         timerAddListener(soundFollowClock);
-        setVerbose(1);
         dir = makeTempDir();
         ASSERT_FALSE(dir.empty());
     }
@@ -56,19 +57,15 @@ class PlaylistTest : public ::testing::Test {
     std::string load(const std::string &text) {
         std::string path = dir + "/list.pls";
         writeFile(path, text);
-        testing::internal::CaptureStdout();
-        soundLoadPlaylist(path.c_str());
-        return testing::internal::GetCapturedStdout();
+        return logOf([&] { soundLoadPlaylist(path.c_str()); });
     }
 
     void addSongs(int count) {
-        testing::internal::CaptureStdout();
         for (int i = 0; i < count; i++) {
             std::string file = dir + "/song" + std::to_string(i) + ".ogg";
             touch(file);
             soundAddSongToPlaylist(file.c_str(), ("Song " + std::to_string(i)).c_str(), 10 + i);
         }
-        testing::internal::GetCapturedStdout();
     }
 };
 
@@ -154,9 +151,7 @@ TEST_F(PlaylistTest, MissingFileEmptiesThePlaylistWithAWarning) {
     load(EXAMPLE);
     ASSERT_EQ(soundGetPlaylistSize(), 2);
     std::string missing = dir + "/nothere/list.pls";
-    testing::internal::CaptureStdout();
-    soundLoadPlaylist(missing.c_str());
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { soundLoadPlaylist(missing.c_str()); });
     EXPECT_EQ(soundGetPlaylistSize(), 0);
     EXPECT_NE(log.find("WARNING: Playlist not found! filename:'"), std::string::npos) << log;
 }
@@ -172,9 +167,8 @@ TEST_F(PlaylistTest, LoadingReplacesThePlaylist) {
 TEST_F(PlaylistTest, FullPlaylistRefusesTheNextSong) {
     addSongs(MAX_PLAYLIST_SONGS);
     ASSERT_EQ(soundGetPlaylistSize(), 256);
-    testing::internal::CaptureStdout();
-    int index = soundAddSongToPlaylist("extra.ogg", "Extra", 5);
-    std::string log = testing::internal::GetCapturedStdout();
+    int index{};
+    std::string log = logOf([&] { index = soundAddSongToPlaylist("extra.ogg", "Extra", 5); });
     EXPECT_EQ(index, -1);
     EXPECT_EQ(soundGetPlaylistSize(), 256);
     EXPECT_NE(log.find("WARNING: Playlist is full (256 songs)! Song not added: filename:'extra.ogg'"),
@@ -239,9 +233,7 @@ TEST_F(PlaylistTest, PlaySongWrapsTheIndexIntoThePlaylist) {
     for (const PlayCase &c : cases) {
         soundReset();
         addSongs(c.songs);
-        testing::internal::CaptureStdout();
-        soundPlaySong(c.requested);
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = logOf([&] { soundPlaySong(c.requested); });
         std::string number = std::to_string(c.played);
         std::string expected = "Playing: 0" + number + ": filename:'" + dir + "/song" + number + ".ogg', title:'Song " +
                                number + "', length:'" + std::to_string(10 + c.played) + "'";
@@ -252,11 +244,11 @@ TEST_F(PlaylistTest, PlaySongWrapsTheIndexIntoThePlaylist) {
 }
 
 TEST_F(PlaylistTest, EmptyPlaylistMakesPlayNextAndPreviousDoNothing) {
-    testing::internal::CaptureStdout();
-    soundPlaySong(0);
-    soundNextTrack();
-    soundPreviousTrack();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] {
+        soundPlaySong(0);
+        soundNextTrack();
+        soundPreviousTrack();
+    });
     EXPECT_EQ(soundIsPlaying(), 0);
     EXPECT_EQ(soundGetCurrentSong(), 0);
     EXPECT_EQ(soundIsOpened(), 0);
@@ -283,15 +275,13 @@ TEST_F(PlaylistTest, PreviousAndNextWrapWhileNothingPlays) {
 
 TEST_F(PlaylistTest, NextWhilePlayingPlaysTheNextSong) {
     addSongs(4);
-    testing::internal::CaptureStdout();
-    soundPlaySong(3);
-    soundNextTrack();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] {
+        soundPlaySong(3);
+        soundNextTrack();
+    });
     EXPECT_EQ(soundGetCurrentSong(), 0);
     EXPECT_NE(log.find("Playing: 00: filename:'" + dir + "/song0.ogg'"), std::string::npos) << log;
-    testing::internal::CaptureStdout();
-    soundPreviousTrack();
-    log = testing::internal::GetCapturedStdout();
+    log = logOf([&] { soundPreviousTrack(); });
     EXPECT_EQ(soundGetCurrentSong(), 3);
     EXPECT_NE(log.find("Playing: 03: filename:'" + dir + "/song3.ogg'"), std::string::npos) << log;
 }
@@ -309,9 +299,7 @@ TEST_F(PlaylistTest, PreviousAfterThePlaylistShrankSelectsTheLastSong) {
 }
 
 TEST_F(PlaylistTest, PauseWithNothingPlayingIsLogged) {
-    testing::internal::CaptureStdout();
-    soundPause();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { soundPause(); });
     EXPECT_NE(log.find("Nothing playing. Sound is not paused."), std::string::npos) << log;
     EXPECT_EQ(soundIsPlaying(), 0);
     EXPECT_EQ(soundIsPaused(), 0);
@@ -334,10 +322,10 @@ TEST_F(PlaylistTest, PauseStopAndResumeFollowTheStates) {
 
     // Stop while paused: both stops and the next pause find nothing playing.
     soundPause();
-    testing::internal::CaptureStdout();
-    soundStop();
-    soundPause();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] {
+        soundStop();
+        soundPause();
+    });
     EXPECT_EQ(countOccurrences(log, "Nothing playing. Sound is not paused."), 2) << log;
     EXPECT_EQ(soundIsPlaying(), 0);
     EXPECT_EQ(soundIsPaused(), 0);
@@ -359,104 +347,89 @@ TEST_F(PlaylistTest, PlayTimeIsZeroAfterPlayAndStop) {
     EXPECT_EQ(soundGetSongCurrentPlayTime(), 0.0f);
 }
 
-unsigned int fakeTicks = 0;
-unsigned int readFakeTicks() { return fakeTicks; }
-
 TEST_F(PlaylistTest, UpdateAdvancesPastTheSongLength) {
-    fakeTicks = 1000;
-    timerSetTickSource(readFakeTicks);
+    FakeClock fakeClock(1000);
     timerStart(-1);
     addSongs(2);    // lengths 10 and 11 seconds
     soundPlaySong(0);
-    fakeTicks += 5000;
+    fakeClock.advance(5000);
     timerUpdate();
     soundUpdate();
     EXPECT_NEAR(soundGetSongCurrentPlayTime(), 5.0f, 0.01f);
     EXPECT_EQ(soundGetCurrentSong(), 0);
-    fakeTicks += 5300;    // 10.3 s: within the margin
+    fakeClock.advance(5300);    // 10.3 s: within the margin
     timerUpdate();
     soundUpdate();
     EXPECT_EQ(soundGetCurrentSong(), 0);
-    fakeTicks += 200;     // 10.5 s
+    fakeClock.advance(200);     // 10.5 s
     timerUpdate();
-    testing::internal::CaptureStdout();
-    soundUpdate();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { soundUpdate(); });
     EXPECT_EQ(soundGetCurrentSong(), 1);
     EXPECT_EQ(soundGetSongCurrentPlayTime(), 0.0f);
     EXPECT_NE(log.find("Playing: 01:"), std::string::npos) << log;
-    timerSetTickSource(NULL);
-    timerReset();
 }
 
 TEST_F(PlaylistTest, UpdateLeavesSongsWithoutLengthAlone) {
-    fakeTicks = 0;
-    timerSetTickSource(readFakeTicks);
+    FakeClock fakeClock(0);
     timerStart(-1);
     soundAddSongToPlaylist((dir + "/a.ogg").c_str(), "", 0);
     soundAddSongToPlaylist((dir + "/b.ogg").c_str(), "B", 3);
     soundPlaySong(0);
-    fakeTicks += 100000;
+    fakeClock.advance(100000);
     timerUpdate();
     soundUpdate();
     EXPECT_EQ(soundGetCurrentSong(), 0);
     EXPECT_EQ(soundGetSongCurrentPlayTime(), 0.0f);
-    timerSetTickSource(NULL);
-    timerReset();
 }
 
 TEST_F(PlaylistTest, UpdateDoesNothingWhilePaused) {
-    fakeTicks = 0;
-    timerSetTickSource(readFakeTicks);
+    FakeClock fakeClock(0);
     timerStart(-1);
     addSongs(2);
     soundPlaySong(0);
     soundPause();
-    fakeTicks += 100000;
+    fakeClock.advance(100000);
     timerUpdate();
     soundUpdate();
     EXPECT_EQ(soundGetCurrentSong(), 0);
-    timerSetTickSource(NULL);
-    timerReset();
 }
 
 // The start-up song has no length, so nothing follows it; a playlist the scripts load replaces the
 // list but not the song, and the advance starts only when the scripts play the playlist.
 TEST_F(PlaylistTest, UpdateFollowsOnlyAPlaylistTheScriptsPlay) {
-    fakeTicks = 0;
-    timerSetTickSource(readFakeTicks);
+    FakeClock fakeClock(0);
     timerStart(-1);
     touch(dir + "/startup.ogg");
     soundAddSongToPlaylist((dir + "/startup.ogg").c_str(), "", 0);
     soundPlaySong(0);
-    fakeTicks += 500;
+    fakeClock.advance(500);
     timerUpdate();
     touch(dir + "/song0.ogg");
     touch(dir + "/song1.ogg");
     load("File1=song0.ogg\nTitle1=A\nLength1=2\nFile2=song1.ogg\nTitle2=B\nLength2=3\n");
     ASSERT_EQ(soundGetPlaylistSize(), 2);
-    testing::internal::CaptureStdout();
-    for (int i = 0; i < 20; i++) {
-        fakeTicks += 1000;
-        timerUpdate();
-        soundUpdate();
-    }
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] {
+        for (int i = 0; i < 20; i++) {
+            fakeClock.advance(1000);
+            timerUpdate();
+            soundUpdate();
+        }
+    });
     EXPECT_EQ(countOccurrences(log, "Playing: "), 0) << log;
     EXPECT_EQ(soundGetCurrentSong(), 0);
 
     // Played by the scripts at demo time 20.5: song A runs 2 s (and the margin) from there.
-    testing::internal::CaptureStdout();
-    soundNextTrack();
-    soundPlaySong(0);
-    fakeTicks += 2300;
-    timerUpdate();
-    soundUpdate();
-    EXPECT_EQ(soundGetCurrentSong(), 0);
-    fakeTicks += 200;
-    timerUpdate();
-    soundUpdate();
-    log = testing::internal::GetCapturedStdout();
+    log = logOf([&] {
+        soundNextTrack();
+        soundPlaySong(0);
+        fakeClock.advance(2300);
+        timerUpdate();
+        soundUpdate();
+        EXPECT_EQ(soundGetCurrentSong(), 0);
+        fakeClock.advance(200);
+        timerUpdate();
+        soundUpdate();
+    });
     EXPECT_EQ(soundGetCurrentSong(), 1);
     EXPECT_NE(log.find("Playing: 01: filename:'" + dir + "/song1.ogg', title:'B', length:'3'"), std::string::npos)
         << log;
@@ -465,27 +438,24 @@ TEST_F(PlaylistTest, UpdateFollowsOnlyAPlaylistTheScriptsPlay) {
     soundClearPlaylist();
     soundAddSongToPlaylist((dir + "/song0.ogg").c_str(), "A", 2);
     soundAddSongToPlaylist((dir + "/song1.ogg").c_str(), "B", 3);
-    fakeTicks += 10000;
+    fakeClock.advance(10000);
     timerUpdate();
     soundUpdate();
     EXPECT_EQ(soundGetCurrentSong(), 1);
-    timerSetTickSource(NULL);
-    timerReset();
 }
 
 // A song's play time is demo time since it started: a paused clock holds it, a seek moves it.
 TEST_F(PlaylistTest, UpdateTimesSongsOnTheDemoClock) {
-    fakeTicks = 0;
-    timerSetTickSource(readFakeTicks);
+    FakeClock fakeClock(0);
     timerStart(-1);
-    fakeTicks += 40000;
+    fakeClock.advance(40000);
     timerUpdate();
     addSongs(2);    // lengths 10 and 11 seconds
     soundPlaySong(0);
-    fakeTicks += 4000;
+    fakeClock.advance(4000);
     timerUpdate();
     timerPause();
-    fakeTicks += 30000;
+    fakeClock.advance(30000);
     timerUpdate();
     timerPause();
     soundUpdate();
@@ -497,12 +467,10 @@ TEST_F(PlaylistTest, UpdateTimesSongsOnTheDemoClock) {
     timerSeek(-20.0f);
     soundUpdate();
     EXPECT_NEAR(soundGetSongCurrentPlayTime(), 0.0f, 0.01f);
-    fakeTicks += 10500;
+    fakeClock.advance(10500);
     timerUpdate();
     soundUpdate();
     EXPECT_EQ(soundGetCurrentSong(), 1);
-    timerSetTickSource(NULL);
-    timerReset();
 }
 
 TEST_F(PlaylistTest, SetPositionAcceptsAnyNumber) {
@@ -551,13 +519,11 @@ class SoundScriptTest : public PlaylistTest {
     }
 
     std::string eval(const std::string &code) {
-        testing::internal::CaptureStdout();
         if (duk_peval_string(ctx, code.c_str()) != 0) {
             ADD_FAILURE() << code << ": " << duk_safe_to_string(ctx, -1);
         }
         std::string result = duk_safe_to_string(ctx, -1);
         duk_pop(ctx);
-        testing::internal::GetCapturedStdout();
         return result;
     }
 };
@@ -637,9 +603,7 @@ TEST_F(PlaylistTest, BundledPlaylistNamesTheBundledSoundtrack) {
     EXPECT_STREQ(soundGetSongName(0), "Velmora");
     EXPECT_EQ(soundGetSongLength(0), 48);
     // Our copy of the list sits in the temp folder; the real one next to the song.
-    testing::internal::CaptureStdout();
     soundLoadPlaylist(list.c_str());
-    testing::internal::GetCapturedStdout();
     ASSERT_EQ(soundGetPlaylistSize(), 1);
     EXPECT_EQ(std::string(soundGetSongFilename(0)), std::string(VELMORA_SOURCE_DIR) + "/data/music/velmora.ogg");
     soundPlaySong(0);

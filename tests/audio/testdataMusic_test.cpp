@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/diskAudio.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
 #include "system/datatypes/memory.h"
@@ -41,7 +42,7 @@ const MusicCase MUSIC_CASES[] = {
     {"brokenIt", "music/broken/libxmp_load_it_truncated_header.it", false, false},
 };
 
-class TestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
+class SlowTestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
   protected:
     std::string dir;
     std::string output;
@@ -79,15 +80,13 @@ class TestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
     }
 };
 
-TEST_P(TestdataMusicTest, LoadsAndPlaysOrFailsCleanly) {
+TEST_P(SlowTestdataMusicTest, LoadsAndPlaysOrFailsCleanly) {
     const MusicCase &c = GetParam();
     std::string path = testDataPath(c.file);
     soundInit();
     ASSERT_EQ(soundIsMixerOpen(), 1);
     ASSERT_EQ(soundAddSongToPlaylist(path.c_str(), c.name, 0), 0);
-    testing::internal::CaptureStdout();
-    soundPlaySong(0);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { soundPlaySong(0); });
     EXPECT_NE(log.find("Playing: 00: filename:'" + path + "'"), std::string::npos) << log;
     EXPECT_EQ(soundIsPlaying(), 1);
     EXPECT_EQ(soundGetLoadedMusicCount(), c.playable ? 1 : 0);
@@ -113,10 +112,10 @@ TEST_P(TestdataMusicTest, LoadsAndPlaysOrFailsCleanly) {
     EXPECT_EQ(soundGetLoadedMusicCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TestdataMusicTest, ::testing::ValuesIn(MUSIC_CASES),
+INSTANTIATE_TEST_SUITE_P(Files, SlowTestdataMusicTest, ::testing::ValuesIn(MUSIC_CASES),
                          [](const testing::TestParamInfo<MusicCase> &info) { return std::string(info.param.name); });
 
-TEST(TestdataMusicPlaylist, PlaylistOfTheTestFilesPlaysEachInTurn) {
+TEST(SlowTestdataMusicPlaylist, PlaylistOfTheTestFilesPlaysEachInTurn) {
     SKIP_WITHOUT_TESTDATA();
     std::string dir = makeTempDir();
     SavedEnvironment driver("SDL_AUDIODRIVER");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fakeClock.h"
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/capture/capture.h"
@@ -12,22 +13,11 @@
 
 namespace {
 
-unsigned int ticks = 0;
-unsigned int tickSource() { return ticks; }
-
 class CaptureTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ticks = 5000;
-        timerSetTickSource(tickSource);
-        timerReset();
-        captureReset();
-    }
-    void TearDown() override {
-        captureReset();
-        timerReset();
-        timerSetTickSource(NULL);
-    }
+    void SetUp() override { captureReset(); }
+    void TearDown() override { captureReset(); }
+    FakeClock fakeClock{5000};
 };
 
 TEST_F(CaptureTest, FixedStepShowsTheStartPlusTheFrameNumberOverTheRateWhateverTheTicks) {
@@ -37,7 +27,7 @@ TEST_F(CaptureTest, FixedStepShowsTheStartPlusTheFrameNumberOverTheRateWhateverT
     for (int k = 0; k < 600; k++) {
         timerUpdate();
         ASSERT_EQ(timerGetTime(), static_cast<float>(1.5 + k / 60.0)) << "frame " << k;
-        ticks += 977;       // the wall clock runs at its own pace
+        fakeClock.advance(977);       // the wall clock runs at its own pace
         timerStepFrame();
     }
 }

@@ -105,10 +105,8 @@ TEST(ScriptDocsTest, CommittedFilesAreWhatTheGeneratorWrites) {
         << "docs/velmora.d.ts is stale; " << REGENERATE;
 }
 
-TEST(ScriptDocsTest, DeclarationsPassTheTypeScriptChecker) {
-    if (system("command -v tsc >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "tsc is not installed (Debian package node-typescript, see tools/setup.sh)";
-    }
+TEST(SlowTypeScriptCheck, DeclarationsPassTheChecker) {
+    REQUIRE_PROGRAM("tsc", "node-typescript");
     std::string output = makeTempDir() + "/tsc.txt";
     std::string command = "tsc --noEmit --strict --lib es5 '" + DOCS + "/velmora.d.ts' >'" + output + "' 2>&1";
     EXPECT_EQ(system(command.c_str()), 0) << readWholeFile(output);
@@ -116,10 +114,8 @@ TEST(ScriptDocsTest, DeclarationsPassTheTypeScriptChecker) {
 
 // Each example with the editor set-up of docs/jsconfig.json copied into its folder: the
 // declarations check the example's scripts as an author's editor would.
-TEST(ScriptDocsTest, ExamplesCheckAgainstTheDeclarations) {
-    if (system("command -v tsc >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "tsc is not installed (Debian package node-typescript, see tools/setup.sh)";
-    }
+TEST(SlowTypeScriptCheck, ExamplesCheckAgainstTheDeclarations) {
+    REQUIRE_PROGRAM("tsc", "node-typescript");
     std::string list = makeTempDir() + "/examples.txt";
     ASSERT_EQ(system(("ls '" + DOCS + "/examples' >'" + list + "'").c_str()), 0);
     std::string names = readWholeFile(list);

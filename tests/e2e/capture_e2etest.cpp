@@ -104,6 +104,7 @@ std::vector<std::string> withWindow(std::vector<std::string> arguments) {
 }
 
 TEST(CaptureE2eTest, FramesShowTheStartPlusTheirNumberOverTheRate) {
+    REQUIRE_DISPLAY();
     std::string demo = makeProbeDemo();
     DemoResult result = runDemo(
         demo, withWindow({"--capture", "frames", "--captureFps", "10", "--changePosition", "0:00.5", "--captureLength",
@@ -131,6 +132,7 @@ TEST(CaptureE2eTest, FramesShowTheStartPlusTheirNumberOverTheRate) {
 }
 
 TEST(CaptureE2eTest, CaptureRunsToTheDemosEndByDefault) {
+    REQUIRE_DISPLAY();
     std::string demo = makeProbeDemo();
     DemoResult result = runDemo(demo, withWindow({"--capture", "frames", "--captureFps", "4", "--changePosition",
                                                   "0:01.5"}));
@@ -143,6 +145,7 @@ TEST(CaptureE2eTest, CaptureRunsToTheDemosEndByDefault) {
 }
 
 TEST(CaptureE2eTest, TwoCapturesGiveTheSameBytesAndTheExpectedPixels) {
+    REQUIRE_DISPLAY();
     std::string demo = makeProbeDemo();
     std::vector<std::string> arguments = {"--captureFps", "30", "--captureLength", "0:00.5"};
     for (const char *folder : {"first", "second"}) {
@@ -188,6 +191,7 @@ TEST(CaptureE2eTest, TwoCapturesGiveTheSameBytesAndTheExpectedPixels) {
 }
 
 TEST(CaptureE2eTest, ASongChangeWarnsThatTheVideoKeepsTheStartUpSong) {
+    REQUIRE_DISPLAY();
     std::string effect = probeEffect;
     effect.replace(effect.find("this.run = function() {"), 23,
                    "this.run = function() { soundAddSongToPlaylist(\"data/music/other.ogg\"); soundPlaySong(0);");
@@ -261,8 +265,6 @@ TEST_P(CaptureRefusedTest, EndsWithTheReasonAndStatusOneBeforeDrawing) {
 INSTANTIATE_TEST_SUITE_P(Switches, CaptureRefusedTest, ::testing::ValuesIn(refusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase> &info) { return info.param.name; });
 
-bool haveFfmpeg() { return system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0; }
-
 std::string commandOutput(const std::string &command) {
     std::string output;
     FILE *pipe = popen(command.c_str(), "r");
@@ -278,13 +280,11 @@ std::string commandOutput(const std::string &command) {
     return output;
 }
 
-TEST(CaptureVideoE2eTest, VideoHasTheCapturesLengthAndTheSongFromTheFirstCapturedTime) {
-    if (!haveFfmpeg()) {
-        GTEST_SKIP() << "ffmpeg or ffprobe is not on the PATH (Debian package ffmpeg)";
-    }
-    if (!haveSox()) {
-        GTEST_SKIP() << "sox is not on the PATH";
-    }
+TEST(SlowCaptureVideoE2eTest, VideoHasTheCapturesLengthAndTheSongFromTheFirstCapturedTime) {
+    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM("ffmpeg", "ffmpeg");
+    REQUIRE_PROGRAM("ffprobe", "ffmpeg");
+    REQUIRE_PROGRAM("sox", "sox");
     std::string demo = makeProbeDemo();
     ASSERT_TRUE(makeToneSong(demo + "/data/music/song.ogg", 3));
     DemoResult result = runDemo(demo, withWindow({"--capture", "video/probe.mp4", "--captureFps", "25",
@@ -318,6 +318,7 @@ TEST(CaptureVideoE2eTest, VideoHasTheCapturesLengthAndTheSongFromTheFirstCapture
 namespace {
 
 TEST(ScreenshotE2eTest, F12InToolModeWritesTheFrameOnScreenAndKeepsEarlierShots) {
+    REQUIRE_DISPLAY();
     std::string demo = makeProbeDemo();
     DemoProcess program(demo, {"--tool", "--noMenu", "--muteSound", "--resolution", "320x240"});
     ASSERT_TRUE(program.waitForOutput("Demo started.")) << program.output();
@@ -355,6 +356,7 @@ TEST(ScreenshotE2eTest, F12InToolModeWritesTheFrameOnScreenAndKeepsEarlierShots)
 }
 
 TEST(ScreenshotE2eTest, F12OutsideToolModeDoesNothing) {
+    REQUIRE_DISPLAY();
     std::string demo = makeProbeDemo();
     DemoProcess program(demo, {"--verbose", "--noMenu", "--muteSound", "--resolution", "320x240"});
     ASSERT_TRUE(program.waitForOutput("Demo started.")) << program.output();

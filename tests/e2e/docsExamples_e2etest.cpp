@@ -34,9 +34,7 @@ static std::vector<std::string> exampleNames() {
 class DocsExampleTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DocsExampleTest, PlaysToItsEndWithoutAnError) {
-    if (getenv("DISPLAY") == NULL) {
-        GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";
-    }
+    REQUIRE_DISPLAY();
     // A copy, so nothing the run writes lands in the source tree.
     std::string dir = makeTempDir();
     ASSERT_EQ(system(("cp -r '" + EXAMPLES + "/" + GetParam() + "/.' '" + dir + "'").c_str()), 0);

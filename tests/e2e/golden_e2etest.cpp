@@ -294,6 +294,7 @@ std::string engineScript(const GoldenCase &c) {
 class GoldenImageTest : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenImageTest, CapturedFrameMatchesTheExpectedPicture) {
+    REQUIRE_DISPLAY();
     const GoldenCase &c = GetParam();
     std::string demo = makeTempDir();
     writeFile(demo + "/data/js/engine.js", engineScript(c));

@@ -13,12 +13,6 @@
 
 namespace {
 
-#define REQUIRE_DISPLAY()                                                                        \
-    do {                                                                                         \
-        if (getenv("DISPLAY") == NULL)                                                           \
-            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
-    } while (0)
-
 const std::vector<std::string> menuRun = {"--verbose"};
 const std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy"};
 
@@ -227,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PressCase> &info) { return info.param.name; });
 
 TEST(MenuE2eTest, NoMenuStartsWithoutIt) {
+    REQUIRE_DISPLAY();
     DemoResult result = runDemo(makeMenuDemo(), {"--noMenu", "--verbose", "--muteSound"}, 60, environment);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_EQ(result.output.find("SDL menu initialization..."), std::string::npos) << result.output;

@@ -24,10 +24,8 @@ namespace {
 const int SONG_SECONDS = 12;
 #define REQUIRE_DISPLAY_AND_SOX()                                                                \
     do {                                                                                         \
-        if (getenv("DISPLAY") == NULL)                                                           \
-            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
-        if (!haveSox())                                                                          \
-            GTEST_SKIP() << "sox not found: the music tests make their song with sox";           \
+        REQUIRE_DISPLAY();                                                                       \
+        REQUIRE_PROGRAM("sox", "sox");                                                           \
     } while (0)
 
 const char *const PROBE_SCRIPT =
@@ -162,11 +160,11 @@ const StartCase START_CASES[] = {
 
 void PrintTo(const StartCase &c, std::ostream *out) { *out << c.name; }
 
-class MusicStartTest : public ::testing::TestWithParam<StartCase> {};
+class SlowMusicStartTest : public ::testing::TestWithParam<StartCase> {};
 
 // Loading takes 1.5 s here, so music started before the clock, or a clock that counts the time
 // since SDL started, shows; a fraction of a second cut from the start position shows as well.
-TEST_P(MusicStartTest, ClockAndMusicStartTogetherAtTheStartPosition) {
+TEST_P(SlowMusicStartTest, ClockAndMusicStartTogetherAtTheStartPosition) {
     REQUIRE_DISPLAY_AND_SOX();
     const StartCase &c = GetParam();
     MusicDemo demo("0:" + std::to_string(static_cast<int>(c.demoStart) + 4), 1.3, 2,
@@ -190,7 +188,7 @@ TEST_P(MusicStartTest, ClockAndMusicStartTogetherAtTheStartPosition) {
     EXPECT_EQ(loggedTimes(log, "probe paused music at ").size(), 2u) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Music, MusicStartTest, ::testing::ValuesIn(START_CASES),
+INSTANTIATE_TEST_SUITE_P(Music, SlowMusicStartTest, ::testing::ValuesIn(START_CASES),
                          [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
 // Waits until the program's output holds text count times; false on timeout.
@@ -200,7 +198,7 @@ bool waitForCount(DemoProcess &program, const std::string &text, int count, doub
 }
 
 // Ctrl+2 and Ctrl+1 at whatever fraction of a second the keys arrive: the music goes to the demo time.
-TEST(MusicEndToEnd, SeekKeysTakeTheMusicToTheExactDemoTime) {
+TEST(SlowMusicEndToEnd, SeekKeysTakeTheMusicToTheExactDemoTime) {
     REQUIRE_DISPLAY_AND_SOX();
     MusicDemo demo("0:08", 1.3, 4);
     DemoProcess program(demo.path, musicArguments({"--tool"}), demo.environment());
@@ -223,7 +221,7 @@ TEST(MusicEndToEnd, SeekKeysTakeTheMusicToTheExactDemoTime) {
 }
 
 // Ctrl+3 pauses the music with the clock and resumes it at the clock's time.
-TEST(MusicEndToEnd, PauseKeyHoldsTheMusicWithTheClock) {
+TEST(SlowMusicEndToEnd, PauseKeyHoldsTheMusicWithTheClock) {
     REQUIRE_DISPLAY_AND_SOX();
     MusicDemo demo("0:08", 3.5, 2);
     DemoProcess program(demo.path, musicArguments({"--tool"}), demo.environment());
@@ -267,7 +265,7 @@ LoudStretch loudStretch(const std::vector<int16_t> &left) {
 }
 
 // A start past the song's end is silent; soundSetPosition back into the song plays its last half second.
-TEST(MusicEndToEnd, PastTheSongsEndTheMusicIsSilent) {
+TEST(SlowMusicEndToEnd, PastTheSongsEndTheMusicIsSilent) {
     REQUIRE_DISPLAY_AND_SOX();
     MusicDemo demo("0:15.5", 1.3, 0);
     demo.addOnce("Back", "0:14", "soundSetPosition(11.5); debugPrint('back into the song');");
@@ -287,7 +285,7 @@ TEST(MusicEndToEnd, PastTheSongsEndTheMusicIsSilent) {
 
 // A playlist that the scripts only load leaves the start-up song playing; once the scripts play it,
 // each song runs its length on the demo clock before the next.
-TEST(MusicEndToEnd, LoadedPlaylistLeavesTheStartUpSongAndAPlayedOneAdvances) {
+TEST(SlowMusicEndToEnd, LoadedPlaylistLeavesTheStartUpSongAndAPlayedOneAdvances) {
     REQUIRE_DISPLAY_AND_SOX();
     MusicDemo demo("0:07", 2.5, 1);
     ASSERT_TRUE(makeToneSong(demo.path + "/data/music/a.ogg", 1, 20));
@@ -341,10 +339,8 @@ std::map<std::string, long> programThreadWakeUps(int pid) {
 }
 
 // SDL's timer subsystem would add a thread that wakes every millisecond; the clock reads the ticks.
-TEST(MusicEndToEnd, ProgramRunsNoTimerThread) {
-    if (getenv("DISPLAY") == NULL) {
-        GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";
-    }
+TEST(SlowMusicEndToEnd, ProgramRunsNoTimerThread) {
+    REQUIRE_DISPLAY();
     std::string dir = makeTempDir();
     writeFile(dir + "/data/js/engine.js",
               "function processDemoScript() { setPlaylistLength('0:03'); }\nfunction processPlayer() {}\n");

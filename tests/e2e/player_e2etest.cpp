@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/demoFolder.h"
 #include "support/demoRun.h"
+#include "support/pngImage.h"
 #include "support/testSupport.h"
 
 // The real program playing small demos made in temporary folders.
@@ -23,29 +25,6 @@ static std::vector<std::string> withArguments(std::vector<std::string> extra) {
     return arguments;
 }
 
-// A demo folder: engine.js with the given length and processPlayer body, plus effect files.
-struct DemoFolder {
-    std::string path;
-
-    DemoFolder(const std::string &length, const std::string &player) {
-        path = makeTempDir();
-        writeFile(path + "/data/js/engine.js",
-                  "function processDemoScript() { setPlaylistLength('" + length + "'); }\n"
-                  "function processPlayer() {\n" + player + "\n}\n");
-    }
-    // An effect file data/js/<name>.js whose constructor has the given body.
-    std::string effect(const std::string &name, const std::string &body) {
-        std::string relative = "data/js/" + name + ".js";
-        writeFile(path + "/" + relative, "function " + name + "() {\n" + body + "\n}\n");
-        return relative;
-    }
-};
-
-#define REQUIRE_DISPLAY()                                                                        \
-    do {                                                                                         \
-        if (getenv("DISPLAY") == NULL)                                                           \
-            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
-    } while (0)
 
 TEST(PlayerEndToEnd, ScenesRunFromTheirStartAndNeverAtTheirEnd) {
     REQUIRE_DISPLAY();
@@ -60,7 +39,7 @@ TEST(PlayerEndToEnd, ScenesRunFromTheirStartAndNeverAtTheirEnd) {
     demo.effect("Logger",
                 "this.seen = {}; this.run = function() { var n = getSceneName(); if (!this.seen[n]) {"
                 " this.seen[n] = true; debugPrint('first run ' + n + ' at ' + getSceneTimeFromStart().toFixed(3)); } };");
-    DemoResult result = runDemo(demo.path, withArguments({"--changePosition", "0:01"}));
+    DemoResult result = runDemo(demo.path(), withArguments({"--changePosition", "0:01"}));
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_EQ(result.output.find("first run endsAtSeek"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("first run relativeEnd"), std::string::npos) << result.output;
@@ -90,9 +69,9 @@ TEST(PlayerEndToEnd, OverlappingScenesDrawInRegistrationOrder) {
                 "this.run = function() { order.push('M'); if (order.length == 9)"
                 " debugPrint('order ' + order.join('')); };");
     // The shared list is made before any effect is initialised.
-    std::string engine = readWholeFile(demo.path + "/data/js/engine.js");
-    writeFile(demo.path + "/data/js/engine.js", "var order = [];\n" + engine);
-    DemoResult result = runDemo(demo.path, baseArguments);
+    std::string engine = readWholeFile(demo.path() + "/data/js/engine.js");
+    writeFile(demo.path() + "/data/js/engine.js", "var order = [];\n" + engine);
+    DemoResult result = runDemo(demo.path(), baseArguments);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("order ZAMZAMZAM"), std::string::npos) << result.output;
 }
@@ -106,7 +85,7 @@ TEST(PlayerEndToEnd, EffectsAreInitialisedBeforeTheDemoAndDeinitialisedAfterIt) 
                 "this.init = function() { debugPrint('init in ' + getSceneName()); };"
                 "this.run = function() {};"
                 "this.deinit = function() { debugPrint('deinit in ' + getSceneName()); };");
-    DemoResult result = runDemo(demo.path, baseArguments);
+    DemoResult result = runDemo(demo.path(), baseArguments);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     const std::string &log = result.output;
     size_t globalsInit = log.find("Initializing effect 'GLOBALS'");
@@ -139,7 +118,7 @@ TEST(PlayerEndToEnd, ChildSceneEffectIsInitialisedAtLoading) {
     demo.effect("Inner",
                 "this.init = function() { debugPrint('inner init in ' + getSceneName()); };"
                 "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('inner runs'); } };");
-    DemoResult result = runDemo(demo.path, baseArguments);
+    DemoResult result = runDemo(demo.path(), baseArguments);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     const std::string &log = result.output;
     EXPECT_EQ(countOccurrences(log, "Initializing effect 'Inner'"), 1) << log;
@@ -158,7 +137,7 @@ TEST(PlayerEndToEnd, ScriptErrorInRunIsReportedEveryFrameAndTheDemoGoesOn) {
                     "addPlayerScene(undefined, 'later', 'Later', '0:00.5', '0:10');");
     demo.effect("Broken", "this.run = function() { noSuchFunction(); };");
     demo.effect("Later", "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('later runs'); } };");
-    DemoResult result = runDemo(demo.path, baseArguments);
+    DemoResult result = runDemo(demo.path(), baseArguments);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_GE(countOccurrences(result.output, "eval failed for '_playerEffectBroken.run();'"), 5) << result.output;
     EXPECT_NE(result.output.find("later runs"), std::string::npos) << result.output;
@@ -171,26 +150,27 @@ TEST(PlayerEndToEnd, OpenGlErrorInASceneIsReported) {
                     "addPlayerEffect('BadUnit', 'data/js/BadUnit.js');"
                     "addPlayerScene(undefined, 'badScene', 'BadUnit', '0:00', '0:10');");
     demo.effect("BadUnit", "this.run = function() { glActiveTexture(0); };");
-    DemoResult result = runDemo(demo.path, baseArguments);
+    DemoResult result = runDemo(demo.path(), baseArguments);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("OpenGL problems in scene 'badScene'"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("OpenGL problems in scene 'GLOBALS'"), std::string::npos) << result.output;
 }
 
-static DemoFolder endlessDemo() {
-    DemoFolder demo("N/A",
-                    "addPlayerEffect('Live', 'data/js/Live.js');"
-                    "addPlayerScene(undefined, 'live', 'Live', '0:00', '#99:00');");
-    demo.effect("Live",
-                "this.init = function() { debugPrint('live init version 1'); };"
-                "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('live run version 1'); } };");
-    return demo;
-}
+// A demo without an end whose effect says when it starts and runs.
+struct EndlessDemo : DemoFolder {
+    EndlessDemo()
+        : DemoFolder("N/A", "addPlayerEffect('Live', 'data/js/Live.js');"
+                            "addPlayerScene(undefined, 'live', 'Live', '0:00', '#99:00');") {
+        effect("Live",
+               "this.init = function() { debugPrint('live init version 1'); };"
+               "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('live run version 1'); } };");
+    }
+};
 
 TEST(PlayerEndToEnd, EscapeEndsTheRunWithStatusZero) {
     REQUIRE_DISPLAY();
-    DemoFolder demo = endlessDemo();
-    DemoProcess process(demo.path, baseArguments);
+    EndlessDemo demo;
+    DemoProcess process(demo.path(), baseArguments);
     ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
     ASSERT_TRUE(process.sendKeys("Escape"));
     DemoResult result = process.finish();
@@ -202,8 +182,8 @@ TEST(PlayerEndToEnd, EscapeEndsTheRunWithStatusZero) {
 
 TEST(PlayerEndToEnd, ClosingTheWindowEndsTheRunWithStatusZero) {
     REQUIRE_DISPLAY();
-    DemoFolder demo = endlessDemo();
-    DemoProcess process(demo.path, baseArguments);
+    EndlessDemo demo;
+    DemoProcess process(demo.path(), baseArguments);
     ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
     ASSERT_TRUE(process.closeWindow());
     DemoResult result = process.finish();
@@ -216,10 +196,10 @@ TEST(PlayerEndToEnd, ClosingTheWindowEndsTheRunWithStatusZero) {
 // reloads the empty file in between), then one that renames a new file over the old one.
 TEST(PlayerEndToEnd, ToolModeRebuildsAnEffectAtEverySave) {
     REQUIRE_DISPLAY();
-    DemoFolder demo = endlessDemo();
-    const std::string path = demo.path + "/data/js/Live.js";
+    EndlessDemo demo;
+    const std::string path = demo.path() + "/data/js/Live.js";
     const std::string modified = "File 'data/js/Live.js' has been modified, effect will be refreshed";
-    DemoProcess process(demo.path, withArguments({"--tool"}));
+    DemoProcess process(demo.path(), withArguments({"--tool"}));
     ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
 
     // Emptied, and reloaded as such: the old constructor makes a new instance.
@@ -264,8 +244,8 @@ TEST(PlayerEndToEnd, ToolModeRebuildsAnEffectAtEverySave) {
 
 TEST(PlayerEndToEnd, ToolModeKeysRefreshThePlayer) {
     REQUIRE_DISPLAY();
-    DemoFolder demo = endlessDemo();
-    DemoProcess process(demo.path, withArguments({"--tool"}));
+    EndlessDemo demo;
+    DemoProcess process(demo.path(), withArguments({"--tool"}));
     ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
     ASSERT_TRUE(process.sendKeys("ctrl+5"));
     ASSERT_TRUE(process.waitForOutput("Doing shallow refresh")) << process.output();
@@ -282,8 +262,8 @@ TEST(PlayerEndToEnd, ToolModeKeysRefreshThePlayer) {
 
 TEST(PlayerEndToEnd, RefreshKeysDoNothingOutsideToolMode) {
     REQUIRE_DISPLAY();
-    DemoFolder demo = endlessDemo();
-    DemoProcess process(demo.path, baseArguments);
+    EndlessDemo demo;
+    DemoProcess process(demo.path(), baseArguments);
     ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
     ASSERT_TRUE(process.sendKeys("ctrl+5 shift+ctrl+5"));
     ASSERT_TRUE(process.sendKeys("Escape"));
@@ -293,78 +273,65 @@ TEST(PlayerEndToEnd, RefreshKeysDoNothingOutsideToolMode) {
     EXPECT_EQ(countOccurrences(result.output, "live init version 1"), 1) << result.output;
 }
 
-// The bundled demo at several moments, one in each scene: every effect runs without a script
-// or OpenGL error, and nothing it loads is missing.
-TEST(PlayerEndToEnd, BundledDemoPlaysWithoutErrors) {
-    REQUIRE_DISPLAY();
-    const char *positions[] = {"0:00", "0:03", "0:05", "0:10", "0:17", "0:20", "0:25",
-                               "0:29.5", "0:33", "0:38", "0:41", "0:43.5"};
-    for (const char *position : positions) {
-        DemoProcess process(VELMORA_SOURCE_DIR, withArguments({"--changePosition", position}));
-        ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
-        process.waitForOutput("never printed", 1.5);
-        ASSERT_TRUE(process.sendKeys("Escape"));
-        DemoResult result = process.finish();
-        EXPECT_EQ(result.exitStatus, 0) << position;
-        EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << position << "\n" << result.output;
-        EXPECT_EQ(result.output.find("WARNING"), std::string::npos) << position << "\n" << result.output;
-    }
-}
+static int luminance(const unsigned char *rgb) { return (rgb[0] * 299 + rgb[1] * 587 + rgb[2] * 114) / 1000; }
 
-static int luminance(const int rgb[3]) { return (rgb[0] * 299 + rgb[1] * 587 + rgb[2] * 114) / 1000; }
-
-// The brightest pixel of a row of the window between two fractions of its width.
-static int brightestInRow(DemoProcess &process, double rowFraction, double from, double to) {
+// The brightest pixel of a row of the frame between two fractions of its width.
+static int brightestInRow(const RgbImage &frame, double rowFraction, double from, double to) {
     int brightest = -1;
+    int y = static_cast<int>(frame.height * rowFraction);
     for (int i = 0; i <= 40; i++) {
-        int rgb[3];
-        int x = static_cast<int>(640 * (from + (to - from) * i / 40.0));
-        if (process.windowPixel(x, static_cast<int>(360 * rowFraction), rgb)) {
-            brightest = std::max(brightest, luminance(rgb));
-        }
+        int x = static_cast<int>(frame.width * (from + (to - from) * i / 40.0));
+        brightest = std::max(brightest, luminance(frame.at(x, y)));
     }
     return brightest;
 }
 
-// What the scenes put on the screen: the typed subtitle, the sculpture, the logo picture of the
-// credits, and the finishing pass's scan lines, which darken every other row of an even surface.
-TEST(PlayerEndToEnd, BundledDemoShowsTextPicturesAndItsFinishingPass) {
+// The bundled demo captured at two frames a second over its whole length, so every scene runs on
+// many frames: no effect logs a script or OpenGL error or a missing file, and the scenes put on the
+// screen the typed subtitle, the sculpture, the logo picture of the credits and the finishing
+// pass's scan lines, which darken every other row of an even surface.
+TEST(SlowBundledDemo, PlaysWithoutErrorsAndShowsItsScenes) {
     REQUIRE_DISPLAY();
+    const int framesPerSecond = 2;
+    std::string folder = makeTempDir() + "/frames";
+    DemoResult result = runDemo(VELMORA_SOURCE_DIR, withArguments({"--capture", folder, "--captureFps", "2",
+                                                                    "--changePosition", "0:00", "--captureLength",
+                                                                    "0:44"}),
+                                120);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("WARNING"), std::string::npos) << result.output;
+    // Frame k shows the demo at k / framesPerSecond seconds.
+    auto frameAt = [&](double seconds, RgbImage &frame) {
+        char name[32];
+        snprintf(name, sizeof(name), "/frame_%06d.png", static_cast<int>(seconds * framesPerSecond));
+        return readPng(folder + name, frame) && frame.width == 640 && frame.height == 360;
+    };
+
     struct Moment {
-        const char *position;
-        double row;          // fraction of the window height, from the top
+        double seconds;
+        double row;          // fraction of the frame height, from the top
         int brightAtLeast;
     };
     const Moment moments[] = {
-        {"0:05", 0.70, 150},   // "a real-time demo engine" under the title
-        {"0:33", 0.45, 60},    // the lit sculpture in the middle
-        {"0:41", 0.28, 200},   // the logo picture
+        {5, 0.70, 150},    // "a real-time demo engine" under the title
+        {33, 0.45, 60},    // the lit sculpture in the middle
+        {41, 0.28, 200},   // the logo picture
     };
+    RgbImage frame;
     for (const Moment &moment : moments) {
-        DemoProcess process(VELMORA_SOURCE_DIR, withArguments({"--changePosition", moment.position}));
-        ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
-        process.waitForOutput("never printed", 1.0);
-        EXPECT_GE(brightestInRow(process, moment.row, 0.25, 0.75), moment.brightAtLeast) << moment.position;
-        ASSERT_TRUE(process.sendKeys("Escape"));
-        EXPECT_EQ(process.finish().exitStatus, 0);
+        ASSERT_TRUE(frameAt(moment.seconds, frame)) << moment.seconds;
+        EXPECT_GE(brightestInRow(frame, moment.row, 0.25, 0.75), moment.brightAtLeast) << moment.seconds;
     }
 
-    DemoProcess process(VELMORA_SOURCE_DIR, withArguments({"--changePosition", "0:24"}));
-    ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
-    ASSERT_TRUE(process.sendKeys("ctrl+3"));
-    process.waitForOutput("never printed", 1.0);
+    ASSERT_TRUE(frameAt(24, frame));
     int alternations = 0;
-    int previous[3], current[3];
-    ASSERT_TRUE(process.windowPixel(40, 180, previous));
     int lastSign = 0;
     for (int y = 181; y < 200; y++) {
-        ASSERT_TRUE(process.windowPixel(40, y, current));
-        int sign = (luminance(current) > luminance(previous)) - (luminance(current) < luminance(previous));
+        int previous = luminance(frame.at(40, y - 1)), current = luminance(frame.at(40, y));
+        int sign = (current > previous) - (current < previous);
         alternations += sign != 0 && sign == -lastSign;
         lastSign = sign;
-        std::copy(current, current + 3, previous);
     }
     EXPECT_GE(alternations, 15) << "rows 180 to 199 at x 40 do not alternate in brightness";
-    ASSERT_TRUE(process.sendKeys("Escape"));
-    EXPECT_EQ(process.finish().exitStatus, 0);
 }

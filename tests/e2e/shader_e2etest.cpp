@@ -16,12 +16,6 @@
 // Shaders and frame buffer objects in the real program: what the window shows, and the
 // tool-mode refresh when a shader file is saved.
 
-#define REQUIRE_DISPLAY()                                                                        \
-    do {                                                                                         \
-        if (getenv("DISPLAY") == NULL)                                                           \
-            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
-    } while (0)
-
 static const std::vector<std::string> toolArguments = {"--noMenu", "--tool", "--muteSound", "--resolution",
                                                        "320x180"};
 static const char *const FRAGMENT = "data/shaders/flat.fs";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/demoFolder.h"
 #include "support/demoRun.h"
 #include "support/testSupport.h"
 
@@ -14,9 +15,9 @@ const std::vector<std::string> quietRun = {"--noMenu", "--verbose", "--muteSound
 
 // A demo folder whose engine.js has the given body.
 std::string makeDemo(const std::string &engineScript) {
-    std::string dir = makeTempDir();
-    writeFile(dir + "/data/js/engine.js", engineScript);
-    return dir;
+    DemoFolder demo;
+    demo.engine(engineScript);
+    return demo.path();
 }
 
 const char *const emptyDemo =
@@ -91,6 +92,7 @@ TEST(StartupE2eTest, SwitchMissingItsArgumentIsUnknown) {
 }
 
 TEST(StartupE2eTest, DemoEndsAfterItsLengthWithTheLogInOrder) {
+    REQUIRE_DISPLAY();
     std::string demo = makeDemo(oneSecondDemo);
     DemoResult result = runDemo(demo, {"--resolution", "320x180", "--noMenu", "--verbose", "--muteSound"}, 60);
     ASSERT_FALSE(result.timedOut) << result.output;
@@ -118,6 +120,7 @@ TEST(StartupE2eTest, DemoEndsAfterItsLengthWithTheLogInOrder) {
 }
 
 TEST(StartupE2eTest, LogLinesComeFromTheirPhases) {
+    REQUIRE_DISPLAY();
     std::string demo = makeDemo(emptyDemo);
     DemoResult result = runDemo(demo, quietRun, 60);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
@@ -132,6 +135,7 @@ TEST(StartupE2eTest, LogLinesComeFromTheirPhases) {
 }
 
 TEST(StartupE2eTest, DemoWithoutALengthEndsAtOnce) {
+    REQUIRE_DISPLAY();
     std::string demo = makeDemo(emptyDemo);
     DemoResult result = runDemo(demo, quietRun, 60);
     ASSERT_FALSE(result.timedOut) << result.output;
@@ -144,6 +148,7 @@ TEST(StartupE2eTest, DemoWithoutALengthEndsAtOnce) {
 }
 
 TEST(StartupE2eTest, StartPositionMovesTheClock) {
+    REQUIRE_DISPLAY();
     std::string demo = makeDemo(
         "function processDemoScript() { setPlaylistLength(\"1:31\"); }\n"
         "function processPlayer() {}\n");
@@ -158,6 +163,7 @@ TEST(StartupE2eTest, StartPositionMovesTheClock) {
 }
 
 TEST(StartupE2eTest, MalformedStartPositionStartsAtZero) {
+    REQUIRE_DISPLAY();
     std::string demo = makeDemo(oneSecondDemo);
     DemoResult result = runDemo(demo, {"--noMenu", "--verbose", "--muteSound", "--changePosition", "1:3x"}, 60);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
@@ -171,6 +177,7 @@ TEST(StartupE2eTest, MalformedStartPositionStartsAtZero) {
 }
 
 TEST(StartupE2eTest, ScriptSyntaxErrorIsReportedInBothFormsAndTheDemoGoesOn) {
+    REQUIRE_DISPLAY();
     std::string demo = makeDemo("function processDemoScript( {\n");
     DemoResult result = runDemo(demo, quietRun, 60);
     ASSERT_FALSE(result.timedOut) << result.output;
@@ -195,6 +202,7 @@ TEST(StartupE2eTest, ScriptSyntaxErrorIsReportedInBothFormsAndTheDemoGoesOn) {
 }
 
 TEST(StartupE2eTest, ScriptErrorsShowWithoutVerbose) {
+    REQUIRE_DISPLAY();
     std::string demo = makeDemo("function processDemoScript( {\n");
     DemoResult result = runDemo(demo, {"--noMenu", "--muteSound"}, 60);
     EXPECT_EQ(result.exitStatus, 0) << result.output;

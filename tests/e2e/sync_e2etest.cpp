@@ -15,12 +15,6 @@
 // The real program with sync tracks: a small fake editor on the loopback address edits them live,
 // and a second run plays what the editor saved.
 
-#define REQUIRE_DISPLAY()                                                                        \
-    do {                                                                                         \
-        if (getenv("DISPLAY") == NULL)                                                           \
-            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
-    } while (0)
-
 namespace {
 
 // A demo of the given length (and music, when given) whose one scene, from the start, prints its
@@ -118,7 +112,7 @@ std::vector<std::string> withArguments(std::vector<std::string> extra) {
 
 }  // namespace
 
-TEST(SyncEndToEnd, EditorSessionAndTheSavedTracksPlayedWithoutIt) {
+TEST(SlowSyncEndToEnd, EditorSessionAndTheSavedTracksPlayedWithoutIt) {
     REQUIRE_DISPLAY();
     std::string demo = makeSyncDemo("0:30");
     FakeEditor editor;
@@ -228,7 +222,7 @@ TEST(SyncEndToEnd, EditorSessionAndTheSavedTracksPlayedWithoutIt) {
 
 // No editor, or one that never answers: the demo plays as fast as without the connection, and
 // says so once, at information level.
-TEST(SyncEndToEnd, WithoutAnAnsweringEditorTheDemoPlaysAtFullSpeed) {
+TEST(SlowSyncEndToEnd, WithoutAnAnsweringEditorTheDemoPlaysAtFullSpeed) {
     REQUIRE_DISPLAY();
     std::string demo = makeSyncDemo("0:03");
     DemoResult baseline = runDemo(demo, withArguments({}));
@@ -269,11 +263,9 @@ TEST(SyncEndToEnd, WithoutAnAnsweringEditorTheDemoPlaysAtFullSpeed) {
 
 // The editor's row moves the music with the clock: paused after a jump to row 80 (5 s), the song
 // stops where the demo's clock stands.
-TEST(SyncEndToEnd, EditorRowTakesTheMusicAlong) {
+TEST(SlowSyncEndToEnd, EditorRowTakesTheMusicAlong) {
     REQUIRE_DISPLAY();
-    if (!haveSox()) {
-        GTEST_SKIP() << "sox not found: the test makes its song with sox";
-    }
+    REQUIRE_PROGRAM("sox", "sox");
     std::string demo = makeSyncDemo("0:20", "data/music/tone.ogg");
     ASSERT_TRUE(makeToneSong(demo + "/data/music/tone.ogg", 12));
     std::string audio = demo + "/out.raw";

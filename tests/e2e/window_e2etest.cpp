@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "support/demoFolder.h"
 #include "support/demoRun.h"
 #include "support/testSupport.h"
 
 static std::string makeEmptyDemo() {
-    std::string dir = makeTempDir();
-    writeFile(dir + "/data/js/engine.js", "function processDemoScript() {}\nfunction processPlayer() {}\n");
-    return dir;
+    DemoFolder demo;
+    demo.engine("function processDemoScript() {}\nfunction processPlayer() {}\n");
+    return demo.path();
 }
 
 struct BadDimensionCase {
@@ -43,15 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadDimensionCase> &info) { return info.param.name; });
 
 TEST(WindowE2e, ScriptScreenDimensionOfZeroStopsNamingIt) {
-    std::string dir = makeTempDir();
-    writeFile(dir + "/data/js/engine.js",
-              "function processDemoScript() { setScreenDimensions(640, 0); }\nfunction processPlayer() {}\n");
-    DemoResult result = runDemo(dir, {"--resolution", "640x480", "--noMenu"}, 30, {"SDL_AUDIODRIVER=dummy"});
+    DemoFolder demo;
+    demo.engine("function processDemoScript() { setScreenDimensions(640, 0); }\nfunction processPlayer() {}\n");
+    DemoResult result = runDemo(demo.path(), {"--resolution", "640x480", "--noMenu"}, 30, {"SDL_AUDIODRIVER=dummy"});
     EXPECT_EQ(result.exitStatus, 1) << result.output;
     EXPECT_NE(result.output.find("Assertion failed: screenHeight > 0"), std::string::npos) << result.output;
 }
 
 TEST(WindowE2e, OpensTheLetterboxedWindowAndEscapeQuits) {
+    REQUIRE_DISPLAY();
     DemoProcess demo(makeEmptyDemo(), {"--resolution", "800x600", "--noMenu", "--verbose"},
                      {"SDL_AUDIODRIVER=dummy"});
     ASSERT_TRUE(demo.waitForOutput("Screen area: x:0, y:75, w:800, h:450")) << demo.output();

@@ -19,6 +19,7 @@
 
 #include "graphics/3dsWriter.h"
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 // lib3ds defines an ASSERT of its own.
@@ -37,21 +38,16 @@ static const int AREA_Y = 60;
 static const int AREA_WIDTH = 640;
 static const int AREA_HEIGHT = 360;
 
-class Model3dsTest : public GlWindowTest {
+class Model3dsTest : public ScreenAreaGlTest {
   protected:
     std::string directory;
 
     void SetUp() override {
-        GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        ScreenAreaGlTest::SetUp();
+        if (setUpEnded()) {
             return;
         }
-        windowResetSettings();
-        setWindowDimensions(640, 480);
-        ScreenArea area = computeScreenArea(640, 480, getWindowScreenAreaAspectRatio());
         ASSERT_EQ(area.y, AREA_Y);
-        setScreenAreaPosition(area.x, area.y);
-        graphicsResetState();
         directory = makeTempDir();
         setStartPath((directory + "/velmora").c_str());
         memoryInit();
@@ -61,17 +57,11 @@ class Model3dsTest : public GlWindowTest {
     void TearDown() override {
         setModel3dsDisplayLists(1);
         playerReset();
-        setVerbose(0);
-        testing::internal::CaptureStdout();
         memoryDeinit();
-        testing::internal::GetCapturedStdout();
-        graphicsResetState();
-        windowResetSettings();
         glClearColor(0, 0, 0, 1);
         glDisable(GL_POLYGON_SMOOTH);
         glDisable(GL_LIGHTING);
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        ScreenAreaGlTest::TearDown();
     }
 
     // Texture names of a model resolve below <start>/data: point it at the model's folder.
@@ -193,11 +183,9 @@ TEST_F(Model3dsTest, EveryThirdPartyFileLoadsOrIsRefusedAndDraws) {
         unlink((directory + "/data").c_str());
         linkDataFolder(folder);
 
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        Object3d *object = loadModel(path);
-        std::string log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        Object3d *object{};
+
+        std::string log = logOf([&] { object = loadModel(path); });
         if (entry.meshes < 0) {
             EXPECT_EQ(object, nullptr);
             EXPECT_NE(log.find("Loading of 3DS file '" + path + "' failed."), std::string::npos) << log;
@@ -214,11 +202,7 @@ TEST_F(Model3dsTest, EveryThirdPartyFileLoadsOrIsRefusedAndDraws) {
         double drawn = 0;
         int prepared = 0;
         for (double time : times) {
-            setVerbose(1);
-            testing::internal::CaptureStdout();
-            drawModel(object, time);
-            prepared += countOccurrences(testing::internal::GetCapturedStdout(), "Generating vertex data");
-            setVerbose(0);
+            prepared += countOccurrences(logOf([&] { drawModel(object, time); }), "Generating vertex data");
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "time " << time;
             drawn = std::max(drawn, coverage());
         }
@@ -260,11 +244,9 @@ TEST_F(Model3dsTest, FileWithoutKeyframerGetsNodesDefaultCamerasAndLights) {
     std::string path = directory + "/plain.3ds";
     ASSERT_TRUE(saveTestFile(file, path));
 
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    Object3d *object = loadModel(path);
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    Object3d *object{};
+
+    std::string log = logOf([&] { object = loadModel(path); });
     ASSERT_NE(object, nullptr) << log;
     EXPECT_NE(log.find("Loading object '" + path + "'"), std::string::npos);
     EXPECT_NE(log.find(path + " bounding box - min x:-1.00, y:0.00, z:-1.00 max x:1.00, y:0.00, z:3.00"),
@@ -324,14 +306,12 @@ TEST_F(Model3dsTest, MeshesArePreparedOnceAndReleasedWithTheRegistry) {
     ASSERT_NE(object, nullptr);
     object->useLighting = 0;
 
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    for (int frame = 0; frame < 3; frame++) {
-        drawModel(object, frame);
-        EXPECT_TRUE(pixelNear(centre(), 255, 0, 0)) << centre();
-    }
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    std::string log = logOf([&] {
+        for (int frame = 0; frame < 3; frame++) {
+            drawModel(object, frame);
+            EXPECT_TRUE(pixelNear(centre(), 255, 0, 0)) << centre();
+        }
+    });
     EXPECT_EQ(countOccurrences(log, "Generating vertex data '" + path + "' 'Square'"), 1) << log;
     EXPECT_EQ(countOccurrences(log, "material 'Red':"), 1) << log;
 
@@ -361,12 +341,10 @@ TEST_F(Model3dsTest, WithoutDisplayListsMeshesDrawFromVertexBuffers) {
     double expectedCoverage = coverage();
 
     setModel3dsDisplayLists(0);
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    drawModel(buffered, 0);
-    drawModel(buffered, 1);
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    std::string log = logOf([&] {
+        drawModel(buffered, 0);
+        drawModel(buffered, 1);
+    });
     EXPECT_EQ(countOccurrences(log, "Generating vertex data"), 1) << log;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(pixelNear(centre(), expected.r, expected.g, expected.b, 2)) << centre() << " vs " << expected;
@@ -422,11 +400,7 @@ TEST_F(Model3dsTest, TexturedMeshWithFewerTexelsThanPointsGivesTheRestZero) {
             ASSERT_NE(object, nullptr);
             object->useLighting = 0;
             setModel3dsDisplayLists(!bufferPath);
-            setVerbose(1);
-            testing::internal::CaptureStdout();
-            drawModel(object, 0);
-            std::string log = testing::internal::GetCapturedStdout();
-            setVerbose(0);
+            std::string log = logOf([&] { drawModel(object, 0); });
             EXPECT_NE(log.find("mesh 'Square' is textured but has " + std::to_string(c.texels.size() / 2) +
                                " texture coordinates for 4 points"),
                       std::string::npos)
@@ -450,6 +424,7 @@ TEST_F(Model3dsTest, FacesPastThePointListAreRefusedAtLoad) {
     std::string path = directory + "/bad.3ds";
     ASSERT_TRUE(saveTestFile(file, path));
 
+<<<<<<< HEAD
     setVerbose(1);
     testing::internal::CaptureStdout();
     Object3d *object = loadModel(path);
@@ -460,6 +435,21 @@ TEST_F(Model3dsTest, FacesPastThePointListAreRefusedAtLoad) {
                        "9 of 4."),
               std::string::npos)
         << log;
+=======
+    for (int bufferPath = 0; bufferPath < 2; bufferPath++) {
+        SCOPED_TRACE(bufferPath ? "buffers" : "lists");
+        Object3d *object = loadModel(path);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->data.file->meshes->faces, 3u);
+        object->useLighting = 0;
+        setModel3dsDisplayLists(!bufferPath);
+        std::string log = logOf([&] { drawModel(object, 0); });
+        EXPECT_NE(log.find("mesh 'Square': 1 of 3 faces name points past its 4 points and are skipped"),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(pixelNear(centre(), 255, 0, 0)) << centre();
+    }
+>>>>>>> tests-support
 }
 
 TEST_F(Model3dsTest, LightsPastTheImplementationLimitAreIgnored) {
@@ -479,11 +469,9 @@ TEST_F(Model3dsTest, LightsPastTheImplementationLimitAreIgnored) {
     std::string path = directory + "/lights.3ds";
     ASSERT_TRUE(saveTestFile(file, path));
 
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    Object3d *object = loadModel(path);
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    Object3d *object{};
+
+    std::string log = logOf([&] { object = loadModel(path); });
     ASSERT_NE(object, nullptr);
     EXPECT_NE(log.find("Object '" + path + "' has " + std::to_string(count) + " lights but OpenGL offers " +
                        std::to_string(maxLights) + ": the lights past light " + std::to_string(maxLights) +
@@ -608,12 +596,10 @@ TEST_F(Model3dsTest, UnsupportedMaterialFeaturesAndMapsAreReportedOnceWhenPrepar
     strcpy(m->bump_map.name, "bump.png");
     object->useLighting = 0;
 
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    drawModel(object, 0);
-    drawModel(object, 1);
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    std::string log = logOf([&] {
+        drawModel(object, 0);
+        drawModel(object, 1);
+    });
     std::string names = "Object 'Square' ('" + path + "'), material 'Odd'";
     const std::string expected[] = {
         names + " - Blur is not supported! value:'0.25'",
@@ -642,12 +628,10 @@ TEST_F(Model3dsTest, AModelIsLoadedOncePerPathAndARefusedFileRegistersNothing) {
     defaults.useLighting = 1;
     defaults.color[0] = 0.5f;
 
-    setVerbose(1);
-    testing::internal::CaptureStdout();
+    LogCapture capture;
     Object3d *first = model3dsLoadObject(path.c_str(), &defaults);
     Object3d *second = model3dsLoadObject(path.c_str(), &defaults);
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    std::string log = capture.take();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(getObjectFromMemory(path.c_str()), first);
@@ -659,9 +643,7 @@ TEST_F(Model3dsTest, AModelIsLoadedOncePerPathAndARefusedFileRegistersNothing) {
 
     std::string broken = directory + "/broken.3ds";
     writeFile(broken, "not a 3ds file");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(model3dsLoadObject(broken.c_str(), &defaults), nullptr);
-    log = testing::internal::GetCapturedStdout();
+    log = logOf([&] { EXPECT_EQ(model3dsLoadObject(broken.c_str(), &defaults), nullptr); });
     EXPECT_NE(log.find("ERROR: Loading of 3DS file '" + broken + "' failed."), std::string::npos) << log;
     EXPECT_EQ(getObjectFromMemory(broken.c_str()), nullptr);
     EXPECT_EQ(model3dsLoadObject(NULL, &defaults), nullptr);

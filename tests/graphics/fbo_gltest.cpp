@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
@@ -43,37 +44,25 @@ static GLint textureParameter(GLuint texture, GLenum name) {
     return value;
 }
 
-class FboTest : public GlWindowTest {
+class FboTest : public ScreenAreaGlTest {
   protected:
+    double screenAreaRatio() const override { return 16.0 / 9.0; }
     void SetUp() override {
-        GlWindowTest::SetUp();
-        if (IsSkipped()) {
+        ScreenAreaGlTest::SetUp();
+        if (setUpEnded()) {
             return;
         }
+        ASSERT_EQ(area.y, 60);
         if (jsGetContext() == NULL) {
             ASSERT_EQ(jsInit(), 0);
         }
-        windowResetSettings();
-        setWindowDimensions(640, 480);
-        setWindowScreenAreaAspectRatio(16, 9);
-        setScreenAreaPosition(0, 60);
-        graphicsResetState();
         memoryInit();
     }
     void TearDown() override {
         memoryDeinit();
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         setViewportFbo(NULL, 0, 0);
-        windowResetSettings();
-        setVerbose(0);
-    }
-    std::string logOf(const std::function<void()> &action) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        action();
-        std::string log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
-        return log;
+        ScreenAreaGlTest::TearDown();
     }
 };
 
@@ -289,9 +278,7 @@ TEST_F(FboTest, DrawFullScreenWithoutAnFboDrawsNothing) {
 TEST_F(FboTest, IncompleteFrameBufferIsReportedAndReturned) {
     setWindowDimensions(0, 480);
     Fbo *fbo = NULL;
-    testing::internal::CaptureStdout();
-    fbo = fboInit("empty");
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { fbo = fboInit("empty"); });
     ASSERT_NE(fbo, nullptr);
     EXPECT_EQ(getFboFromMemory("empty"), fbo);
     GLenum status = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/logCapture.h"
 #include "support/scriptValue.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -12,9 +13,8 @@
 TEST(FboWithoutWindow, IsRefusedWithAReasonAndNothingIsRegistered) {
     ASSERT_EQ(jsInit(), 0);
     memoryInit();
-    testing::internal::CaptureStdout();
-    std::string value = scriptValue("String(fboInit('early'))");
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string value{};
+    std::string log = logOf([&] { value = scriptValue("String(fboInit('early'))"); });
     EXPECT_EQ(value, "null");
     EXPECT_NE(log.find("ERROR: Cannot create FBO 'early' before the window is open!\n"), std::string::npos) << log;
     EXPECT_EQ(getFboFromMemory("early"), nullptr);

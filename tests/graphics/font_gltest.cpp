@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "support/demoFolder.h"
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -27,39 +29,26 @@
 // Bitmap text in a 1280x720 window whose screen dimensions and screen area are the whole
 // window, so 2D text units are pixels. The working directory is an empty temporary folder, so
 // data/font.png is absent unless a test writes one.
-class FontTest : public GlWindowTest {
+class FontTest : public ScreenAreaGlTest {
   protected:
     int windowWidth() const override { return 1280; }
     int windowHeight() const override { return 720; }
     void SetUp() override {
-        GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        ScreenAreaGlTest::SetUp();
+        if (setUpEnded()) {
             return;
         }
-        ASSERT_NE(getcwd(previousDirectory, sizeof(previousDirectory)), nullptr);
-        directory = makeTempDir();
-        ASSERT_EQ(chdir(directory.c_str()), 0);
-        setStartPath((directory + "/velmora").c_str());
-        windowResetSettings();
-        setWindowDimensions(1280, 720);
-        setScreenAreaPosition(0, 0);
-        graphicsResetState();
+        ASSERT_EQ(area.y, 0);
+        ASSERT_TRUE(demo.enter());
         memoryDeinit();
         fontInit();
     }
     void TearDown() override {
-        if (IsSkipped()) {
-            return;
-        }
-        setVerbose(0);
         setTextDefaults();
         memoryDeinit();
-        graphicsResetState();
-        windowResetSettings();
-        EXPECT_EQ(chdir(previousDirectory), 0);
+        ScreenAreaGlTest::TearDown();
     }
-    char previousDirectory[4096] = {};
-    std::string directory;
+    DemoFolder demo;
 };
 
 static bool builtInPixelSet(char character, int column, int row) {
@@ -146,11 +135,8 @@ TEST_F(FontTest, InitLogsTheBuiltInFontAndResetsTheTextState) {
     setTextSize(4, 5);
     alignTextCenter(1);
     setDrawTextString("stale");
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    fontInit();
-    std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("\nInitializing default 9x13 font\n"), std::string::npos) << log;
+    std::string log = logOf([&] { fontInit(); });
+    EXPECT_TRUE(hasLogLine(log, "Initializing default 9x13 font")) << log;
     const TextState *text = getTextState();
     EXPECT_EQ(text->string, nullptr);
     EXPECT_EQ(text->position[0], 0.0);
@@ -407,7 +393,7 @@ class FontScriptTest : public FontTest {
   protected:
     void SetUp() override {
         FontTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
         ctx = duk_create_heap_default();
@@ -510,20 +496,16 @@ static std::vector<unsigned char> glyphPixels(const Texture *glyph) {
 }
 
 static std::string fontInitLog() {
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    fontInit();
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    std::string log = logOf([&] { fontInit(); });
     return log;
 }
 
 TEST_F(FontTest, FontPictureCellsBecomeUprightGlyphs) {
     // 104 x 133: ten cells of 10 x 13, the pixels beyond them unused.
-    writeFontPicture(directory, 104, 133, PNG_FORMAT_RGBA, numberedCells(104, 133));
+    writeFontPicture(demo.path(), 104, 133, PNG_FORMAT_RGBA, numberedCells(104, 133));
     memoryDeinit();
     std::string log = fontInitLog();
-    EXPECT_NE(log.find("\nInitializing custom font 'data/font.png'\n"), std::string::npos) << log;
+    EXPECT_TRUE(hasLogLine(log, "Initializing custom font 'data/font.png'")) << log;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
     const char samples[] = {' ', '!', '+', 'A', 'z', '~'};
     for (char character : samples) {
@@ -555,7 +537,7 @@ TEST_F(FontTest, FontPictureWithoutAlphaGivesOpaqueGlyphs) {
     for (size_t i = 0; i < rgba.size(); i += 4) {
         rgb.insert(rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
     }
-    writeFontPicture(directory, 100, 130, PNG_FORMAT_RGB, rgb);
+    writeFontPicture(demo.path(), 100, 130, PNG_FORMAT_RGB, rgb);
     memoryDeinit();
     fontInit();
     const Texture *glyph = getFontGlyph('A');
@@ -579,7 +561,7 @@ class FontPictureSizeTest : public FontTest, public ::testing::WithParamInterfac
 
 TEST_P(FontPictureSizeTest, TooSmallPicturesFallBackToTheBuiltInFont) {
     const SmallPictureCase &c = GetParam();
-    writeFontPicture(directory, c.width, c.height, PNG_FORMAT_GA,
+    writeFontPicture(demo.path(), c.width, c.height, PNG_FORMAT_GA,
                      std::vector<unsigned char>(static_cast<size_t>(c.width) * c.height * 2, 200));
     memoryDeinit();
     std::string log = fontInitLog();
@@ -616,7 +598,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SmallPictureCase> &info) { return info.param.name; });
 
 TEST_F(FontTest, UndecodableFontPictureGivesTheBuiltInFont) {
-    writeFile(directory + "/data/font.png", "not a picture at all");
+    writeFile(demo.path() + "/data/font.png", "not a picture at all");
     memoryDeinit();
     std::string log = fontInitLog();
     EXPECT_NE(log.find("Initializing default 9x13 font"), std::string::npos) << log;
@@ -633,7 +615,7 @@ TEST_F(FontTest, MissingFontPictureIsNotReported) {
 }
 
 TEST_F(FontTest, RepeatedInitKeepsTheCustomGlyphsAndSaysSo) {
-    writeFontPicture(directory, 100, 130, PNG_FORMAT_RGBA, numberedCells(100, 130));
+    writeFontPicture(demo.path(), 100, 130, PNG_FORMAT_RGBA, numberedCells(100, 130));
     memoryDeinit();
     fontInit();
     const Texture *glyph = getFontGlyph('A');

@@ -4,10 +4,12 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
@@ -36,20 +38,15 @@ static Pixel screenPixel(double x, double y) {
 static int swapCount = 0;
 static void countSwap() { swapCount++; }
 
-class ImageTest : public GlWindowTest {
+class ImageTest : public ScreenAreaGlTest {
   protected:
     void SetUp() override {
-        GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        ScreenAreaGlTest::SetUp();
+        if (setUpEnded()) {
             return;
         }
-        windowResetSettings();
-        setWindowDimensions(640, 480);
-        ScreenArea area = computeScreenArea(640, 480, getWindowScreenAreaAspectRatio());
         ASSERT_EQ(area.y, AREA_Y);
-        setScreenAreaPosition(area.x, area.y);
         setScreenDimensions(SCREEN_WIDTH, SCREEN_HEIGHT);
-        graphicsResetState();
         viewReset();
         glDisable(GL_ALPHA_TEST);
         directory = makeTempDir();
@@ -62,13 +59,8 @@ class ImageTest : public GlWindowTest {
     void TearDown() override {
         playerReset();
         setVerbose(0);
-        testing::internal::CaptureStdout();
         memoryDeinit();
-        testing::internal::GetCapturedStdout();
-        graphicsResetState();
-        windowResetSettings();
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        ScreenAreaGlTest::TearDown();
     }
 
     // A picture of the size, left half one colour and right half another, uploaded.
@@ -106,11 +98,8 @@ class ImageTest : public GlWindowTest {
     }
 
     Texture *loadLogged(const std::string &name) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        Texture *texture = imageLoadImage(name.c_str());
-        log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        Texture *texture{};
+        log = logOf([&] { texture = imageLoadImage(name.c_str()); });
         return texture;
     }
 
@@ -297,11 +286,17 @@ TEST_F(ImageTest, SettersStoreTheirValues) {
     EXPECT_EQ(texture->blendSrc, static_cast<GLenum>(GL_SRC_ALPHA));
     EXPECT_EQ(texture->blendDst, static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA));
 
-    // Without a texture every operation does nothing.
-    setTextureDefaults(NULL);
-    setTexturePositionPixel(NULL, 1, 2);
-    setTexturePositionPercent(NULL, 1, 2);
-    setCustomDimensionToTexture(NULL, 1, 2);
+    // Without a texture every operation does nothing: the record set last stays as it is, quietly.
+    Texture before = *texture;
+    std::string log = logOf([] {
+        setTextureDefaults(NULL);
+        setTexturePositionPixel(NULL, 1, 2);
+        setTexturePositionPercent(NULL, 1, 2);
+        setCustomDimensionToTexture(NULL, 1, 2);
+    });
+    EXPECT_EQ(memcmp(&before, texture, sizeof(Texture)), 0);
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // The first load of a picture logs its path, size and alpha and asks the loading counter for a
@@ -428,10 +423,7 @@ TEST_F(ImageTest, DeinitLogsTheNameAndDeletesTheTexture) {
     Texture *texture = twoColourTexture("goodbye", 4, 4, RED, RED);
     GLuint id = texture->id;
     ASSERT_TRUE(glIsTexture(id));
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    memoryDeinit();
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = logOf([&] { memoryDeinit(); });
     EXPECT_NE(output.find("Cleaning 'goodbye'"), std::string::npos) << output;
     EXPECT_FALSE(glIsTexture(id));
 }
@@ -441,7 +433,7 @@ class ImageScriptTest : public ImageTest {
   protected:
     void SetUp() override {
         ImageTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
         if (jsGetContext() == NULL) {
@@ -503,11 +495,9 @@ TEST_F(ImageScriptTest, HandleKeptAcrossADeepRefreshIsRefused) {
     memoryDeinit();
     testing::internal::GetCapturedStdout();
 
-    setVerbose(1);
-    testing::internal::CaptureStdout();
     clearScreen();
-    std::string result = scriptValue("showImage(kept.ptr); setTextureAngle(kept.ptr, 9); 'ok'");
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string result;
+    std::string output = logOf([&] { result = scriptValue("showImage(kept.ptr); setTextureAngle(kept.ptr, 9); 'ok'"); });
     EXPECT_EQ(result, "ok");
     EXPECT_EQ(countOccurrences(output, "is not a live texture, ignored"), 2) << output;
     EXPECT_TRUE(pixelNear(readPixel(2, AREA_Y + 2), 0, 0, 0));
@@ -542,7 +532,7 @@ class ImageRefreshTest : public ImageScriptTest {
   protected:
     void SetUp() override {
         ImageScriptTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
         // Data names resolve against the working directory first, as when the program runs.
@@ -568,11 +558,7 @@ class ImageRefreshTest : public ImageScriptTest {
     }
     std::string refresh(PlayerRefresh kind) {
         playerRequestRefresh(kind);
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        playerRefresh();
-        std::string output = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        std::string output = logOf([&] { playerRefresh(); });
         return output;
     }
     char previousDirectory[4096] = "";
@@ -590,11 +576,7 @@ TEST_F(ImageRefreshTest, ShallowRefreshKeepsThePictureAndDeepRefreshReadsItAgain
               " this.run = function() { showImage(this.t.ptr); }; }");
     std::string path = directory + "/data/pic.png";
     scriptValue("var placePicture = true;");
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    playerInit();
-    std::string output = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    std::string output = logOf([&] { playerInit(); });
     EXPECT_EQ(countOccurrences(output, "Loaded image '" + path + "'"), 1) << output;
     Texture *first = getTextureFromMemory(path.c_str());
     ASSERT_NE(first, nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/image.h"
@@ -63,11 +64,8 @@ class ImageDecodeTest : public ::testing::Test {
 
     // Decodes with the log captured; the log lands in `log`.
     ImageData *decode(const std::string &path) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        ImageData *image = imageLoadPNG(path.c_str());
-        log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        ImageData *image{};
+        log = logOf([&] { image = imageLoadPNG(path.c_str()); });
         return image;
     }
     std::string directory;
@@ -282,11 +280,8 @@ TEST(PngSuiteTest, EveryCorruptFileIsRefused) {
     for (const std::string &name : corrupt) {
         std::string path = testDataPath("png/" + name);
         int before = openFileCount();
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        ImageData *image = imageLoadPNG(path.c_str());
-        std::string log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        ImageData *image{};
+        std::string log = logOf([&] { image = imageLoadPNG(path.c_str()); });
         EXPECT_EQ(image, nullptr) << name;
         imageFreeImageData(image);
         EXPECT_NE(log.find("WARNING: PNG error in '" + path + "'"), std::string::npos) << name << log;

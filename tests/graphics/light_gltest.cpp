@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -62,7 +63,7 @@ class LightTest : public GlWindowTest {
   protected:
     void SetUp() override {
         GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
         memoryInit();
@@ -83,11 +84,7 @@ class LightTest : public GlWindowTest {
     // Runs the code with the log captured (verbose) and returns what it printed.
     template <typename Code>
     std::string logged(Code code) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        code();
-        std::string log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        std::string log = logOf([&] { code(); });
         return log;
     }
     template <typename Code>
@@ -98,7 +95,7 @@ class LightTest : public GlWindowTest {
 
 TEST_F(LightTest, InitFillsTheTableWithOpenGlDefaults) {
     std::string log = logged([] { lightingInit(); });
-    EXPECT_NE(log.find("\nInitializing lighting\n"), std::string::npos) << log;
+    EXPECT_TRUE(hasLogLine(log, "Initializing lighting")) << log;
     for (int number = 0; number < MAX_LIGHTS; number++) {
         const Light *light = getLightPtr(number);
         ASSERT_NE(light, nullptr);
@@ -269,9 +266,7 @@ TEST_F(LightTest, NumbersOutsideTheTableAreRefused) {
     }
     for (int number : {8, 9, -1, 1000, INT_MAX, INT_MIN}) {
         for (const Operation &operation : operations) {
-            testing::internal::CaptureStdout();
-            operation.run(number, ball);
-            std::string log = testing::internal::GetCapturedStdout();
+            std::string log = logOf([&] { operation.run(number, ball); });
             EXPECT_EQ(log, "ERROR: Incorrect light id '" + std::to_string(number) + "'! Maximum lights:'8'\n")
                 << operation.name;
         }

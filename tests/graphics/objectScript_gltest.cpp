@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "support/demoFolder.h"
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
@@ -20,18 +22,13 @@
 
 // The object and light script functions as the engine's script host registers them, in the
 // fixture's 640 x 480 window with its 16:9 screen area of 640 x 360 at y 60.
-class ObjectScriptTest : public GlWindowTest {
+class ObjectScriptTest : public ScreenAreaGlTest {
   protected:
     void SetUp() override {
-        GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        ScreenAreaGlTest::SetUp();
+        if (setUpEnded()) {
             return;
         }
-        windowResetSettings();
-        setWindowDimensions(640, 480);
-        ScreenArea area = computeScreenArea(640, 480, getWindowScreenAreaAspectRatio());
-        setScreenAreaPosition(area.x, area.y);
-        graphicsResetState();
         memoryInit();
         playerReset();
         if (jsGetContext() == NULL) {
@@ -40,28 +37,18 @@ class ObjectScriptTest : public GlWindowTest {
     }
     void TearDown() override {
         playerReset();
-        setVerbose(1);
-        testing::internal::CaptureStdout();
         lightingInit();
         memoryDeinit();
-        testing::internal::GetCapturedStdout();
-        setVerbose(0);
-        graphicsResetState();
-        windowResetSettings();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_LIGHTING);
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        ScreenAreaGlTest::TearDown();
     }
     // Evaluates the script text with the verbose log captured into log; returns its value.
     std::string run(const std::string &text) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        std::string value = scriptValue(text);
-        log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        std::string value{};
+        log = logOf([&] { value = scriptValue(text); });
         return value;
     }
     std::string log;
@@ -296,9 +283,7 @@ TEST_F(ObjectScriptTest, ScriptLightNumbersOutsideTheTableAreRefused) {
         const char *logged;
     } cases[] = {{"8", "8"}, {"-1", "-1"}, {"4294967296", "2147483647"}, {"-0.5", "0"}};
     for (const Case &c : cases) {
-        testing::internal::CaptureStdout();
-        scriptValue(std::string("lightSetOn(") + c.number + ");");
-        std::string output = testing::internal::GetCapturedStdout();
+        std::string output = logOf([&] { scriptValue(std::string("lightSetOn(") + c.number + ");"); });
         if (std::string(c.logged) == "0") {
             // Truncated toward zero: light 0, a number of the table.
             EXPECT_EQ(output, "") << c.number;
@@ -318,13 +303,10 @@ class ObjectPlayerTest : public ObjectScriptTest {
   protected:
     void SetUp() override {
         ObjectScriptTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
-        directory = makeTempDir();
-        ASSERT_NE(getcwd(previousDirectory, sizeof(previousDirectory)), nullptr);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
-        setStartPath((directory + "/velmora").c_str());
+        ASSERT_TRUE(demo.enter());
         timerSetTickSource(NULL);
         timerReset();
         timerStart(-1);
@@ -340,32 +322,19 @@ class ObjectPlayerTest : public ObjectScriptTest {
         glDisable(GL_ALPHA_TEST);
         setToolMode(0);
         timerReset();
-        if (previousDirectory[0] != '\0') {
-            EXPECT_EQ(chdir(previousDirectory), 0);
-        }
     }
     void writeDemo(const std::string &effect) {
-        writeFile(directory + "/data/js/engine.js",
-                  "function processDemoScript() {}\n"
-                  "function processPlayer() { addPlayerEffect('Shapes', 'data/shapes.js');"
-                  " addPlayerScene(undefined, 'shapes', 'Shapes', '0:00', '1:00'); }\n");
-        writeFile(directory + "/data/shapes.js", effect);
-    }
-    std::string logged(void (*code)()) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        code();
-        std::string output = testing::internal::GetCapturedStdout();
-        setVerbose(0);
-        return output;
+        demo.engine("function processDemoScript() {}\n"
+                    "function processPlayer() { addPlayerEffect('Shapes', 'data/shapes.js');"
+                    " addPlayerScene(undefined, 'shapes', 'Shapes', '0:00', '1:00'); }\n");
+        demo.write("data/shapes.js", effect);
     }
     static void sampleCentre() {
         glFinish();
         sampled = readPixel(320, 240);
     }
     static Pixel sampled;
-    std::string directory;
-    char previousDirectory[4096] = "";
+    DemoFolder demo;
 };
 
 Pixel ObjectPlayerTest::sampled;
@@ -398,11 +367,11 @@ TEST_F(ObjectPlayerTest, EffectDrawsLitShapes) {
     writeDemo(LIT_SHAPES);
     // A light left on before the start is off once the player has started.
     lightSetOn(5);
-    std::string output = logged(playerInit);
+    std::string output = logOf(playerInit);
     EXPECT_NE(output.find("Initializing lighting"), std::string::npos) << output;
     EXPECT_FALSE(glIsEnabled(GL_LIGHT5));
     EXPECT_EQ(isLightingEnabled(), 0);
-    output = logged(playerRefresh);
+    output = logOf(playerRefresh);
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
     // The ball's orange (1, 0.5, 0.2) lit head-on: diffuse 1, the light's ambient 0.1 and
     // OpenGL's model ambient 0.2 give 1.3 times the colour.
@@ -412,18 +381,18 @@ TEST_F(ObjectPlayerTest, EffectDrawsLitShapes) {
 
 TEST_F(ObjectPlayerTest, DeepRefreshRefusesAKeptHandleAndAShallowOneKeepsIt) {
     writeDemo("function Shapes() { this.run = function() {}; }\n");
-    logged(playerInit);
+    logOf(playerInit);
     setToolMode(1);
     run("var kept = setObjectCubeData('kept');");
     Object3d *kept = getObjectFromMemory("kept");
     playerRequestRefresh(REFRESH_SHALLOW);
-    logged(playerRefresh);
+    logOf(playerRefresh);
     EXPECT_EQ(getObjectFromMemory("kept"), kept);
     run("setObjectPosition(kept.ptr, 1, 2, 3);");
     EXPECT_EQ(kept->position[1], 2);
 
     playerRequestRefresh(REFRESH_DEEP);
-    std::string output = logged(playerRefresh);
+    std::string output = logOf(playerRefresh);
     EXPECT_NE(output.find("Cleaning 'kept'"), std::string::npos) << output;
     EXPECT_EQ(getObjectFromMemory("kept"), nullptr);
     run("setObjectPosition(kept.ptr, 4, 5, 6); displayObject(kept.ptr);");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -57,7 +58,7 @@ class ObjectTest : public GlWindowTest {
   protected:
     void SetUp() override {
         GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
         memoryInit();
@@ -87,11 +88,7 @@ class ObjectTest : public GlWindowTest {
     }
     // Draws the object with the script's defaults and returns what the log said, verbose.
     std::string display(Object3d *object, const char *cameraName = "Camera01", double time = 0, int clearDepth = 0) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        displayObject(object, cameraName, time, clearDepth);
-        std::string log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        std::string log = logOf([&] { displayObject(object, cameraName, time, clearDepth); });
         glFinish();
         return log;
     }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "support/demoFolder.h"
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
@@ -60,7 +62,7 @@ class ShaderTest : public GlWindowTest {
   protected:
     void SetUp() override {
         GlWindowTest::SetUp();
-        if (IsSkipped()) {
+        if (setUpEnded()) {
             return;
         }
         if (jsGetContext() == NULL) {
@@ -69,10 +71,7 @@ class ShaderTest : public GlWindowTest {
         windowResetSettings();
         playerReset();
         deinitShaders();
-        directory = makeTempDir();
-        ASSERT_NE(getcwd(previousDirectory, sizeof(previousDirectory)), nullptr);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
-        setStartPath((directory + "/velmora").c_str());
+        ASSERT_TRUE(demo.enter());
         memoryInit();
         writeData("flat.vs", FLAT_VERTEX);
         writeData("uniform.fs", UNIFORM_FRAGMENT);
@@ -83,22 +82,9 @@ class ShaderTest : public GlWindowTest {
         playerReset();
         setVerbose(0);
         memoryFreeGeneral();
-        if (previousDirectory[0] != '\0') {
-            EXPECT_EQ(chdir(previousDirectory), 0);
-        }
     }
     void writeData(const std::string &name, const std::string &text) { writeFile(dataPath(name), text); }
-    std::string dataPath(const std::string &name) { return directory + "/data/" + name; }
-    // The verbose log written while the action runs.
-    std::string logOf(const std::function<void()> &action) {
-        int wasVerbose = isVerbose();
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        action();
-        std::string log = testing::internal::GetCapturedStdout();
-        setVerbose(wasVerbose);
-        return log;
-    }
+    std::string dataPath(const std::string &name) { return demo.path() + "/data/" + name; }
     // The program "tint": the flat vertex shader and the uniform colour.
     void declareTint() {
         scriptValue("addShaderProgram('tint');"
@@ -122,8 +108,7 @@ class ShaderTest : public GlWindowTest {
         clearToClipView();
         glRectf(-1, -1, 1, 1);
     }
-    std::string directory;
-    char previousDirectory[4096] = "";
+    DemoFolder demo;
 };
 
 TEST_F(ShaderTest, UniformColourIsDrawnAndEachStepIsLogged) {
@@ -243,7 +228,7 @@ class ShaderFileTest : public ShaderTest, public ::testing::WithParamInterface<S
 TEST_P(ShaderFileTest, KindAndTextDecideTheCompile) {
     const ShaderFileCase &c = GetParam();
     if (c.written != NULL) {
-        writeFile(directory + "/" + c.written, c.text);
+        demo.write(c.written, c.text);
     }
     scriptValue(std::string("addShaderProgram('p'); addShaderToProgramByName('p', 's', '") + c.file + "');");
     ASSERT_EQ(getShaderCount(), 1u);
@@ -557,11 +542,10 @@ static void recordBarProgress() { barProgress.push_back(getPlayerLoadingProgress
 
 // With only "GLOBALS" the bar's whole track is the shaders': one step per compile and per link.
 TEST_F(ShaderTest, EachCompileAndLinkMovesTheLoadingBar) {
-    writeFile(directory + "/data/js/engine.js",
-              "function processDemoScript() { addShaderProgram('tint');"
-              " addShaderToProgramByName('tint', 'tintVertex', 'flat.vs');"
-              " addShaderToProgramByName('tint', 'tintFragment', 'uniform.fs'); }\n"
-              "function processPlayer() {}\n");
+    demo.engine("function processDemoScript() { addShaderProgram('tint');"
+                " addShaderToProgramByName('tint', 'tintVertex', 'flat.vs');"
+                " addShaderToProgramByName('tint', 'tintFragment', 'uniform.fs'); }\n"
+                "function processPlayer() {}\n");
     barProgress.clear();
     setPlayerBeforeSwap(recordBarProgress);
     // The player's OpenGL set-up would stay for the tests that follow.

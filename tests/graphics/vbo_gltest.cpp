@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/object/vbo.h"
@@ -15,7 +16,7 @@ class VboTest : public GlWindowTest {
     Vbo vbo;
     void SetUp() override {
         GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
         vboCreate(&vbo);
@@ -34,13 +35,6 @@ class VboTest : public GlWindowTest {
         glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &size);
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         return size;
-    }
-    std::string logOf(void (*action)(Vbo *), Vbo *target) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        action(target);
-        setVerbose(0);
-        return testing::internal::GetCapturedStdout();
     }
 };
 
@@ -61,10 +55,7 @@ TEST_F(VboTest, LoadsEachGivenArrayAndKeepsTheFirstCount) {
 
 TEST_F(VboTest, RefusesAnEmptyRangeNoArraysAndUnknownKinds) {
     std::vector<float> positions(9, 0.0f);
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    vboLoad(&vbo, 0, positions.data(), NULL, NULL);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { vboLoad(&vbo, 0, positions.data(), NULL, NULL); });
     char expected[128];
     snprintf(expected, sizeof(expected), "WARNING: Element range must be given! vbo:%u, vbo_ptr:%p", vbo.id,
              static_cast<void *>(&vbo));
@@ -72,16 +63,11 @@ TEST_F(VboTest, RefusesAnEmptyRangeNoArraysAndUnknownKinds) {
     EXPECT_EQ(vbo.vertexBuffer, 0u);
     EXPECT_EQ(vbo.count, 0);
 
-    testing::internal::CaptureStdout();
-    vboLoad(&vbo, 3, NULL, NULL, NULL);
-    log = testing::internal::GetCapturedStdout();
+    log = logOf([&] { vboLoad(&vbo, 3, NULL, NULL, NULL); });
     EXPECT_NE(log.find("WARNING: At least one array buffer must be given!"), std::string::npos) << log;
 
-    testing::internal::CaptureStdout();
     unsigned int buffer = 0;
-    vboLoadArray(&vbo, &buffer, GL_COLOR_ARRAY, 3, positions.data());
-    log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    log = logOf([&] { vboLoadArray(&vbo, &buffer, GL_COLOR_ARRAY, 3, positions.data()); });
     EXPECT_NE(log.find("ERROR: Not supported array type:'" + std::to_string(GL_COLOR_ARRAY) + "'!"),
               std::string::npos)
         << log;

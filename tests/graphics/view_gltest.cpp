@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -100,27 +101,8 @@ static void expectViewport(int x, int y, int width, int height) {
 }
 
 // The fixture's 640x480 window with a 16/9 screen area: 640x360 at y 60.
-class ViewTest : public GlWindowTest {
-  protected:
-    void SetUp() override {
-        GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        windowResetSettings();
-        setWindowDimensions(640, 480);
-        ScreenArea area = computeScreenArea(640, 480, getWindowScreenAreaAspectRatio());
-        setScreenAreaPosition(area.x, area.y);
-        graphicsResetState();
-    }
-    void TearDown() override {
-        graphicsResetState();
-        windowResetSettings();
-        setVerbose(0);
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
-};
+// The screen area of a 640 x 480 window at the default aspect ratio.
+class ViewTest : public ScreenAreaGlTest {};
 
 TEST_F(ViewTest, DefaultsGivePerspectiveAndLookAtOfTheDefaults) {
     viewReset();
@@ -233,9 +215,7 @@ TEST_F(ViewTest, NestedTwoDimensionalModeSetsUpOnceAndRestoresOnce) {
 TEST_F(ViewTest, UnmatchedEndIsReportedAndTheNextBeginOnlyCountsBack) {
     viewReset();
     glEnable(GL_DEPTH_TEST);
-    testing::internal::CaptureStdout();
-    perspective2dEnd();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { perspective2dEnd(); });
     EXPECT_EQ(log, "ERROR: perspective2dBegin call missing! perspective2dCount:'-1'\n");
     EXPECT_EQ(getPerspective2dCount(), -1);
 
@@ -255,10 +235,10 @@ TEST_F(ViewTest, UnmatchedEndIsReportedAndTheNextBeginOnlyCountsBack) {
 }
 
 TEST_F(ViewTest, RepeatedUnmatchedEndsKeepCountingDown) {
-    testing::internal::CaptureStdout();
-    perspective2dEnd();
-    perspective2dEnd();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] {
+        perspective2dEnd();
+        perspective2dEnd();
+    });
     EXPECT_EQ(countOccurrences(log, "perspective2dCount:'-1'"), 1) << log;
     EXPECT_EQ(countOccurrences(log, "perspective2dCount:'-2'"), 1) << log;
     EXPECT_EQ(getPerspective2dCount(), -2);
@@ -344,7 +324,7 @@ class ViewScriptTest : public ViewTest {
   protected:
     void SetUp() override {
         ViewTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
         ASSERT_EQ(jsInit(), 0);

@@ -14,7 +14,7 @@ class ScriptErrorCaptionTest : public GlWindowTest {
   protected:
     void SetUp() override {
         GlWindowTest::SetUp();
-        if (IsSkipped()) {
+        if (setUpEnded()) {
             return;
         }
         setStartPath((makeTempDir() + "/velmora").c_str());

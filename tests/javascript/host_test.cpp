@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/logCapture.h"
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
@@ -10,11 +11,10 @@
 #include "system/javascript/javascript.h"
 #include "system/mainScript.h"
 
-// A script context for one test, with the log captured.
+// A script context for one test.
 class ScriptHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setVerbose(1);
         directory = makeTempDir();
         setStartPath((directory + "/velmora").c_str());
         ASSERT_EQ(jsInit(), 0);
@@ -22,7 +22,6 @@ class ScriptHostTest : public ::testing::Test {
     void TearDown() override {
         jsDeinit();
         memoryDeinit();
-        setVerbose(0);
     }
     std::string directory;
 };
@@ -131,10 +130,10 @@ TEST_F(ScriptHostTest, RandomSourceReplacesMathRandomUntilTheContextEnds) {
 }
 
 TEST_F(ScriptHostTest, EvalStringErrorIsLoggedWithTheTextAndSwallowed) {
-    testing::internal::CaptureStdout();
-    jsEvalString("processDemoScript();");
-    jsEvalString("var afterError = 7;");
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] {
+        jsEvalString("processDemoScript();");
+        jsEvalString("var afterError = 7;");
+    });
     EXPECT_NE(log.find("ERROR: eval failed for 'processDemoScript();': ReferenceError: identifier "
                        "'processDemoScript' undefined\n\n"),
               std::string::npos)
@@ -144,26 +143,20 @@ TEST_F(ScriptHostTest, EvalStringErrorIsLoggedWithTheTextAndSwallowed) {
 
 TEST_F(ScriptHostTest, EvalFileErrorNamesTheResolvedPath) {
     writeFile(directory + "/data/broken.js", "var a = ;");
-    testing::internal::CaptureStdout();
-    jsEvalFile("broken.js");
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { jsEvalFile("broken.js"); });
     std::string path = directory + "/data/broken.js";
     EXPECT_NE(log.find("ERROR: Error in '" + path + "': SyntaxError"), std::string::npos) << log;
 }
 
 TEST_F(ScriptHostTest, MissingFileIsReportedNotFatal) {
-    testing::internal::CaptureStdout();
-    jsEvalFile("missing.js");
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { jsEvalFile("missing.js"); });
     EXPECT_NE(log.find("Couldn't find file 'missing.js'!"), std::string::npos) << log;
     EXPECT_NE(log.find("ERROR: Error in '" + directory + "/data/missing.js': "), std::string::npos) << log;
 }
 
 TEST_F(ScriptHostTest, EmptyFileEvaluatesAsAnEmptyProgram) {
     writeFile(directory + "/data/empty.js", "");
-    testing::internal::CaptureStdout();
-    jsEvalFile("empty.js");
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { jsEvalFile("empty.js"); });
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
@@ -208,18 +201,16 @@ TEST_F(ScriptHostTest, CompiledTextRunsAsGlobalCodeEachTimeItIsCalled) {
 TEST_F(ScriptHostTest, CompiledTextErrorIsLoggedWithTheTextEveryTime) {
     int handle = jsCompileString("missingFunction();");
     ASSERT_GT(handle, 0);
-    testing::internal::CaptureStdout();
-    jsCallCompiled(handle);
-    jsCallCompiled(handle);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] {
+        jsCallCompiled(handle);
+        jsCallCompiled(handle);
+    });
     EXPECT_EQ(countOccurrences(log, "ERROR: eval failed for 'missingFunction();': ReferenceError: identifier "
                                     "'missingFunction' undefined\n\n"),
               2)
         << log;
 
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(jsCompileString("var = ;"), 0);
-    log = testing::internal::GetCapturedStdout();
+    log = logOf([&] { EXPECT_EQ(jsCompileString("var = ;"), 0); });
     EXPECT_NE(log.find("ERROR: eval failed for 'var = ;': SyntaxError"), std::string::npos) << log;
 }
 

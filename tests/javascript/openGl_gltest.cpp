@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/javascript/javascript.h"
 #include "system/javascript/openGl.h"
@@ -98,7 +99,7 @@ class OpenGlBindingsTest : public GlWindowTest {
 
     void SetUp() override {
         GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
         ctx = duk_create_heap_default();
@@ -480,9 +481,7 @@ class ClientArrayTest : public OpenGlBindingsTest {
     // Runs the script with the log captured; gives the log and the OpenGL error it left.
     std::string evalLogged(const std::string &script, GLenum *error) {
         setVerbose(0);
-        testing::internal::CaptureStdout();
-        eval(script);
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = logOf([&] { eval(script); });
         *error = glGetError();
         return log;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/logCapture.h"
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
@@ -61,6 +62,7 @@ TEST_F(ScriptApiTest, OnlyTheRegisteredArgumentsReachTheFunction) {
 }
 
 TEST_F(ScriptApiTest, DebugPrintLogsEachArgument) {
+    // Each argument is a statement of its own: the location lines on standard output show it.
     setVerbose(1);
     testing::internal::CaptureStdout();
     scriptValue("debugPrint('one', 2, undefined)");
@@ -197,10 +199,7 @@ TEST_F(ScriptHandleTest, LiveTextureIsAccepted) {
 
 TEST_F(ScriptHandleTest, HandleOfAnotherKindIsNone) {
     Fbo *fbo = memoryAddFbo(NULL);
-    testing::internal::CaptureStdout();
-    setVerbose(1);
-    EXPECT_EQ(readTexture(fbo), nullptr);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { EXPECT_EQ(readTexture(fbo), nullptr); });
     EXPECT_NE(log.find("is not a live texture"), std::string::npos) << log;
 }
 
@@ -239,5 +238,10 @@ TEST_F(ScriptHandleTest, TextureObjectCarriesASnapshot) {
     duk_pop(ctx);
     EXPECT_EQ(scriptValue("[picture.name, picture.w, picture.h, picture.x, picture.y, picture.id].join(',')"),
               "data/pic.png,64,32,4294967293,12,5");
-    EXPECT_EQ(scriptValue("Object.keys(picture).join(',')"), "ptr,name,w,h,x,y,id");
+    // ptr is the handle of the record itself: it reads back as the texture.
+    duk_push_global_object(ctx);
+    duk_get_prop_string(ctx, -1, "picture");
+    duk_get_prop_string(ctx, -1, "ptr");
+    EXPECT_EQ(jsGetTexture(ctx, -1), texture);
+    duk_pop_3(ctx);
 }

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/demoFolder.h"
+#include "support/fakeClock.h"
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -39,27 +42,23 @@ static Pixel brighterOfColumns(int x0, int x1, int y) {
     return a.r >= b.r ? a : b;
 }
 
-class LoadingBarTest : public GlWindowTest {
+class LoadingBarTest : public ScreenAreaGlTest {
   protected:
     int windowWidth() const override { return WIDTH; }
     int windowHeight() const override { return HEIGHT; }
+    double screenAreaRatio() const override { return 4.0 / 3.0; }
     void SetUp() override {
-        GlWindowTest::SetUp();
-        if (IsSkipped())
+        ScreenAreaGlTest::SetUp();
+        if (setUpEnded())
             return;
-        windowResetSettings();
-        setWindowDimensions(800, 600);
-        setWindowScreenAreaAspectRatio(4, 3);
-        setScreenAreaPosition(0, 0);
         setClearColor(0, 0, 0, 1);
-        setCameraDefaults();
         playerReset();
         forgetCopiedFrame();
         setPlayerBeforeSwap(copyFrameBeforeSwap);
     }
     void TearDown() override {
-        setVerbose(0);
         playerReset();
+        ScreenAreaGlTest::TearDown();
     }
     void drawAt(double progress) {
         setPlayerLoadingProgress(progress);
@@ -138,16 +137,13 @@ class PlayerStartTest : public LoadingBarTest {
   protected:
     void SetUp() override {
         LoadingBarTest::SetUp();
-        if (IsSkipped())
+        if (setUpEnded())
             return;
         if (jsGetContext() == NULL) {
             ASSERT_EQ(jsInit(), 0);
         }
-        directory = makeTempDir();
         // Data names resolve against the working directory first, as when the program runs.
-        ASSERT_NE(getcwd(previousDirectory, sizeof(previousDirectory)), nullptr);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
-        setStartPath((directory + "/velmora").c_str());
+        ASSERT_TRUE(demo.enter());
         memoryInit();
         registerRecordKinds();
         timerSetTickSource(NULL);
@@ -159,16 +155,11 @@ class PlayerStartTest : public LoadingBarTest {
     void TearDown() override {
         LoadingBarTest::TearDown();
         timerReset();
-        if (previousDirectory[0] != '\0') {
-            EXPECT_EQ(chdir(previousDirectory), 0);
-        }
     }
     void writeEngine(const std::string &demoScript, const std::string &player) {
-        writeFile(directory + "/data/js/engine.js",
-                  "function processDemoScript() {" + demoScript + "}\nfunction processPlayer() {" + player + "}\n");
+        demo.engine("function processDemoScript() {" + demoScript + "}\nfunction processPlayer() {" + player + "}\n");
     }
-    std::string directory;
-    char previousDirectory[4096] = "";
+    DemoFolder demo;
 };
 
 TEST_F(PlayerStartTest, ResourceLoadedDuringTheFirstDemoSceneMovesTheBarWithinItsShare) {
@@ -224,10 +215,7 @@ TEST_F(PlayerStartTest, ExitRequestDuringLoadingStopsIt) {
     writeEngine("", "addPlayerScene(undefined, 'first', 'Loader', '0:00', '0:10');");
     addPlayerEffect("Loader", "native_loader", loaderInit, NULL, NULL);
     setPlayerQuitCheck(quitAtOnce);
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    playerInit();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { playerInit(); });
     EXPECT_NE(log.find("Initialization exit."), std::string::npos) << log;
     EXPECT_TRUE(loader.progress.empty());
     EXPECT_EQ(getPlayerEffect("GLOBALS")->initialized, 0);
@@ -236,12 +224,9 @@ TEST_F(PlayerStartTest, ExitRequestDuringLoadingStopsIt) {
 TEST_F(PlayerStartTest, OpenGlErrorInASceneIsReportedWithItsName) {
     writeEngine("", "addPlayerEffect('Bad', 'data/bad.js');"
                     "addPlayerScene(undefined, 'broken', 'Bad', '0:00', '1:00');");
-    writeFile(directory + "/data/bad.js", "function Bad() { this.run = function() { glActiveTexture(0); }; }");
+    demo.write("data/bad.js", "function Bad() { this.run = function() { glActiveTexture(0); }; }");
     playerInit();
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    playerRefresh();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { playerRefresh(); });
     EXPECT_NE(log.find("OpenGL problems in scene 'broken'"), std::string::npos) << log;
     EXPECT_STREQ(getWindowTitle(), "OpenGL ERROR");
     EXPECT_EQ(getPlayerState(), PLAYER_STATE_RUNNING);
@@ -253,7 +238,7 @@ TEST_F(PlayerStartTest, PlayerSetsUpOpenGlAndDrawsScenesOverTheClearColour) {
     writeEngine("setClearColor(0, 0, 1, 1);",
                 "addPlayerEffect('Square', 'data/square.js');"
                 "addPlayerScene(undefined, 'square', 'Square', '0:00', '1:00');");
-    writeFile(directory + "/data/square.js",
+    demo.write("data/square.js",
               "function Square() { this.run = function() {"
               " perspective2dBegin(800, 600); glColor4f(1, 0, 0, 1);"
               " glBegin(GL_QUADS); glVertex3f(100, 100, 0); glVertex3f(200, 100, 0);"
@@ -270,7 +255,7 @@ TEST_F(PlayerStartTest, PlayerSetsUpOpenGlAndDrawsScenesOverTheClearColour) {
 TEST_F(PlayerStartTest, RefreshRebuildsThePlayerOnlyInToolMode) {
     writeEngine("", "addPlayerEffect('Live', 'data/live.js');"
                     "addPlayerScene(undefined, 'live', 'Live', '0:00', '1:00');");
-    writeFile(directory + "/data/live.js",
+    demo.write("data/live.js",
               "var liveInits = (typeof liveInits === 'undefined') ? 0 : liveInits;"
               "function Live() { this.init = function() { liveInits++; }; this.run = function() {}; }");
     playerInit();
@@ -290,9 +275,7 @@ TEST_F(PlayerStartTest, RefreshRebuildsThePlayerOnlyInToolMode) {
     EXPECT_EQ(getPlayerRefreshRequest(), REFRESH_SHALLOW);
 
     setToolMode(1);
-    testing::internal::CaptureStdout();
-    playerRefresh();
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { playerRefresh(); });
     EXPECT_NE(log.find("Doing shallow refresh"), std::string::npos) << log;
     EXPECT_NE(log.find("Deinitializing effect 'Live'"), std::string::npos) << log;
     EXPECT_EQ(inits(), 2);
@@ -303,9 +286,7 @@ TEST_F(PlayerStartTest, RefreshRebuildsThePlayerOnlyInToolMode) {
     // Paused: the refreshed frame is drawn once and the clock stays paused.
     timerPause();
     playerRequestRefresh(REFRESH_DEEP);
-    testing::internal::CaptureStdout();
-    playerRefresh();
-    log = testing::internal::GetCapturedStdout();
+    log = logOf([&] { playerRefresh(); });
     EXPECT_NE(log.find("Doing deep refresh"), std::string::npos) << log;
     EXPECT_EQ(inits(), 3);
     EXPECT_EQ(timerIsPaused(), 1);
@@ -318,9 +299,9 @@ class PlayerRefreshTest : public PlayerStartTest {
   protected:
     void SetUp() override {
         PlayerStartTest::SetUp();
-        if (IsSkipped())
+        if (setUpEnded())
             return;
-        writeFile(directory + "/data/square.js",
+        demo.write("data/square.js",
                   "function Square() { this.run = function() {"
                   " perspective2dBegin(800, 600); glColor4f(1, 0, 0, 1);"
                   " glBegin(GL_QUADS); glVertex3f(100, 100, 0); glVertex3f(200, 100, 0);"
@@ -330,10 +311,6 @@ class PlayerRefreshTest : public PlayerStartTest {
         playerRefresh();
         setToolMode(1);
     }
-    void TearDown() override {
-        timerSetTickSource(NULL);
-        PlayerStartTest::TearDown();
-    }
     // The demo with the given clear colour.
     void writeDemo(const std::string &clearColor) {
         writeEngine("setClearColor(" + clearColor + ", 1);",
@@ -342,9 +319,7 @@ class PlayerRefreshTest : public PlayerStartTest {
     }
     std::string refresh(PlayerRefresh kind) {
         playerRequestRefresh(kind);
-        testing::internal::CaptureStdout();
-        playerRefresh();
-        return testing::internal::GetCapturedStdout();
+        return logOf([&] { playerRefresh(); });
     }
 };
 
@@ -370,12 +345,11 @@ TEST_F(PlayerRefreshTest, ShallowRefreshKeepsTheRegistrysRecordsAndDeepRefreshFr
     EXPECT_EQ(getPlayerEffect("Square")->initialized, 1);
 }
 
-static unsigned int refreshTicks = 0;
-static unsigned int readRefreshTicks() { return refreshTicks; }
 // Every loading-bar draw of a refresh takes a while.
+static FakeClock *refreshClock = NULL;
 static void slowSwap() {
     copyFrameBeforeSwap();
-    refreshTicks += 400;
+    refreshClock->advance(400);
 }
 
 struct RefreshTimeCase {
@@ -386,11 +360,10 @@ struct RefreshTimeCase {
 TEST_F(PlayerRefreshTest, DemoTimeSurvivesARefresh) {
     const RefreshTimeCase cases[] = {{REFRESH_SHALLOW, false}, {REFRESH_DEEP, false}, {REFRESH_SHALLOW, true}, {REFRESH_DEEP, true}};
     for (const RefreshTimeCase &c : cases) {
-        refreshTicks = 10000;
-        timerSetTickSource(readRefreshTicks);
-        timerReset();
+        FakeClock fakeClock(10000);
+        refreshClock = &fakeClock;
         timerStart(-1);
-        refreshTicks += 3000;
+        fakeClock.advance(3000);
         timerUpdate();
         ASSERT_FLOAT_EQ(timerGetTime(), 3.0f);
         if (c.paused)
@@ -398,13 +371,13 @@ TEST_F(PlayerRefreshTest, DemoTimeSurvivesARefresh) {
         setPlayerBeforeSwap(slowSwap);
         refresh(c.kind);
         setPlayerBeforeSwap(copyFrameBeforeSwap);
-        ASSERT_GT(refreshTicks, 13000u + 400u) << "the refresh drew no loading bar";
+        ASSERT_GT(fakeClock.ticks(), 13000u + 400u) << "the refresh drew no loading bar";
         timerUpdate();
         EXPECT_EQ(timerIsPaused(), c.paused ? 1 : 0) << c.kind;
         EXPECT_FLOAT_EQ(timerGetTime(), 3.0f) << c.kind << " " << c.paused;
         if (c.paused)
             timerPause();
-        refreshTicks += 1000;
+        fakeClock.advance(1000);
         timerUpdate();
         EXPECT_FLOAT_EQ(timerGetTime(), 4.0f) << c.kind << " " << c.paused;
     }

@@ -4,9 +4,12 @@
 #include <sys/time.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/fakeClock.h"
+#include "support/logCapture.h"
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
@@ -19,9 +22,6 @@
 
 // The player without a window: a fake tick source drives demo time, a real script context
 // runs script effects, and native effects record what the player did with them.
-
-static unsigned int fakeTicks = 0;
-static unsigned int readFakeTicks() { return fakeTicks; }
 
 struct NativeTrace {
     std::vector<std::string> events;
@@ -55,9 +55,6 @@ class PlayerTest : public ::testing::Test {
         setStartPath((directory + "/velmora").c_str());
         memoryInit();
         playerReset();
-        timerSetTickSource(readFakeTicks);
-        timerReset();
-        fakeTicks = 0;
         timerStart(-1);
         timerUpdate();
         trace.events.clear();
@@ -67,23 +64,18 @@ class PlayerTest : public ::testing::Test {
     void TearDown() override {
         playerReset();
         memoryDeinit();
-        timerSetTickSource(NULL);
-        timerReset();
         setVerbose(0);
     }
     void setTime(float seconds) {
-        fakeTicks = static_cast<unsigned int>(lroundf(seconds * 1000.0f));
+        fakeClock.set(static_cast<unsigned int>(lroundf(seconds * 1000.0f)));
         timerUpdate();
     }
-    // The log of what follows, verbose whatever the tool mode says.
-    void startLog() {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-    }
+    // The log of what follows until endLog.
+    void startLog() { log.emplace(); }
     std::string endLog() {
-        std::string log = testing::internal::GetCapturedStdout();
-        setVerbose(isToolMode());
-        return log;
+        std::string lines = log->take();
+        log.reset();
+        return lines;
     }
     std::string scriptTrace() { return scriptValue("trace.join(',')"); }
     // An effect file whose constructor is name, with the given method bodies.
@@ -95,6 +87,8 @@ class PlayerTest : public ::testing::Test {
     PlayerEffect *addNativeA() { return addPlayerEffect("A", "native_a", nativeInitA, nativeRunA, nativeDeinitA); }
     PlayerEffect *addNativeB() { return addPlayerEffect("B", "native_b", nativeInitB, nativeRunB, nativeDeinitB); }
     std::string directory;
+    FakeClock fakeClock;
+    std::optional<LogCapture> log;
 };
 
 struct ActivityCase {
@@ -498,17 +492,9 @@ TEST_F(PlayerTest, MethodsAreOptional) {
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
-TEST_F(PlayerTest, LongEffectNameGivesWholeLifeCycleTexts) {
+// The generated texts are longer than any fixed buffer would be: cut, the effect would not run.
+TEST_F(PlayerTest, LongEffectNameRunsItsWholeLifeCycle) {
     std::string name(300, 'L');
-    std::string init = getEffectInitText(name.c_str());
-    EXPECT_GT(init.size(), 1200u);
-    EXPECT_EQ(countOccurrences(init, name), 4);
-    EXPECT_EQ(init.substr(init.size() - 10), ".init(); }");
-    EXPECT_EQ(getEffectRunText(name.c_str()), "_playerEffect" + name + ".run();");
-    std::string deinit = getEffectDeinitText(name.c_str());
-    EXPECT_EQ(countOccurrences(deinit, name), 3);
-    EXPECT_EQ(deinit.substr(deinit.size() - name.size() - 1), name + ";");
-
     std::string path = writeEffect(name,
                                    "this.init = function() { trace.push('init'); };"
                                    "this.run = function() { trace.push('run'); };"

@@ -27,8 +27,6 @@ const double MUSIC_IN_STEP_SECONDS = DISK_AUDIO_BUFFER_SECONDS + 0.03;
 // Pitch of second k of a tone song; the steps are wide enough to tell apart in 10 ms.
 inline double tonePitch(int second) { return 300.0 + 150.0 * second; }
 
-inline bool haveSox() { return system("command -v sox >/dev/null 2>&1") == 0; }
-
 // Writes an Ogg Vorbis song of the given seconds, second k at tonePitch(firstSecond + k), with sox;
 // makes the folder when missing.
 inline bool makeToneSong(const std::string &path, int seconds, int firstSecond = 0) {

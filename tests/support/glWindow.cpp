@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/graphics/graphics.h"
 
 struct TestWindow {
     SDL_Surface *surface = NULL;
@@ -86,9 +88,7 @@ std::ostream &operator<<(std::ostream &out, const Pixel &pixel) {
 }
 
 void GlWindowTest::SetUp() {
-    if (getenv("DISPLAY") == NULL) {
-        GTEST_SKIP() << "no display: run the GL tests under xvfb-run";
-    }
+    REQUIRE_DISPLAY();
     ASSERT_TRUE(openGlTestWindow(windowWidth(), windowHeight())) << SDL_GetError();
     setVerbose(0);
     glViewport(0, 0, windowWidth(), windowHeight());
@@ -145,6 +145,29 @@ void GlWindowTest::SetUp() {
     glColor4f(1, 1, 1, 1);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+void ScreenAreaGlTest::SetUp() {
+    GlWindowTest::SetUp();
+    if (setUpEnded()) {
+        return;
+    }
+    windowResetSettings();
+    setWindowDimensions(windowWidth(), windowHeight());
+    if (screenAreaRatio() > 0) {
+        setWindowScreenAreaAspectRatio(screenAreaRatio(), 1);
+    }
+    area = computeScreenArea(windowWidth(), windowHeight(), getWindowScreenAreaAspectRatio());
+    setScreenAreaPosition(area.x, area.y);
+    graphicsResetState();
+}
+
+void ScreenAreaGlTest::TearDown() {
+    setVerbose(0);
+    graphicsResetState();
+    windowResetSettings();
     while (glGetError() != GL_NO_ERROR) {
     }
 }

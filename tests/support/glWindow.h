@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system/ui/window/window.h"
+
 // A real SDL OpenGL window for drawing tests; pixels are read from the back buffer.
 
 struct Pixel {
@@ -35,6 +37,22 @@ class GlWindowTest : public ::testing::Test {
     virtual int windowWidth() const { return 640; }
     virtual int windowHeight() const { return 480; }
     void SetUp() override;
+    // Whether SetUp ended the test (no display, or the window did not open): fixtures built on
+    // this one return from their SetUp then.
+    bool setUpEnded() { return IsSkipped() || HasFatalFailure(); }
+};
+
+// Fixture: the window of GlWindowTest with the engine's window settings at the window's size, the
+// screen area placed where the engine places it for the aspect ratio (the settings' default
+// unless screenAreaRatio says otherwise), and the camera and 2D state of the graphics module reset.
+// Everything goes back to the initial settings afterwards.
+class ScreenAreaGlTest : public GlWindowTest {
+  protected:
+    // The aspect ratio a / b of the screen area; 0 keeps the settings' default.
+    virtual double screenAreaRatio() const { return 0; }
+    void SetUp() override;
+    void TearDown() override;
+    ScreenArea area = {};
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include <sys/time.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -59,6 +60,21 @@ int countOccurrences(const std::string &haystack, const std::string &needle) {
         count++;
     }
     return count;
+}
+
+bool requirementsAreMandatory() {
+    const char *required = getenv("VELMORA_REQUIRE_DISPLAY");
+    return required != NULL && strcmp(required, "1") == 0;
+}
+
+bool displayAvailable() {
+    const char *display = getenv("DISPLAY");
+    return display != NULL && display[0] != '\0';
+}
+
+bool programAvailable(const char *name) {
+    std::string command = std::string("command -v '") + name + "' >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
 }
 
 SavedEnvironment::SavedEnvironment(const char *variable) : name(variable) {

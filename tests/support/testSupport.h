@@ -1,6 +1,8 @@
 #ifndef VELMORA_TEST_SUPPORT_H
 #define VELMORA_TEST_SUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 // A new empty directory under the system's temporary directory.
@@ -32,6 +34,33 @@ struct SavedEnvironment {
     ~SavedEnvironment();
 };
 
+// Whether a missing display or tool fails the test instead of skipping it: set in CI
+// (VELMORA_REQUIRE_DISPLAY=1), where every test must run.
+bool requirementsAreMandatory();
+// Whether there is a display to open windows on (the GL and end-to-end tests need one).
+bool displayAvailable();
+// Whether the program is on the PATH.
+bool programAvailable(const char *name);
+
+// Skips the test with the reason when the condition is false, or fails it when requirements are
+// mandatory. In a fixture's SetUp it ends SetUp only: fixtures built on that one return when
+// IsSkipped() || HasFatalFailure().
+#define SKIP_OR_FAIL_UNLESS(condition, reason)                                                   \
+    do {                                                                                         \
+        if (!(condition)) {                                                                      \
+            if (requirementsAreMandatory())                                                      \
+                GTEST_FAIL() << reason << " (VELMORA_REQUIRE_DISPLAY=1: required here)";         \
+            else                                                                                 \
+                GTEST_SKIP() << reason;                                                          \
+        }                                                                                        \
+    } while (0)
+
+#define REQUIRE_DISPLAY() SKIP_OR_FAIL_UNLESS(displayAvailable(), "no display: run the tests under xvfb-run")
+// A program the test runs, by its name and the Debian package that has it.
+#define REQUIRE_PROGRAM(name, package)                                                           \
+    SKIP_OR_FAIL_UNLESS(programAvailable(name), name " is not on the PATH (Debian package " package ")")
+
+// Third-party test data stays a skip everywhere: a clone outside this workplace has none.
 #define SKIP_WITHOUT_TESTDATA()                                                                  \
     do {                                                                                         \
         if (!testDataAvailable())                                                                \

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "sync/fakeEditor.h"
 #include "sync/syncTest.h"
@@ -99,46 +100,46 @@ class SyncEditorTest : public SyncTest {
 TEST_F(SyncEditorTest, Session) {
     syncGetTrack("cam:roll");
     syncGetTrack("flash");
-    testing::internal::CaptureStdout();
-    connect(2);
-    EXPECT_TRUE(syncIsConnected());
-    // A track first used after the greeting is asked for at once.
-    syncGetTrack("late");
-    ASSERT_TRUE(editor.waitForTracks(3, 5, syncPoll));
-    EXPECT_EQ(editor.trackNames, (std::vector<std::string>{"cam:roll", "flash", "late"}));
+    std::string output = logOf([&] {
+        connect(2);
+        EXPECT_TRUE(syncIsConnected());
+        // A track first used after the greeting is asked for at once.
+        syncGetTrack("late");
+        ASSERT_TRUE(editor.waitForTracks(3, 5, syncPoll));
+        EXPECT_EQ(editor.trackNames, (std::vector<std::string>{"cam:roll", "flash", "late"}));
 
-    deliver(setKeyMessage(0, 0, 1.0f, SYNC_LINEAR) + setKeyMessage(0, 32, 5.0f, SYNC_STEP) +
-            setKeyMessage(2, 16, -2.0f, SYNC_STEP));
-    setTime(1.0);
-    EXPECT_FLOAT_EQ(syncGetValue("cam:roll"), 3.0f);
-    EXPECT_FLOAT_EQ(syncGetValue("late"), -2.0f);
-    deliver(deleteKeyMessage(0, 32));
-    EXPECT_FLOAT_EQ(syncGetValue("cam:roll"), 1.0f);
+        deliver(setKeyMessage(0, 0, 1.0f, SYNC_LINEAR) + setKeyMessage(0, 32, 5.0f, SYNC_STEP) +
+                setKeyMessage(2, 16, -2.0f, SYNC_STEP));
+        setTime(1.0);
+        EXPECT_FLOAT_EQ(syncGetValue("cam:roll"), 3.0f);
+        EXPECT_FLOAT_EQ(syncGetValue("late"), -2.0f);
+        deliver(deleteKeyMessage(0, 32));
+        EXPECT_FLOAT_EQ(syncGetValue("cam:roll"), 1.0f);
 
-    deliver(pauseMessage(true));
-    EXPECT_TRUE(timerIsPaused());
-    deliver(setRowMessage(3) + setRowMessage(40) + setRowMessage(80));
-    EXPECT_NEAR(timerGetTime(), 5.0f, 1e-3);
-    deliver(pauseMessage(true));
-    EXPECT_TRUE(timerIsPaused());
-    deliver(pauseMessage(false));
-    EXPECT_FALSE(timerIsPaused());
+        deliver(pauseMessage(true));
+        EXPECT_TRUE(timerIsPaused());
+        deliver(setRowMessage(3) + setRowMessage(40) + setRowMessage(80));
+        EXPECT_NEAR(timerGetTime(), 5.0f, 1e-3);
+        deliver(pauseMessage(true));
+        EXPECT_TRUE(timerIsPaused());
+        deliver(pauseMessage(false));
+        EXPECT_FALSE(timerIsPaused());
 
-    // While playing, each new row is reported once: 6.01 s is row 96.16, then 96.48, 96.8, 97.12.
-    editor.receive(1, 0.05);
-    ASSERT_TRUE(editor.parseMessages());
-    editor.rows.clear();
-    for (unsigned int step : {1010u, 20u, 20u, 20u}) {
-        fakeTicks += step;
-        timerUpdate();
-        syncPoll();
-    }
-    editor.receive(10, 0.2);
-    ASSERT_TRUE(editor.parseMessages());
-    EXPECT_EQ(editor.rows, (std::vector<uint32_t>{96, 97}));
+        // While playing, each new row is reported once: 6.01 s is row 96.16, then 96.48, 96.8, 97.12.
+        editor.receive(1, 0.05);
+        ASSERT_TRUE(editor.parseMessages());
+        editor.rows.clear();
+        for (unsigned int step : {1010u, 20u, 20u, 20u}) {
+            fakeClock.advance(step);
+            timerUpdate();
+            syncPoll();
+        }
+        editor.receive(10, 0.2);
+        ASSERT_TRUE(editor.parseMessages());
+        EXPECT_EQ(editor.rows, (std::vector<uint32_t>{96, 97}));
 
-    deliver(saveTracksMessage());
-    std::string output = testing::internal::GetCapturedStdout();
+        deliver(saveTracksMessage());
+    });
     EXPECT_NE(output.find("INFO: Sync editor connected at " + editor.address() + "\n"), std::string::npos) << output;
     EXPECT_NE(output.find("Sync tracks saved: 3 of 3 in 'data/sync'"), std::string::npos) << output;
     EXPECT_EQ(readWholeFile("data/sync/cam%3Aroll.track"),
@@ -151,9 +152,7 @@ TEST_F(SyncEditorTest, Session) {
 TEST_F(SyncEditorTest, HostByName) {
     ASSERT_TRUE(syncSetEditorAddress(("localhost:" + std::to_string(editor.port())).c_str()));
     syncGetTrack("a");
-    testing::internal::CaptureStdout();
-    connect(1);
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = logOf([&] { connect(1); });
     EXPECT_TRUE(syncIsConnected());
     EXPECT_NE(output.find("INFO: Sync editor connected at localhost:" + std::to_string(editor.port())), std::string::npos)
         << output;
@@ -165,10 +164,10 @@ TEST_F(SyncEditorTest, RowPastTheEndStopsShortOfIt) {
     setPlaylistLength("0:10");
     timerStart(getPlaylistLength());
     timerUpdate();
-    testing::internal::CaptureStdout();
-    connect(0);
-    deliver(setRowMessage(1000));
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = logOf([&] {
+        connect(0);
+        deliver(setRowMessage(1000));
+    });
     EXPECT_NE(output.find("Sync editor row 1000 lies past the demo's end; going to row 159"), std::string::npos)
         << output;
     EXPECT_NEAR(timerGetTime(), 159 / 16.0f, 2e-3);
@@ -177,16 +176,16 @@ TEST_F(SyncEditorTest, RowPastTheEndStopsShortOfIt) {
 
 TEST_F(SyncEditorTest, LostConnectionIsLoggedOnceAndTheKeysStay) {
     syncGetTrack("a");
-    testing::internal::CaptureStdout();
-    connect(1);
-    deliver(setKeyMessage(0, 0, 7.0f, SYNC_STEP));
-    editor.closeDemo();
-    editor.stopListening();
-    for (int i = 0; i < 100; i++) {
-        syncPoll();
-        usleep(1000);
-    }
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = logOf([&] {
+        connect(1);
+        deliver(setKeyMessage(0, 0, 7.0f, SYNC_STEP));
+        editor.closeDemo();
+        editor.stopListening();
+        for (int i = 0; i < 100; i++) {
+            syncPoll();
+            usleep(1000);
+        }
+    });
     EXPECT_FALSE(syncIsConnected());
     EXPECT_EQ(countOccurrences(output, "Sync editor connection lost"), 1) << output;
     EXPECT_NE(output.find("WARNING: Sync editor connection lost (closed by the editor); playing on with the keys at hand"),
@@ -196,12 +195,12 @@ TEST_F(SyncEditorTest, LostConnectionIsLoggedOnceAndTheKeysStay) {
 
 TEST_F(SyncEditorTest, NoEditorIsTriedAgainQuietly) {
     editor.stopListening();
-    testing::internal::CaptureStdout();
-    for (int i = 0; i < 300; i++) {
-        syncPoll();
-        usleep(1000);
-    }
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = logOf([&] {
+        for (int i = 0; i < 300; i++) {
+            syncPoll();
+            usleep(1000);
+        }
+    });
     EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
     EXPECT_EQ(countOccurrences(output, "INFO: No sync editor answers at " + editor.address() +
                                            "; trying again every 2 seconds\n"), 1) << output;
@@ -251,21 +250,21 @@ TEST_F(SyncEditorTest, HostileInputTable) {
         ASSERT_TRUE(syncSetEditorAddress(editor.address().c_str()));
         SyncTrack *track = syncGetTrack("a");
         syncSetKey(track, 0, 5.0f, SYNC_STEP);
-        testing::internal::CaptureStdout();
-        connect(c.greeting == "hello, demo!" ? 1 : 0, c.greeting);
-        ASSERT_TRUE(editor.send(c.bytes));
-        if (c.closeAfter) {
-            editor.closeDemo();
-        }
-        for (int i = 0; i < 100; i++) {
-            syncPoll();
-            usleep(1000);
-        }
-        // Commands after a refused one still arrive where the stream can be trusted.
-        if (c.staysConnected) {
-            deliver(setKeyMessage(0, 0, 6.0f, SYNC_STEP));
-        }
-        std::string output = testing::internal::GetCapturedStdout();
+        std::string output = logOf([&] {
+            connect(c.greeting == "hello, demo!" ? 1 : 0, c.greeting);
+            ASSERT_TRUE(editor.send(c.bytes));
+            if (c.closeAfter) {
+                editor.closeDemo();
+            }
+            for (int i = 0; i < 100; i++) {
+                syncPoll();
+                usleep(1000);
+            }
+            // Commands after a refused one still arrive where the stream can be trusted.
+            if (c.staysConnected) {
+                deliver(setKeyMessage(0, 0, 6.0f, SYNC_STEP));
+            }
+        });
         EXPECT_NE(output.find(c.logLine), std::string::npos) << output;
         EXPECT_EQ(syncIsConnected(), c.staysConnected);
         track = syncGetTrack("a");

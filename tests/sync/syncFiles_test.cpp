@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "sync/fakeEditor.h"
 #include "sync/syncTest.h"
@@ -125,14 +126,11 @@ TEST_F(SyncFilesTest, FileThatDoesNotParseIsRefusedNamingTheLine) {
         {"<<<<<<< HEAD\n0 1 step\n", 1, "expected a key: row value interpolation"},
         {std::string("0 1 step\0garbage\n", 17), 1, "a zero byte in the line"},
     };
-    setVerbose(1);
     for (const Case &c : cases) {
         std::string path = directory + "/broken.track";
         writeFile(path, c.text);
         std::vector<SyncKey> keys = {SyncKey{1, 1.0f, SYNC_STEP}};
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(syncReadTrackFile(path, &keys)) << c.text;
-        std::string output = testing::internal::GetCapturedStdout();
+        std::string output = logOf([&] { EXPECT_FALSE(syncReadTrackFile(path, &keys)) << c.text; });
         EXPECT_TRUE(keys.empty()) << c.text;
         std::string line = "ERROR: Sync track file '" + path + "' line " + std::to_string(c.line) + " refused: " +
                            c.reason + "; the track has no keys\n";
@@ -147,10 +145,7 @@ TEST_F(SyncFilesTest, FolderMakesATrackPerFileAndLeavesOtherFilesAlone) {
     writeFile(folder + "/broken.track", "zero one step\n");
     writeFile(folder + "/notes.txt", "not a track\n");
     writeFile(folder + "/bad%zz.track", "0 1 step\n");
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(syncLoadFolder(folder), 3);
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = logOf([&] { EXPECT_EQ(syncLoadFolder(folder), 3); });
     EXPECT_NE(output.find("WARNING: Sync folder '" + folder + "': 'bad%zz.track' is not a track file name and is left alone"),
               std::string::npos) << output;
     EXPECT_NE(output.find("ERROR: Sync track file '" + folder + "/broken.track' line 1 refused"), std::string::npos);
@@ -176,10 +171,7 @@ TEST_F(SyncFilesTest, SaveWritesEveryTrackAndKeepsTheOldFileWhenItCannot) {
     if (geteuid() != 0) {
         chmod(folder.c_str(), 0555);
         syncSetKey(syncGetTrack("one"), 4, 2.0f, SYNC_STEP);
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(syncSaveFolder(folder), 0);
-        std::string output = testing::internal::GetCapturedStdout();
+        std::string output = logOf([&] { EXPECT_EQ(syncSaveFolder(folder), 0); });
         chmod(folder.c_str(), 0755);
         EXPECT_NE(output.find("ERROR: Sync track 'one' cannot be saved to '" + folder + "/one.track': Permission denied"),
                   std::string::npos) << output;
@@ -207,7 +199,7 @@ TEST_F(SyncFilesTest, ToolModeReadsASavedTrackFileAgain) {
     frame();
     EXPECT_EQ(syncGetValue("a"), 1.0f);
 
-    testing::internal::CaptureStdout();
+    LogCapture capture;
     writeFile(folder + "/a.track", "0 2 step\n");
     ASSERT_TRUE(makeFileNewer(folder + "/a.track", 2));
     writeFile(folder + "/later.track", "0 3 linear\n");
@@ -218,7 +210,7 @@ TEST_F(SyncFilesTest, ToolModeReadsASavedTrackFileAgain) {
     bool newer = makeFileNewer(folder + "/a.track", 4);
     frame();
     frame();
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = capture.take();
     EXPECT_EQ(a, 2.0f);
     EXPECT_EQ(later, 3.0f);
     EXPECT_TRUE(newer);
@@ -229,10 +221,9 @@ TEST_F(SyncFilesTest, ToolModeReadsASavedTrackFileAgain) {
 
     // Saving into the folder is no change to read again.
     syncSetKey(syncGetTrack("a"), 5, 1.0f, SYNC_STEP);
-    testing::internal::CaptureStdout();
     int saved = syncSaveFolder(folder);
     frame();
-    output = testing::internal::GetCapturedStdout();
+    output = capture.take();
     EXPECT_EQ(saved, 2);
     EXPECT_EQ(output.find("changed; reading it again"), std::string::npos) << output;
     setToolMode(0);

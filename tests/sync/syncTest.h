@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "support/fakeClock.h"
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
 #include "system/debug/debugOpenGl.h"
@@ -23,9 +24,6 @@ class SyncTest : public ::testing::Test {
         setToolMode(0);
         setVerbose(0);
         soundReset();
-        timerSetTickSource(fakeTickSource);
-        timerReset();
-        fakeTicks = 100000;
         timerStart(-1);
         timerUpdate();
         directory = makeTempDir();
@@ -33,18 +31,15 @@ class SyncTest : public ::testing::Test {
     void TearDown() override {
         syncReset();
         setVerbose(0);
-        timerReset();
-        timerSetTickSource(NULL);
         soundReset();
     }
     // Demo time in seconds since the start.
     void setTime(double seconds) {
-        fakeTicks = 100000 + static_cast<unsigned int>(std::lround(seconds * 1000));
+        fakeClock.set(100000 + static_cast<unsigned int>(std::lround(seconds * 1000)));
         timerUpdate();
     }
-    static unsigned int fakeTickSource() { return fakeTicks; }
 
-    static inline unsigned int fakeTicks = 0;
+    FakeClock fakeClock{100000};
     std::string directory;
 };
 

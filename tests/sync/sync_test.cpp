@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/logCapture.h"
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "sync/syncTest.h"
@@ -93,11 +94,10 @@ TEST_F(SyncTest, KeysAreReplacedAndDeletedByRow) {
     EXPECT_EQ(syncDeleteKey(track, 4), 0);
     EXPECT_EQ(syncDeleteKey(track, 1), 1);
     ASSERT_EQ(track->keys.size(), 1u);
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(syncSetKey(track, 9, std::numeric_limits<float>::quiet_NaN(), SYNC_STEP), 0);
-    EXPECT_EQ(syncSetKey(track, 9, 1.0f, 4), 0);
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = logOf([&] {
+        EXPECT_EQ(syncSetKey(track, 9, std::numeric_limits<float>::quiet_NaN(), SYNC_STEP), 0);
+        EXPECT_EQ(syncSetKey(track, 9, 1.0f, 4), 0);
+    });
     EXPECT_EQ(countOccurrences(output, "WARNING: Sync key refused on track 'a' row 9"), 2) << output;
     EXPECT_EQ(track->keys.size(), 1u);
 }
@@ -132,7 +132,6 @@ TEST_F(SyncScriptTest, ScriptFunctions) {
 }
 
 TEST_F(SyncScriptTest, WrongArgumentsAreRefusedWithAReason) {
-    setVerbose(1);
     struct Case {
         const char *script;
         const char *expected;
@@ -147,9 +146,8 @@ TEST_F(SyncScriptTest, WrongArgumentsAreRefusedWithAReason) {
          "WARNING: Sync track name '" + std::string(80, 'n') + "...' refused"},
     };
     for (const Case &c : cases) {
-        testing::internal::CaptureStdout();
-        std::string value = scriptValue(c.script);
-        std::string output = testing::internal::GetCapturedStdout();
+        std::string value{};
+        std::string output = logOf([&] { value = scriptValue(c.script); });
         if (c.expected[0] != '\0') {
             EXPECT_EQ(value, c.expected) << c.script;
         }

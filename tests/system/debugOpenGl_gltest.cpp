@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "system/debug/debugOpenGl.h"
 
 namespace {
@@ -15,7 +16,7 @@ class OpenGlErrorTest : public GlWindowTest {
         }
         setVerbose(0);
     }
-    // Reads and prints the pending error; returns the log.
+    // Reads and prints the pending error; returns what standard output shows, location lines included.
     std::string printPending() {
         testing::internal::CaptureStdout();
         checkOpenGlErrors();
@@ -59,9 +60,7 @@ TEST_F(OpenGlErrorTest, SameErrorTwiceIsNewThenKnown) {
 
     glEnable(0xFFFF);
     EXPECT_EQ(checkOpenGlErrors(), 2);
-    testing::internal::CaptureStdout();
-    printOpenGlErrors();
-    log = testing::internal::GetCapturedStdout();
+    log = logOf([&] { printOpenGlErrors(); });
     EXPECT_EQ(log, "ERROR: OpenGL Error: invalid enumerant\n");
 
     glEnable(0xFFFF);

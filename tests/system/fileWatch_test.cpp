@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/fileWatch.h"
@@ -254,12 +255,10 @@ TEST_F(FileWatchTest, AFolderThatCannotBeWatchedIsLookedAtOnEveryCheck) {
     writeFile(folder, "a file where a folder was expected");
     std::string path = folder + "/fade.js";
     FileStamp stamp = {};
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(isFileModified(path.c_str(), &stamp), -1);
-    EXPECT_EQ(isFileModified(path.c_str(), &stamp), -1);
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    std::string log = logOf([&] {
+        EXPECT_EQ(isFileModified(path.c_str(), &stamp), -1);
+        EXPECT_EQ(isFileModified(path.c_str(), &stamp), -1);
+    });
     std::string warning = "WARNING: Cannot watch folder '" + folder +
                           "' (Not a directory): its files are looked at on every check";
     EXPECT_EQ(countOccurrences(log, warning), 1) << log;
@@ -288,15 +287,13 @@ TEST_F(FileWatchTest, WithoutNotificationEveryCheckLooksAtTheFile) {
     close(lowestFree);
 
     FileStamp stamp = {};
-    setVerbose(1);
-    testing::internal::CaptureStdout();
+    LogCapture capture;
     struct rlimit none = limit;
     none.rlim_cur = static_cast<rlim_t>(lowestFree);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
     int first = isFileModified(path.c_str(), &stamp);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    std::string log = capture.take();
 
     EXPECT_EQ(first, 1);
     EXPECT_NE(log.find("WARNING: No file notification (Too many open files): watched files are looked at "

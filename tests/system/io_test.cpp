@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -47,11 +48,8 @@ class IoTest : public ::testing::Test {
     }
     // Resolves the name with the verbose log captured into log.
     std::string resolve(const char *name, std::string *log = nullptr) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        const char *path = getFilePath(name);
-        std::string output = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        const char *path{};
+        std::string output = logOf([&] { path = getFilePath(name); });
         if (log) {
             *log = output;
         }
@@ -72,21 +70,15 @@ TEST_F(IoTest, StartPathIsTheProgramDirectory) {
         {NULL, ""},
     };
     for (const auto &c : cases) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        setStartPath(c.program);
-        std::string output = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        std::string output = logOf([&] { setStartPath(c.program); });
         EXPECT_STREQ(getStartPath(), c.startPath);
-        EXPECT_NE(output.find(std::string("\nStart path: '") + c.startPath + "'\n"), std::string::npos) << output;
+        EXPECT_TRUE(hasLogLine(output, std::string("Start path: '") + c.startPath + "'")) << output;
     }
 }
 
 TEST_F(IoTest, TooLongStartPathStaysEmpty) {
     std::string program = "/" + std::string(3000, 'd') + "/velmora";
-    testing::internal::CaptureStdout();
-    setStartPath(program.c_str());
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = logOf([&] { setStartPath(program.c_str()); });
     EXPECT_STREQ(getStartPath(), "");
     EXPECT_NE(output.find("ERROR: Start path of '"), std::string::npos) << output;
 }
@@ -96,11 +88,8 @@ TEST_F(IoTest, ExistingNameIsReturnedUnchanged) {
     writeFile(work + "/data/js/engine.js", "x");
     for (const char *name : {"effect.js", "data/js/engine.js"}) {
         std::string log;
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        const char *path = getFilePath(name);
-        log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        const char *path{};
+        log = logOf([&] { path = getFilePath(name); });
         EXPECT_EQ(path, name);
         EXPECT_EQ(log, "");
     }
@@ -136,7 +125,7 @@ TEST_F(IoTest, BuiltPaths) {
         std::string log;
         EXPECT_EQ(resolve(c.name, &log), bin + c.expected);
         if (c.warning) {
-            EXPECT_NE(log.find(std::string("\n") + c.warning + "\n"), std::string::npos) << log;
+            EXPECT_TRUE(hasLogLine(log, c.warning)) << log;
         } else {
             EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
         }
@@ -163,9 +152,8 @@ TEST_F(IoTest, JpgAndBmpFallBackToPng) {
         std::string built = std::string(name).find("tile") != std::string::npos ? bin + "data/tile.bmp"
                                                                                   : bin + "data/pic.jpg";
         EXPECT_EQ(path, built.substr(0, built.size() - 4) + ".png");
-        EXPECT_NE(log.find("\nWARNING: Image file type not supported for '" + built +
-                           "'. Searching for PNG instead.\n"),
-                  std::string::npos)
+        EXPECT_TRUE(hasLogLine(log, "WARNING: Image file type not supported for '" + built +
+                                        "'. Searching for PNG instead."))
             << log;
         EXPECT_EQ(log.find("Couldn't find"), std::string::npos) << log;
     }
@@ -175,7 +163,7 @@ TEST_F(IoTest, MissingImageWithoutPngIsReportedByTheCallersName) {
     std::string log;
     EXPECT_EQ(resolve("data/gone.jpg", &log), bin + "data/gone.png");
     EXPECT_NE(log.find("Searching for PNG instead."), std::string::npos) << log;
-    EXPECT_NE(log.find("\nWARNING: Couldn't find file 'data/gone.jpg'!\n"), std::string::npos) << log;
+    EXPECT_TRUE(hasLogLine(log, "WARNING: Couldn't find file 'data/gone.jpg'!")) << log;
 }
 
 TEST_F(IoTest, OtherExtensionsAreNotRedirected) {
@@ -186,9 +174,8 @@ TEST_F(IoTest, OtherExtensionsAreNotRedirected) {
 
 TEST_F(IoTest, BackslashNameIsAnErrorAndComesBackUnchanged) {
     const char *name = "data\\images\\logo.png";
-    testing::internal::CaptureStdout();
-    const char *path = getFilePath(name);
-    std::string output = testing::internal::GetCapturedStdout();
+    const char *path{};
+    std::string output = logOf([&] { path = getFilePath(name); });
     EXPECT_EQ(path, name);
     EXPECT_EQ(output, "ERROR: File path must not contains backslashes!\n");
     EXPECT_EQ(memoryGetGeneralCount(), 0u);
@@ -204,9 +191,8 @@ TEST_F(IoTest, NullNameGivesNull) { EXPECT_EQ(getFilePath(NULL), nullptr); }
 
 TEST_F(IoTest, TooLongNameIsAnErrorAndComesBackUnchanged) {
     std::string name = "data/" + std::string(2100, 'n') + ".js";
-    testing::internal::CaptureStdout();
-    const char *path = getFilePath(name.c_str());
-    std::string output = testing::internal::GetCapturedStdout();
+    const char *path{};
+    std::string output = logOf([&] { path = getFilePath(name.c_str()); });
     EXPECT_EQ(path, name.c_str());
     EXPECT_NE(output.find("ERROR: File path for '"), std::string::npos);
     EXPECT_EQ(memoryGetGeneralCount(), 0u);
@@ -221,14 +207,12 @@ TEST_F(IoTest, ResolvedPathIsRegisteredWithItsExactSize) {
 
 TEST_F(IoTest, ResolvingTheSameNameAgainDoesNotGrowTheRegistry) {
     std::string firstLog;
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    const char *first = getFilePath("missing.png");
-    for (int i = 0; i < 999; i++) {
-        EXPECT_EQ(getFilePath("missing.png"), first);
-    }
-    std::string output = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    std::string output = logOf([&] {
+        const char *first = getFilePath("missing.png");
+        for (int i = 0; i < 999; i++) {
+            EXPECT_EQ(getFilePath("missing.png"), first);
+        }
+    });
     EXPECT_EQ(memoryGetGeneralCount(), 1u);
     // The lookup and its warning still happen every time.
     EXPECT_EQ(countOccurrences(output, "WARNING: Couldn't find file 'missing.png'!"), 1000);

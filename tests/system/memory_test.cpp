@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -54,13 +55,12 @@ bool allZero(const void *record, size_t size) {
 }
 
 TEST_F(MemoryTest, InitAndDeinitLog) {
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    memoryInit();
-    memoryDeinit();
-    std::string output = testing::internal::GetCapturedStdout();
-    size_t init = output.find("\nInitializing memory\n");
-    size_t deinit = output.find("\nDeinitializing memory\n");
+    std::string output = logOf([&] {
+        memoryInit();
+        memoryDeinit();
+    });
+    size_t init = ("\n" + output).find("\nInitializing memory\n");
+    size_t deinit = ("\n" + output).find("\nDeinitializing memory\n");
     EXPECT_NE(init, std::string::npos) << output;
     EXPECT_NE(deinit, std::string::npos) << output;
     EXPECT_LT(init, deinit);

@@ -9,38 +9,29 @@
 #include <utility>
 #include <vector>
 
+#include "support/fakeClock.h"
+#include "support/logCapture.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/timer/timer.h"
 
 namespace {
 
-unsigned int ticks = 0;
-unsigned int tickSource() { return ticks; }
-
 // The clock on a tick counter the test moves; the demo starts 100 s after the counter.
 class TimerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ticks = 100000;
-        timerSetTickSource(tickSource);
-        timerReset();
-        setVerbose(0);
-    }
-    void TearDown() override {
-        setVerbose(0);
-        timerReset();
-        timerSetTickSource(NULL);
-    }
+    void SetUp() override { setVerbose(0); }
+    void TearDown() override { setVerbose(0); }
     void startAt(float length) {
-        ticks = 100000;
+        fakeClock.set(100000);
         timerStart(length);
         timerUpdate();
     }
     // Moves the counter to the demo time (in milliseconds since the start) and updates.
     void updateAt(unsigned int demoMilliseconds) {
-        ticks = 100000 + demoMilliseconds;
+        fakeClock.set(100000 + demoMilliseconds);
         timerUpdate();
     }
+    FakeClock fakeClock{100000};
 };
 
 struct TimeTextCase {
@@ -68,17 +59,14 @@ const TimeTextCase timeTextCases[] = {
 };
 
 TEST_F(TimerTest, ConvertTimeToSeconds) {
-    setVerbose(1);
     for (const TimeTextCase &c : timeTextCases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
-        testing::internal::CaptureStdout();
-        float seconds = convertTimeToSeconds(c.text);
-        std::string output = testing::internal::GetCapturedStdout();
+        float seconds{};
+        std::string output = logOf([&] { seconds = convertTimeToSeconds(c.text); });
         EXPECT_FLOAT_EQ(seconds, c.seconds);
         if (c.logsFailure) {
-            std::string expected = std::string("\nFunction convertTimeToSeconds(%s) failed: time \"") + c.text +
-                                   "\" is not in format %d:%d.%d\n";
-            EXPECT_NE(output.find(expected), std::string::npos) << output;
+            EXPECT_EQ(output, std::string("Function convertTimeToSeconds(%s) failed: time \"") + c.text +
+                                  "\" is not in format %d:%d.%d\n");
         } else {
             EXPECT_EQ(output, "");
         }
@@ -106,7 +94,7 @@ TEST_F(TimerTest, StartMakesTheCurrentTickDemoTimeZero) {
 
 TEST_F(TimerTest, GetTimeDoesNotUpdate) {
     startAt(10);
-    ticks += 3000;
+    fakeClock.advance(3000);
     EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
 }
 
@@ -150,20 +138,15 @@ TEST_F(TimerTest, PauseFreezesAndResumesFromThePauseTime) {
     startAt(-1);
     updateAt(12000);
     std::string output;
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    timerPause();
-    output = testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find("\nDemo paused.\n"), std::string::npos) << output;
+    output = logOf([&] { timerPause(); });
+    EXPECT_TRUE(hasLogLine(output, "Demo paused.")) << output;
     EXPECT_EQ(timerIsPaused(), 1);
 
     updateAt(17000);
     EXPECT_FLOAT_EQ(timerGetTime(), 12.0f);
 
-    testing::internal::CaptureStdout();
-    timerPause();
-    output = testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find("\nDemo unpaused.\n"), std::string::npos) << output;
+    output = logOf([&] { timerPause(); });
+    EXPECT_TRUE(hasLogLine(output, "Demo unpaused.")) << output;
     EXPECT_EQ(timerIsPaused(), 0);
     EXPECT_FLOAT_EQ(timerGetTime(), 12.0f);
 
@@ -234,7 +217,7 @@ TEST_F(TimerTest, HugeSeekFormatsWithoutOverflow) {
 
 TEST_F(TimerTest, WaitFrameBringsTheTimeUpToDate) {
     startAt(-1);
-    ticks = 100000 + 7000;
+    fakeClock.set(100000 + 7000);
     timerWaitFrame();
     EXPECT_FLOAT_EQ(timerGetTime(), 7.0f);
 }
@@ -257,15 +240,15 @@ TEST_F(TimerTest, RealTicksAdvance) {
 // A time read before the start, such as a song played while loading, is not demo time: the clock
 // starts at 0, and a seek below zero right after the start lands on 0 without holding the clock there.
 TEST_F(TimerTest, StartReadsZeroAfterATimeReadBeforeIt) {
-    ticks = 100000;
+    fakeClock.set(100000);
     timerUpdate();
     EXPECT_FLOAT_EQ(timerGetTime(), 100.0f);
-    ticks = 103300;
+    fakeClock.set(103300);
     timerStart(-1);
     EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
     timerSeek(-1.0f);
     EXPECT_FLOAT_EQ(timerGetTime(), 0.0f);
-    ticks += 500;
+    fakeClock.advance(500);
     timerUpdate();
     EXPECT_NEAR(timerGetTime(), 0.5f, 0.001f);
 }
@@ -285,7 +268,7 @@ int threadCount() {
     return count;
 }
 
-// SDL's timer subsystem runs a thread that wakes every millisecond; the clock needs only the ticks.
+// SDL's timer subsystem runs a thread that wakes every millisecond; the clock needs only the fakeClock.ticks().
 TEST_F(TimerTest, RealTicksNeedNoTimerThread) {
     timerSetTickSource(NULL);
     timerReset();
@@ -335,7 +318,7 @@ TEST_F(TimerTest, ListenersHearPausesSeeksAndTheFrameRate) {
     }
     timerPause();
     timerSeek(2.5f);
-    ticks += 5000;
+    fakeClock.advance(5000);
     timerPause();
     timerRemoveListener(recordEvent);
     timerSeek(1.0f);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/ui/input/inputSdl.h"
@@ -50,7 +51,7 @@ class InputTest : public GlWindowTest {
   protected:
     void SetUp() override {
         GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
         drainQueue();
@@ -70,15 +71,13 @@ class InputTest : public GlWindowTest {
     }
     // Every command the queue holds now, with the log captured.
     static std::vector<InputCommand> commands(std::string *log) {
-        setVerbose(1);
-        testing::internal::CaptureStdout();
+        LogCapture capture;
         std::vector<InputCommand> found;
         InputCommand command;
         while ((command = inputNextCommand()) != INPUT_NONE) {
             found.push_back(command);
         }
-        *log = testing::internal::GetCapturedStdout();
-        setVerbose(0);
+        *log = capture.take();
         return found;
     }
     static std::vector<InputCommand> commands() {
@@ -114,7 +113,7 @@ TEST_P(ExitEventTest, QuitsAndStaysQuitting) {
     std::string log;
     EXPECT_EQ(commands(&log), Commands{INPUT_QUIT});
     EXPECT_EQ(isUserExit(), 1);
-    EXPECT_EQ(countOccurrences(log, "\nUser requested exit.\n"), 1) << log;
+    EXPECT_EQ(countOccurrences(log, "User requested exit.\n"), 1) << log;
     // Sticky: nothing more is polled or logged.
     pushKey(SDL_KEYDOWN, SDLK_a);
     EXPECT_EQ(commands(&log), Commands{});

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "support/glWindow.h"
+#include "support/testSupport.h"
+#include "support/logCapture.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/font.h"
 #include "system/ui/window/menu.h"
@@ -25,7 +27,7 @@ class MenuFrameTest : public GlWindowTest {
     int windowHeight() const override { return MENU_HEIGHT; }
     void SetUp() override {
         GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
         menuReset();
@@ -160,9 +162,7 @@ TEST_F(MenuFrameTest, BytesWithoutAGlyphDrawNothing) {
 class MenuDrawTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (getenv("DISPLAY") == NULL) {
-            GTEST_SKIP() << "no display: run the GL tests under xvfb-run";
-        }
+        REQUIRE_DISPLAY();
         ASSERT_TRUE(initTestVideo()) << SDL_GetError();
         menuReset();
         setVerbose(0);
@@ -185,12 +185,8 @@ void pushKey(SDLKey symbol) {
 
 TEST_F(MenuDrawTest, ReturnEndsTheMenuAndASecondRunShowsNoFrame) {
     pushKey(SDLK_RETURN);
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(menuDraw(), 1);
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
-    EXPECT_NE(log.find("\nSDL menu initialization...\n"), std::string::npos) << log;
+    std::string log = logOf([&] { EXPECT_EQ(menuDraw(), 1); });
+    EXPECT_TRUE(hasLogLine(log, "SDL menu initialization...")) << log;
     EXPECT_EQ(getMenuComponent(MENU_DEMO)->state, 1);
     EXPECT_EQ(isMenuDone(), 1);
     const SDL_Surface *surface = SDL_GetVideoSurface();

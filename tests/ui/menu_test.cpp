@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/logCapture.h"
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
@@ -138,10 +139,7 @@ TEST_P(MenuModeTest, LeavesOnlySizesTheDisplayOffers) {
     ModeList fullscreen, any;
     SDL_Rect **fullscreenAnswer = fullscreen.answer(c.fullscreenModes);
     SDL_Rect **anyAnswer = any.answer(c.anyModes);
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    setValidMenuScreenModesFrom(fullscreenAnswer, anyAnswer);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { setValidMenuScreenModesFrom(fullscreenAnswer, anyAnswer); });
     EXPECT_EQ(messages(log), c.log) << log;
     EXPECT_EQ(labels(), c.labels);
     for (int i = 0; i < MENU_RESOLUTION_COUNT; i++) {
@@ -415,10 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EventCase> &info) { return info.param.name; });
 
 TEST_F(MenuTest, QuitIsLoggedOncePerDecision) {
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    runFrames({{key(SDL_KEYDOWN, SDLK_ESCAPE), motion(5, 5), key(SDL_KEYUP, SDLK_ESCAPE), quit()}});
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] {
+        runFrames({{key(SDL_KEYDOWN, SDLK_ESCAPE), motion(5, 5), key(SDL_KEYUP, SDLK_ESCAPE), quit()}});
+    });
     EXPECT_EQ(messages(log), std::vector<std::string>{"User requested quit in the menu"}) << log;
 }
 
@@ -465,10 +462,7 @@ TEST_P(MenuResolutionTest, ReadsTheSelectedLabel) {
     }
     int width = 800;
     int height = 600;
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(getMenuResolution(&width, &height), c.ok);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = logOf([&] { EXPECT_EQ(getMenuResolution(&width, &height), c.ok); });
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
     if (c.warning != NULL) {
@@ -518,12 +512,11 @@ TEST_F(MenuScriptTest, SelectAndRelabelResolutionEntries) {
 }
 
 TEST_F(MenuScriptTest, NumbersOutsideTheEntriesAreLoggedAndChangeNothing) {
-    setVerbose(1);
     for (const char *number : {"4", "7", "-1", "-2147483649", "4294967296"}) {
         SCOPED_TRACE(number);
-        testing::internal::CaptureStdout();
-        scriptValue(std::string("setMenuComponentSelected(") + number + "); setMenuResolution(" + number + ", 'x');");
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string log = logOf([&] {
+            scriptValue(std::string("setMenuComponentSelected(") + number + "); setMenuResolution(" + number + ", 'x');");
+        });
         std::vector<std::string> lines = messages(log);
         ASSERT_EQ(lines.size(), 2u) << log;
         EXPECT_EQ(lines[0].rfind("WARNING: setMenuComponentSelected: there is no resolution entry ", 0), 0u) << log;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/demoFolder.h"
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -39,19 +41,15 @@ static int rowsDifferingFrom(int y0, int y1, int r, int g, int b) {
 
 // The clear colour is blue; the effect draws a red square at (100..200, 300..400) and throws
 // after it unless told otherwise.
-class OverlayTest : public GlWindowTest {
+class OverlayTest : public ScreenAreaGlTest {
   protected:
     int windowWidth() const override { return WIDTH; }
     int windowHeight() const override { return HEIGHT; }
+    double screenAreaRatio() const override { return 4.0 / 3.0; }
     void SetUp() override {
-        GlWindowTest::SetUp();
-        if (IsSkipped())
+        ScreenAreaGlTest::SetUp();
+        if (setUpEnded())
             return;
-        windowResetSettings();
-        setWindowDimensions(WIDTH, HEIGHT);
-        setWindowScreenAreaAspectRatio(4, 3);
-        setScreenAreaPosition(0, 0);
-        setCameraDefaults();
         playerReset();
         overlayReset();
         overlayInit();
@@ -60,32 +58,25 @@ class OverlayTest : public GlWindowTest {
         if (jsGetContext() == NULL) {
             ASSERT_EQ(jsInit(), 0);
         }
-        directory = makeTempDir();
-        ASSERT_NE(getcwd(previousDirectory, sizeof(previousDirectory)), nullptr);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
-        setStartPath((directory + "/velmora").c_str());
+        ASSERT_TRUE(demo.enter());
         memoryInit();
         timerSetTickSource(NULL);
         timerReset();
         timerStart(-1);
         timerUpdate();
-        writeFile(directory + "/data/js/engine.js",
-                  "function processDemoScript() { setClearColor(0, 0, 1, 1); }\n"
+        demo.engine("function processDemoScript() { setClearColor(0, 0, 1, 1); }\n"
                   "function processPlayer() { addPlayerEffect('Square', 'data/square.js');"
                   " addPlayerScene(undefined, 'square', 'Square', '0:00', '9:00'); }\n");
         writeEffect(true);
     }
     void TearDown() override {
-        setVerbose(0);
         playerReset();
         overlayReset();
         timerReset();
-        if (previousDirectory[0] != '\0') {
-            EXPECT_EQ(chdir(previousDirectory), 0);
-        }
+        ScreenAreaGlTest::TearDown();
     }
     void writeEffect(bool throws) {
-        writeFile(directory + "/data/square.js",
+        demo.write("data/square.js",
                   std::string("function Square() { this.run = function() {"
                               " perspective2dBegin(800, 600); glColor4f(1, 0, 0, 1);"
                               " glBegin(GL_QUADS); glVertex3f(100, 300, 0); glVertex3f(200, 300, 0);"
@@ -93,10 +84,10 @@ class OverlayTest : public GlWindowTest {
                       (throws ? " throw new Error('square broke');" : "") + " }; }");
     }
     std::string frames(int count) {
-        testing::internal::CaptureStdout();
-        for (int i = 0; i < count; i++)
-            playerRefresh();
-        return testing::internal::GetCapturedStdout();
+        return logOf([&] {
+            for (int i = 0; i < count; i++)
+                playerRefresh();
+        });
     }
     // Everything outside the bottom panel is the scene's own picture.
     void expectSceneUntouched() {
@@ -104,8 +95,7 @@ class OverlayTest : public GlWindowTest {
         EXPECT_TRUE(pixelNear(copiedFramePixel(600, 500), 0, 0, 255)) << copiedFramePixel(600, 500);
         EXPECT_EQ(rowsDifferingFrom(200, 300, 0, 0, 255), 0);
     }
-    std::string directory;
-    char previousDirectory[4096] = "";
+    DemoFolder demo;
 };
 
 TEST_F(OverlayTest, ThrowingEffectPutsItsErrorOnAPanelAtTheBottomInToolMode) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "support/logCapture.h"
+
 #include "system/debug/debugOpenGl.h"
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
@@ -82,12 +84,8 @@ class BadAspectRatioTest : public ::testing::TestWithParam<BadRatioCase> {};
 TEST_P(BadAspectRatioTest, KeepsTheRatioInForceWithAWarning) {
     const BadRatioCase &c = GetParam();
     windowResetSettings();
-    setVerbose(1);
     setWindowScreenAreaAspectRatio(4, 3);
-    testing::internal::CaptureStdout();
-    setWindowScreenAreaAspectRatio(c.a, c.b);
-    std::string output = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    std::string output = logOf([&] { setWindowScreenAreaAspectRatio(c.a, c.b); });
     EXPECT_NE(output.find("WARNING: Invalid screen area aspect ratio"), std::string::npos) << output;
     EXPECT_NE(output.find("keeping 1.33"), std::string::npos) << output;
     EXPECT_EQ(getWindowScreenAreaAspectRatio(), 4.0 / 3.0);

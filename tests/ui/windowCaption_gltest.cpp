@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/fakeClock.h"
 #include "support/glWindow.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/timer/timer.h"
@@ -11,39 +12,31 @@
 
 namespace {
 
-unsigned int captionTicks = 0;
-unsigned int captionTickSource() { return captionTicks; }
-
 // The caption following the clock on a tick counter the test moves, in a real window whose caption
 // SDL reports back.
 class TimerCaptionTest : public GlWindowTest {
   protected:
     void SetUp() override {
         GlWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
+        if (setUpEnded()) {
             return;
         }
-        captionTicks = 100000;
-        timerSetTickSource(captionTickSource);
-        timerReset();
         timerAddListener(windowFollowClock);
         windowSetTitle("Velmora");
     }
     void TearDown() override {
         timerRemoveListener(windowFollowClock);
         setVerbose(0);
-        timerReset();
-        timerSetTickSource(NULL);
         windowResetSettings();
     }
     void startAt(float length) {
-        captionTicks = 100000;
+        fakeClock.set(100000);
         timerStart(length);
         timerUpdate();
     }
     // Moves the counter to the demo time (in milliseconds since the start) and updates.
     void updateAt(unsigned int demoMilliseconds) {
-        captionTicks = 100000 + demoMilliseconds;
+        fakeClock.set(100000 + demoMilliseconds);
         timerUpdate();
     }
     static std::string caption() {
@@ -51,6 +44,7 @@ class TimerCaptionTest : public GlWindowTest {
         SDL_WM_GetCaption(&title, NULL);
         return title ? title : "";
     }
+    FakeClock fakeClock{100000};
 };
 
 // 65 s into a 3:20 demo at 60 frames per second.

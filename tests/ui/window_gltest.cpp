@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/glWindow.h"
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/extensions/gl/gl.h"
@@ -20,9 +21,7 @@
 class EngineWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (getenv("DISPLAY") == NULL) {
-            GTEST_SKIP() << "no display: run the GL tests under xvfb-run";
-        }
+        REQUIRE_DISPLAY();
         // The engine's SDL_Init then finds video up; it has no retry of its own for a display
         // that refuses a connection now and then.
         ASSERT_TRUE(initTestVideo()) << SDL_GetError();
@@ -42,10 +41,8 @@ class EngineWindowTest : public ::testing::Test {
     std::string openWindow(int width, int height, double a, double b) {
         setWindowDimensions(width, height);
         setWindowScreenAreaAspectRatio(a, b);
-        setVerbose(1);
-        testing::internal::CaptureStdout();
-        int initialised = windowInit();
-        std::string output = testing::internal::GetCapturedStdout();
+        int initialised{};
+        std::string output = logOf([&] { initialised = windowInit(); });
         EXPECT_EQ(initialised, 1) << output;
         setVerbose(0);
         EXPECT_EQ(windowSetVideoMode(), 1) << SDL_GetError();
@@ -97,10 +94,10 @@ static void expectWhite(int x, int y) {
 
 TEST_F(EngineWindowTest, LetterboxBarsAboveAndBelow) {
     std::string log = openWindow(640, 480, 16, 9);
-    EXPECT_NE(log.find("\nWindow dimensions: 640x480\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\nScreen dimensions: 1280x720\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\nScreen aspect: 1.78\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\nScreen area: x:0, y:60, w:640, h:360\n"), std::string::npos) << log;
+    EXPECT_TRUE(hasLogLine(log, "Window dimensions: 640x480")) << log;
+    EXPECT_TRUE(hasLogLine(log, "Screen dimensions: 1280x720")) << log;
+    EXPECT_TRUE(hasLogLine(log, "Screen aspect: 1.78")) << log;
+    EXPECT_TRUE(hasLogLine(log, "Screen area: x:0, y:60, w:640, h:360")) << log;
     EXPECT_EQ(log.find("funky"), std::string::npos) << log;
     EXPECT_EQ(getScreenAreaX(), 0);
     EXPECT_EQ(getScreenAreaY(), 60);
@@ -119,7 +116,7 @@ TEST_F(EngineWindowTest, LetterboxBarsAboveAndBelow) {
 TEST_F(EngineWindowTest, PillarboxBarsLeftAndRightWithTheOddPixelOnTheRight) {
     // 400 * 16 / 9 = 711.1: 89 pixels left over, 44 left and 45 right.
     std::string log = openWindow(800, 400, 16, 9);
-    EXPECT_NE(log.find("\nScreen area: x:44, y:0, w:711, h:400\n"), std::string::npos) << log;
+    EXPECT_TRUE(hasLogLine(log, "Screen area: x:44, y:0, w:711, h:400")) << log;
     EXPECT_EQ(SDL_GetVideoSurface()->w, 800);
     EXPECT_EQ(SDL_GetVideoSurface()->h, 400);
 
@@ -136,9 +133,9 @@ TEST_F(EngineWindowTest, PillarboxBarsLeftAndRightWithTheOddPixelOnTheRight) {
 
 TEST_F(EngineWindowTest, TallRatioWarnsAndCarriesOn) {
     std::string log = openWindow(640, 480, 1, 2);
-    EXPECT_NE(log.find("\nWARNING: Aspect ratio is funky!\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\nScreen aspect: 0.50\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\nScreen area: x:200, y:0, w:240, h:480\n"), std::string::npos) << log;
+    EXPECT_TRUE(hasLogLine(log, "WARNING: Aspect ratio is funky!")) << log;
+    EXPECT_TRUE(hasLogLine(log, "Screen aspect: 0.50")) << log;
+    EXPECT_TRUE(hasLogLine(log, "Screen area: x:200, y:0, w:240, h:480")) << log;
     // The warning comes before the dimension lines.
     EXPECT_LT(log.find("funky"), log.find("Window dimensions"));
     drawViewportQuad();
@@ -213,12 +210,8 @@ TEST_F(EngineWindowTest, CaptionBeforeAnyWindowIsOnlyStored) {
 
 TEST_F(EngineWindowTest, DeinitLogsAndClosesTheWindow) {
     openWindow(320, 240, 4, 3);
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    windowDeinit();
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
-    EXPECT_NE(log.find("\nDeinitializing window\n"), std::string::npos) << log;
+    std::string log = logOf([&] { windowDeinit(); });
+    EXPECT_TRUE(hasLogLine(log, "Deinitializing window")) << log;
     EXPECT_EQ(windowIsOpen(), 0);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
@@ -227,11 +220,7 @@ TEST_F(EngineWindowTest, DeinitLogsAndClosesTheWindow) {
 class CapabilityReportTest : public GlWindowTest {};
 
 static std::string captureCapabilityReport() {
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    openGlExtensionsInit();
-    std::string output = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    std::string output = logOf([&] { openGlExtensionsInit(); });
     return output;
 }
 
@@ -366,9 +355,7 @@ static void reportWithHiddenExtensions(const HiddenExtensionsCase &c) {
 }
 
 TEST(CapabilityReportDriver, MissingExtensionsAreNamedWholeWithTheirFeatureMessages) {
-    if (getenv("DISPLAY") == NULL) {
-        GTEST_SKIP() << "no display: run the GL tests under xvfb-run";
-    }
+    REQUIRE_DISPLAY();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const HiddenExtensionsCase &c : hiddenExtensionsCases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + c.value);

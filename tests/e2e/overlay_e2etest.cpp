@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/demoFolder.h"
 #include "support/demoRun.h"
 #include "support/testSupport.h"
 
@@ -12,30 +13,21 @@
 
 namespace {
 
-#define REQUIRE_DISPLAY()                                                                        \
-    do {                                                                                         \
-        if (getenv("DISPLAY") == NULL)                                                           \
-            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
-    } while (0)
-
 const int WIDTH = 640;
 const int HEIGHT = 360;
 
-struct OverlayDemo {
-    std::string path;
+struct OverlayDemo : DemoFolder {
     OverlayDemo() {
-        path = makeTempDir();
-        writeFile(path + "/data/js/engine.js",
-                  "function processDemoScript() { setPlaylistLength('N/A'); setClearColor(0, 0, 1, 1); }\n"
-                  "function processPlayer() { addPlayerEffect('Broken', 'data/js/Broken.js');"
-                  " addPlayerScene(undefined, 'broken', 'Broken', '0:00', '#9:00'); }\n");
+        engine("function processDemoScript() { setPlaylistLength('N/A'); setClearColor(0, 0, 1, 1); }\n"
+               "function processPlayer() { addPlayerEffect('Broken', 'data/js/Broken.js');"
+               " addPlayerScene(undefined, 'broken', 'Broken', '0:00', '#9:00'); }\n");
         writeEffect(true);
     }
     void writeEffect(bool throws) {
-        writeFile(path + "/data/js/Broken.js",
-                  std::string("function Broken() { this.run = function() { if (!this.said) { this.said = true;"
-                              " debugPrint('broken runs " + std::string(throws ? "badly" : "well") + "'); }") +
-                      (throws ? " throw new Error('broken on purpose');" : "") + " }; }\n");
+        effect("Broken", std::string("this.run = function() { if (!this.said) { this.said = true;"
+                                     " debugPrint('broken runs ") +
+                             (throws ? "badly" : "well") + "'); }" +
+                             (throws ? " throw new Error('broken on purpose');" : "") + " };");
     }
 };
 
@@ -59,7 +51,7 @@ bool isClearColour(DemoProcess &process, int x, int y, bool expected) {
 TEST(OverlayEndToEnd, ErrorPanelAndStatusInToolModeClearedByAFixedEffect) {
     REQUIRE_DISPLAY();
     OverlayDemo demo;
-    DemoProcess process(demo.path, arguments(true));
+    DemoProcess process(demo.path(), arguments(true));
     ASSERT_TRUE(process.waitForOutput("broken on purpose")) << process.output();
     EXPECT_FALSE(isClearColour(process, 2, HEIGHT - 3, false)) << "no error panel at the bottom";
     EXPECT_TRUE(isClearColour(process, WIDTH / 2, HEIGHT / 2, true)) << "the frame above the panel changed";
@@ -80,7 +72,7 @@ TEST(OverlayEndToEnd, ErrorPanelAndStatusInToolModeClearedByAFixedEffect) {
 TEST(OverlayEndToEnd, NothingIsDrawnWithoutToolMode) {
     REQUIRE_DISPLAY();
     OverlayDemo demo;
-    DemoProcess process(demo.path, arguments(false));
+    DemoProcess process(demo.path(), arguments(false));
     ASSERT_TRUE(process.waitForOutput("broken on purpose")) << process.output();
     ASSERT_TRUE(process.sendKeys("F1"));
     for (int i = 0; i < 5; i++)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/demoFolder.h"
 #include "support/demoRun.h"
 #include "support/testSupport.h"
 
@@ -12,33 +13,20 @@
 static const std::vector<std::string> arguments = {"--noMenu", "--verbose", "--muteSound", "--resolution",
                                                    "640x360"};
 
-#define REQUIRE_DISPLAY()                                                                        \
-    do {                                                                                         \
-        if (getenv("DISPLAY") == NULL)                                                           \
-            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
-    } while (0)
-
 // A demo of the length whose one effect writes a title with bytes above 127 and reports its
 // width on its first frame.
 static std::string textDemo(const std::string &length) {
-    std::string path = makeTempDir();
-    writeFile(path + "/data/js/engine.js",
-              "function processDemoScript() { setPlaylistLength('" + length + "'); }\n"
-              "function processPlayer() {\n"
-              "  addPlayerEffect('Title', 'data/js/Title.js');\n"
-              "  addPlayerScene(undefined, 'title', 'Title', '0:00', '#99:00');\n"
-              "}\n");
-    writeFile(path + "/data/js/Title.js",
-              "function Title() {\n"
-              "  this.run = function() {\n"
-              "    setTextDefaults(); setTextSize(2, 2); alignTextCenter(1);\n"
-              "    setDrawTextString('Velmora \\u00e9\\nline two');\n"
-              "    if (!this.seen) { this.seen = true; debugPrint('title width ' + getTextStringWidth()); }\n"
-              "    drawText2d();\n"
-              "    setTextRotation(0, 30, 0); setTextPosition(0, 0, -5); drawText3d();\n"
-              "  };\n"
-              "}\n");
-    return path;
+    DemoFolder demo(length, "addPlayerEffect('Title', 'data/js/Title.js');"
+                            "addPlayerScene(undefined, 'title', 'Title', '0:00', '#99:00');");
+    demo.effect("Title",
+                "  this.run = function() {\n"
+                "    setTextDefaults(); setTextSize(2, 2); alignTextCenter(1);\n"
+                "    setDrawTextString('Velmora \\u00e9\\nline two');\n"
+                "    if (!this.seen) { this.seen = true; debugPrint('title width ' + getTextStringWidth()); }\n"
+                "    drawText2d();\n"
+                "    setTextRotation(0, 30, 0); setTextPosition(0, 0, -5); drawText3d();\n"
+                "  };");
+    return demo.path();
 }
 
 TEST(FontEndToEnd, TextIsMeasuredAndDrawnWithoutWarnings) {

@@ -20,10 +20,8 @@ namespace {
 
 #define REQUIRE_DISPLAY_AND_SOX()                                                                \
     do {                                                                                         \
-        if (getenv("DISPLAY") == NULL)                                                           \
-            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
-        if (!haveSox())                                                                          \
-            GTEST_SKIP() << "sox not found: the analysis tests make their song with sox";        \
+        REQUIRE_DISPLAY();                                                                       \
+        REQUIRE_PROGRAM("sox", "sox");                                                           \
     } while (0)
 
 // Logs, every frame, the demo time, the strongest of 32 bands, its magnitude and the level.
@@ -67,7 +65,7 @@ std::vector<Frame> probedFrames(const std::string &log) {
     return frames;
 }
 
-class AnalysisDemo : public ::testing::Test {
+class SlowAnalysisDemo : public ::testing::Test {
   protected:
     void SetUp() override {
         REQUIRE_DISPLAY_AND_SOX();
@@ -122,7 +120,7 @@ void expectTonesFollowTheClock(const std::vector<Frame> &frames, double firstTim
     EXPECT_GT(checked, 3);
 }
 
-TEST_F(AnalysisDemo, SpectrumFollowsTheClockPlayingMutedAndAfterASeekWithTheSameNumbers) {
+TEST_F(SlowAnalysisDemo, SpectrumFollowsTheClockPlayingMutedAndAfterASeekWithTheSameNumbers) {
     writeEngine("data/music/tone.ogg");
     DemoResult playing = run({});
     DemoResult muted = run({"--muteSound"});
@@ -153,7 +151,7 @@ TEST_F(AnalysisDemo, SpectrumFollowsTheClockPlayingMutedAndAfterASeekWithTheSame
     EXPECT_GT(shared, 0);
 }
 
-TEST_F(AnalysisDemo, TrackerModuleGivesZerosAndOneWarning) {
+TEST_F(SlowAnalysisDemo, TrackerModuleGivesZerosAndOneWarning) {
     SKIP_WITHOUT_TESTDATA();
     std::filesystem::copy_file(testDataPath("music/openmpt_test.xm"), path + "/data/music/song.xm");
     writeEngine("data/music/song.xm");
