@@ -424,32 +424,13 @@ TEST_F(Model3dsTest, FacesPastThePointListAreRefusedAtLoad) {
     std::string path = directory + "/bad.3ds";
     ASSERT_TRUE(saveTestFile(file, path));
 
-<<<<<<< HEAD
-    setVerbose(1);
-    testing::internal::CaptureStdout();
-    Object3d *object = loadModel(path);
-    std::string log = testing::internal::GetCapturedStdout();
-    setVerbose(0);
+    Object3d *object = nullptr;
+    std::string log = logOf([&] { object = loadModel(path); });
     EXPECT_EQ(object, nullptr);
     EXPECT_NE(log.find("Loading of 3DS file '" + path + "' failed. It is refused: face 2 of mesh 'Square' names point "
                        "9 of 4."),
               std::string::npos)
         << log;
-=======
-    for (int bufferPath = 0; bufferPath < 2; bufferPath++) {
-        SCOPED_TRACE(bufferPath ? "buffers" : "lists");
-        Object3d *object = loadModel(path);
-        ASSERT_NE(object, nullptr);
-        ASSERT_EQ(object->data.file->meshes->faces, 3u);
-        object->useLighting = 0;
-        setModel3dsDisplayLists(!bufferPath);
-        std::string log = logOf([&] { drawModel(object, 0); });
-        EXPECT_NE(log.find("mesh 'Square': 1 of 3 faces name points past its 4 points and are skipped"),
-                  std::string::npos)
-            << log;
-        EXPECT_TRUE(pixelNear(centre(), 255, 0, 0)) << centre();
-    }
->>>>>>> tests-support
 }
 
 TEST_F(Model3dsTest, LightsPastTheImplementationLimitAreIgnored) {
