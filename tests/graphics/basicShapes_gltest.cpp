@@ -213,3 +213,25 @@ TEST_F(BasicShapeTest, DrawingLeavesTheSwitchesAsItFoundThem) {
     glDisable(GL_COLOR_MATERIAL);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// The colour a lit shape takes as its material is its own: the script's lit drawing after it
+// keeps the material it had.
+TEST_F(BasicShapeTest, LitShapeLeavesTheMaterialAsItFoundIt) {
+    const GLfloat material[4] = {0.1f, 0.2f, 0.3f, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, material);
+    Object3d *ball = scriptShape("ball", "SPHERE");
+    setObjectColor(ball, 1, 0, 0, 1);
+    lightFromTheViewer();
+    draw(ball);
+    for (GLenum parameter : {GL_AMBIENT, GL_DIFFUSE}) {
+        GLfloat after[4] = {};
+        glGetMaterialfv(GL_FRONT, parameter, after);
+        for (int i = 0; i < 4; i++) {
+            EXPECT_FLOAT_EQ(after[i], material[i]) << parameter << " " << i;
+        }
+    }
+    const GLfloat openGlDefault[4] = {0.8f, 0.8f, 0.8f, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, openGlDefault);
+    const GLfloat ambientDefault[4] = {0.2f, 0.2f, 0.2f, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambientDefault);
+}

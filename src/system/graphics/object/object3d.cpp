@@ -324,8 +324,9 @@ void displayObject(Object3d *object, const char *cameraName, double time, int cl
         glDisable(GL_BLEND);
         return;
     }
-    // What the object switches on or off to draw is back as it was afterwards.
-    glPushAttrib(GL_ENABLE_BIT);
+    // What the object switches on or off to draw, and the material its colour or its model
+    // sets, are back as they were afterwards.
+    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
     if (object->type != OBJECT_3DS) {
         chooseShapeLighting(object);
     }

@@ -80,8 +80,9 @@ void setObjectRotation(Object3d *object, float degreesX, float degreesY, float d
 void setObjectColor(Object3d *object, float r, float g, float b, float a);
 
 // Applies the object's transform and colour and draws it. A MATRIX object leaves its transform
-// on the modelview matrix; every other object leaves the matrix and every enable switch as it
-// found them, except blending (off) and depth testing (on). A basic shape drawn under OpenGL
+// on the modelview matrix; every other object leaves the matrix, every enable switch and the
+// lighting state (materials, lights, light model) as it found them, except blending (off) and
+// depth testing (on). A basic shape drawn under OpenGL
 // lighting is lit in its colour (colour material, smooth normals); with useLighting 0 any
 // object is drawn unlit. A record of an unknown type, or of type 0 without a model, draws
 // nothing (logged). Without an object nothing happens (logged).
