@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -174,22 +175,24 @@ TEST_F(BasicShapeTest, LitSphereShadesSmoothlyWithoutBands) {
     EXPECT_GT(readPixel(centre, centre).r, previous + 40) << "brighter in the middle";
 }
 
-// Seen from the side with the light from above, the pole is the brightest part of the sphere:
-// no dark sliver where the rings meet at the pole.
-TEST_F(BasicShapeTest, LitSpherePoleIsBrightFromAbove) {
+// Its pole turned to the viewer and lit from there, the sphere is bright all round the pole:
+// no dark sliver where the rings close in on it.
+TEST_F(BasicShapeTest, LitSphereHasNoDarkSliverAtItsPole) {
     Object3d *ball = scriptShape("ball", "SPHERE");
     setObjectScale(ball, 6, 6, 6);
-    // Turned so that its +z pole points up the screen.
-    setObjectRotation(ball, 90, 0, 0, 1, 0, 0);
-    lightSetPosition(0, 0, 1, 0);
-    lightSetOn(0);
+    setObjectColor(ball, 0.7f, 0.7f, 0.7f, 1);
+    lightFromTheViewer();
     draw(ball);
-    Pixel pole = worldPixel(0, 2.95f);
-    for (float x : {-0.1f, -0.03f, 0.0f, 0.03f, 0.1f}) {
-        Pixel near = worldPixel(x, 2.9f);
-        EXPECT_GT(near.r, 180) << x << ": " << near;
+    const int centre = VIEW_SIZE / 2, reach = static_cast<int>(0.6f * PIXELS_PER_UNIT);
+    const int brightest = readPixel(centre, centre).r;
+    int darkest = 255;
+    for (int y = centre - reach; y <= centre + reach; y++) {
+        for (int x = centre - reach; x <= centre + reach; x++) {
+            darkest = std::min(darkest, readPixel(x, y).r);
+        }
     }
-    EXPECT_GT(pole.r, 180) << pole;
+    EXPECT_GT(brightest, 200);
+    EXPECT_GE(darkest, brightest - 12);
 }
 
 // What a shape switches on to draw lit is off again afterwards, and unlit it does not switch
@@ -235,3 +238,4 @@ TEST_F(BasicShapeTest, LitShapeLeavesTheMaterialAsItFoundIt) {
     const GLfloat ambientDefault[4] = {0.2f, 0.2f, 0.2f, 1};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambientDefault);
 }
+
