@@ -64,19 +64,25 @@ TEST(FontLoadingEndToEnd, TextMeasuredInInitHasTheSizeOfRun) {
     }
 }
 
-// Every start of the player measures its init the same: after a shallow and a deep refresh too.
-TEST(FontLoadingEndToEnd, RefreshesMeasureInitAgain) {
+// Every start of the player measures its init with the font it draws with: a shallow refresh
+// keeps the glyphs (a font picture saved meanwhile is not read yet), a deep one reads it.
+TEST(FontLoadingEndToEnd, RefreshesMeasureInitWithTheFontTheyDrawWith) {
     REQUIRE_DISPLAY();
     std::vector<std::string> toolArguments = arguments;
     toolArguments.push_back("--tool");
-    DemoProcess process(measuringDemo("N/A"), toolArguments);
+    std::string demo = measuringDemo("N/A");
+    DemoProcess process(demo, toolArguments);
     ASSERT_TRUE(process.waitForOutput("\nrun 36x39")) << process.output();
+    RgbImage picture;
+    picture.width = 100;
+    picture.height = 130;
+    picture.pixels.assign(100 * 130 * 3, 255);
+    ASSERT_TRUE(writePng(demo + "/data/font.png", picture));
     ASSERT_TRUE(process.sendKeys("ctrl+5"));
     ASSERT_TRUE(process.waitUntil([](const std::string &out) { return countOccurrences(out, "\ninit 36x39") == 2; }))
         << process.output();
     ASSERT_TRUE(process.sendKeys("shift+ctrl+5"));
-    ASSERT_TRUE(process.waitUntil([](const std::string &out) { return countOccurrences(out, "\ninit 36x39") == 3; }))
-        << process.output();
+    ASSERT_TRUE(process.waitForOutput("\ninit 40x39")) << process.output();
     ASSERT_TRUE(process.sendKeys("Escape"));
     DemoResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 0) << result.output;

@@ -135,17 +135,6 @@ static void setCellSize(const ImageData *picture) {
         picture != NULL ? static_cast<int>(picture->height / FONT_PICTURE_CELLS) : FONT_BUILT_IN_HEIGHT;
 }
 
-// Loading initialises the effects before fontInit builds the glyphs, so text measured in an
-// effect's init is measured with the cell size of the source, read here once.
-static void learnCellSize() {
-    if (font.glyphWidth != 0) {
-        return;
-    }
-    ImageData *picture = loadFontPicture();
-    setCellSize(picture);
-    imageFreeImageData(picture);
-}
-
 static bool glyphsAreLive() {
     for (int index = 0; index < FONT_GLYPH_COUNT; index++) {
         if (liveGlyph(index) == NULL) {
@@ -155,13 +144,29 @@ static bool glyphsAreLive() {
     return true;
 }
 
+// Loading initialises the effects before fontInit builds the glyphs, so text measured in an
+// effect's init is measured with the cell of the glyphs a shallow refresh kept, else with that
+// of the source, read here once.
+static void learnCellSize() {
+    if (font.glyphWidth != 0) {
+        return;
+    }
+    if (glyphsAreLive()) {
+        font.glyphWidth = static_cast<int>(liveGlyph(0)->width);
+        font.glyphHeight = static_cast<int>(liveGlyph(0)->height);
+        return;
+    }
+    ImageData *picture = loadFontPicture();
+    setCellSize(picture);
+    imageFreeImageData(picture);
+}
+
 void fontInit() {
     setTextDefaults();
     // The glyphs of an earlier run are kept as a shallow refresh keeps pictures; only when the
     // registry has let them go (a deep refresh) are they read and uploaded again.
     if (glyphsAreLive()) {
-        font.glyphWidth = static_cast<int>(liveGlyph(0)->width);
-        font.glyphHeight = static_cast<int>(liveGlyph(0)->height);
+        learnCellSize();
         logFontSource();
         return;
     }
