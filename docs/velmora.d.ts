@@ -137,7 +137,7 @@ declare function getSceneName(): string;
 declare function getSceneStartTime(): number;
 /** The current scene's end on the time line, in seconds. */
 declare function getSceneEndTime(): number;
-/** Seconds of a time text such as "1:02.5" (-1 for "N/A", -2 for a malformed text). */
+/** Seconds of a time text: whole minutes, a colon, up to two digits of seconds and an optional fraction ("1:02.5" is 62.5; a leading "#" is skipped: "#0:05" is 5). A bare number counts whole minutes and what follows it is ignored ("2" and "2.5" are 120). "N/A" is -1. Seconds followed by anything but a fraction give -2 ("1:3x" and "1:305" are -2); a text that does not start with a number gives 0 ("soon" is 0). The sign belongs to the minutes alone: "-1:30" is -30 and "-0:05" is 5. */
 declare function convertTimeToSeconds(text: string): number;
 /** Seconds since the current scene started. */
 declare function getSceneTimeFromStart(): number;
@@ -148,7 +148,7 @@ declare function getSceneProgressPercent(): number;
 
 /** The loaded object of that name (its ptr is none when there is none). */
 declare function getObjectFromMemory(name: string): ObjectHandle;
-/** Lights the object with the engine lights (1) or draws it unlit (0). */
+/** Lights the object with the lights that are on (1, the default; a 3DS model with its own lights and materials) or draws it unlit (0), a shape flat in its colour. */
 declare function useObjectLighting(object: EnginePointer | null, flag: number): void;
 /** Draws a 3DS model through its own camera (1) or the engine camera (0). */
 declare function useObjectCamera(object: EnginePointer | null, flag: number): void;
@@ -170,7 +170,7 @@ declare function setObjectCylinderData(name: string, base: number, top: number, 
 declare function setObjectSphereData(name: string, radius: number, slices: number, stacks: number): ObjectHandle;
 /** Makes a unit cube object of that name. */
 declare function setObjectCubeData(name: string): ObjectHandle;
-/** Makes a shape object of a type text ("CUBE", "SPHERE", "CYLINDER", "DISK"). */
+/** The shape object of that name, made at the first call with unit size like the cube: "CUBE", "SPHERE" (diameter 1), "CYLINDER" (diameter 1, from z 0 to 1), "DISK" (diameter 1) or "MATRIX" ("CUSTOM", a transform alone); its ptr is none for any other type text. */
 declare function loadObjectBasicShape(name: string, type: string): ObjectHandle;
 /** Loads a 3DS model (its ptr is none when it cannot be loaded). */
 declare function loadObject(file: string): ObjectHandle;
@@ -259,7 +259,7 @@ declare function setTexturePositionPercent(texture: EnginePointer | null, x: num
 
 // Player and utilities
 
-/** Registers an effect: a .js file defining the constructor of that name, or a shader file. */
+/** Registers an effect: a .js file defining the constructor of that name, or a .fs fragment shader drawn as a full-screen pass with, when it declares them, the uniforms time (demo seconds), resolution (pixels), level and spectrum (the music's loudness and a 32-band 1D texture of it) and progress (0 to 1 in the scene). */
 declare function addPlayerEffect(name: string, file: string): void;
 /** Puts a scene on the time line; the end is a duration, or an absolute time after "#". */
 declare function addPlayerScene(parentName: string | undefined, name: string, effectName: string | undefined, start: string, end: string): void;
@@ -273,9 +273,9 @@ declare function debugPrint(...values: any[]): void;
 declare function readFile(file: string): string | undefined;
 /** Runs a script file of the data folder in the global scope. */
 declare function evalFile(file: string): void;
-/** The width of the screen area in pixels. */
+/** The width of the canvas set by setScreenDimensions (1280 unless set), the units pictures and 2D text are placed in; not the window's or the drawn area's width. */
 declare function getScreenWidth(): number;
-/** The height of the screen area in pixels. */
+/** The height of the canvas set by setScreenDimensions (720 unless set), the units pictures and 2D text are placed in; not the window's or the drawn area's height. */
 declare function getScreenHeight(): number;
 
 // View
@@ -360,6 +360,14 @@ declare function getUniformLocation(name: string): number;
 declare function setUniformFloat(location: number, value: number): void;
 /** Sets an integer (or sampler) uniform of the active program. */
 declare function setUniformInt(location: number, value: number): void;
+/** Sets a vec2 uniform of the active program. */
+declare function setUniformVec2(location: number, x: number, y: number): void;
+/** Sets a vec3 uniform of the active program. */
+declare function setUniformVec3(location: number, x: number, y: number, z: number): void;
+/** Sets a vec4 uniform of the active program. */
+declare function setUniformVec4(location: number, x: number, y: number, z: number, w: number): void;
+/** Sets a mat4 uniform of the active program from 16 numbers in OpenGL's column order (the translation in entries 12 to 14); without an array nothing is set. */
+declare function setUniformMat4(location: number, matrix: ArrayLike<number>): void;
 /** Goes back to the fixed pipeline. */
 declare function disableShaderProgram(): void;
 /** Makes the named program the active one. */

@@ -112,24 +112,25 @@ TEST(SlowTypeScriptCheck, DeclarationsPassTheChecker) {
     EXPECT_EQ(system(command.c_str()), 0) << readWholeFile(output);
 }
 
-// Each example with the editor set-up of docs/jsconfig.json copied into its folder: the
-// declarations check the example's scripts as an author's editor would.
-TEST(SlowTypeScriptCheck, ExamplesCheckAgainstTheDeclarations) {
+// Each example, and the bundled demo, with the editor set-up of docs/jsconfig.json beside its
+// scripts: the declarations check them as an author's editor would.
+TEST(SlowTypeScriptCheck, ExamplesAndTheBundledDemoCheckAgainstTheDeclarations) {
     REQUIRE_PROGRAM("tsc", "node-typescript");
     std::string list = makeTempDir() + "/examples.txt";
     ASSERT_EQ(system(("ls '" + DOCS + "/examples' >'" + list + "'").c_str()), 0);
     std::string names = readWholeFile(list);
-    int checked = 0;
+    std::vector<std::string> demos = {VELMORA_SOURCE_DIR};
     size_t start = 0, end;
     while ((end = names.find('\n', start)) != std::string::npos) {
-        std::string example = names.substr(start, end - start);
+        demos.push_back(DOCS + "/examples/" + names.substr(start, end - start));
         start = end + 1;
-        std::string dir = makeTempDir();
-        std::string command = "cp -r '" + DOCS + "/examples/" + example + "/.' '" + dir + "' && cp '" + DOCS +
-                              "/jsconfig.json' '" + DOCS + "/velmora.d.ts' '" + dir + "' && tsc -p '" + dir +
-                              "/jsconfig.json' >'" + dir + "/tsc.txt' 2>&1";
-        EXPECT_EQ(system(command.c_str()), 0) << example << ":\n" << readWholeFile(dir + "/tsc.txt");
-        checked++;
     }
-    EXPECT_GT(checked, 0);
+    for (const std::string &demo : demos) {
+        std::string dir = makeTempDir();
+        std::string command = "mkdir -p '" + dir + "/data' && cp -r '" + demo + "/data/js' '" + dir + "/data/' && cp '" +
+                              DOCS + "/jsconfig.json' '" + DOCS + "/velmora.d.ts' '" + dir + "' && tsc -p '" + dir +
+                              "/jsconfig.json' >'" + dir + "/tsc.txt' 2>&1";
+        EXPECT_EQ(system(command.c_str()), 0) << demo << ":\n" << readWholeFile(dir + "/tsc.txt");
+    }
+    EXPECT_GT(demos.size(), 1u);
 }

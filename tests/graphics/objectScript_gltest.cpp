@@ -132,23 +132,14 @@ TEST_F(ObjectScriptTest, TypeTextsGiveTheirCodes) {
     }
 }
 
-// An unknown type text is an error, but the record is still made: of type 0, with a quadric
-// and no model, and it draws nothing.
-TEST_F(ObjectScriptTest, UnknownTypeTextMakesARecordThatDrawsNothing) {
+// An unknown type text is an error and makes no record: the handle's ptr is none.
+TEST_F(ObjectScriptTest, UnknownTypeTextIsAnErrorAndAHandleOfNone) {
     testing::internal::CaptureStdout();
-    std::string value = scriptValue("var odd = loadObjectBasicShape('odd', 'cube'); odd.objectTypeString");
+    std::string value =
+        scriptValue("var odd = loadObjectBasicShape('odd', 'cube'); [!odd.ptr, odd.filename, odd.objectTypeString].join()");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Unknown type object type! name:'odd', type:'cube'\n");
-    EXPECT_EQ(value, "cube");
-    Object3d *odd = getObjectFromMemory("odd");
-    ASSERT_NE(odd, nullptr);
-    EXPECT_EQ(odd->type, OBJECT_3DS);
-    EXPECT_NE(odd->data.quadric, nullptr);
-    EXPECT_EQ(odd->data.file, nullptr);
-    viewReset();
-    run("setObjectScale(odd.ptr, 5, 5, 5); displayObject(odd.ptr);");
-    glFinish();
-    EXPECT_TRUE(pixelNear(readPixel(320, 240), 0, 0, 0)) << readPixel(320, 240);
-    EXPECT_NE(log.find("WARNING: Object 'odd' holds no 3DS model, nothing drawn"), std::string::npos) << log;
+    EXPECT_EQ(value, "true,odd,cube");
+    EXPECT_EQ(getObjectFromMemory("odd"), nullptr);
 }
 
 TEST_F(ObjectScriptTest, UnknownNameIsAnErrorAndAHandleOfNone) {

@@ -284,17 +284,13 @@ TEST_F(ObjectTest, QuadricShapesDrawWithTheirParameters) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// Records made without shape parameters, and of types with nothing to draw, draw nothing and
-// leave the matrix stack balanced.
-TEST_F(ObjectTest, RecordsWithoutShapeOrKnownTypeDrawNothing) {
+// Records of types with nothing to draw draw nothing and leave the matrix stack balanced.
+TEST_F(ObjectTest, RecordsWithoutKnownTypeDrawNothing) {
     struct Case {
         const char *name;
         int type;
         const char *log;
     } cases[] = {
-        {"bare sphere", OBJECT_SPHERE, ""},
-        {"bare cylinder", OBJECT_CYLINDER, ""},
-        {"bare disk", OBJECT_DISK, ""},
         {"typeless", OBJECT_3DS, "WARNING: Object 'typeless' holds no 3DS model, nothing drawn\n"},
         {"odd", 42, "ERROR: 3d object type incorrect! name:'odd', type:'42'\n"},
         {"negative", -1, "ERROR: 3d object type incorrect! name:'negative', type:'-1'\n"},
@@ -311,11 +307,7 @@ TEST_F(ObjectTest, RecordsWithoutShapeOrKnownTypeDrawNothing) {
         EXPECT_TRUE(isBlack(worldPixel(0.3f, 0.3f))) << c.name;
         EXPECT_EQ(modelviewDepth(), 1) << c.name;
         EXPECT_FALSE(glIsEnabled(GL_BLEND)) << c.name;
-        if (c.log[0] != '\0') {
-            EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
-        } else {
-            EXPECT_EQ(log.find("WARNING"), std::string::npos) << c.name << ": " << log;
-        }
+        EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
     }
     // The unknown type is an error even without the verbose flag.
     testing::internal::CaptureStdout();

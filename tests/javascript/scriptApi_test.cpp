@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include "support/logCapture.h"
@@ -14,6 +15,7 @@
 #include "system/javascript/javascript.h"
 #include "system/javascript/jsEngine.h"
 #include "system/javascript/jsObjects.h"
+#include "system/mainScript.h"
 #include "system/audio/sound.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
@@ -90,6 +92,36 @@ TEST_F(ScriptApiTest, ConvertTimeToSecondsForScripts) {
     EXPECT_EQ(scriptValue("convertTimeToSeconds('1:30.25')"), "90.25");
     EXPECT_EQ(scriptValue("convertTimeToSeconds('N/A')"), "-1");
     EXPECT_EQ(scriptValue("convertTimeToSeconds('1:3x')"), "-2");
+}
+
+// Every example the reference gives ("1:30" is 90, "2" and "2.5" are 120) is what the function
+// returns: the text authors read and the function cannot drift apart.
+TEST_F(ScriptApiTest, ConvertTimeToSecondsDoesWhatItsReferenceSays) {
+    const char *line = NULL;
+    const JsFunctionTableList tables = getScriptFunctionTables();
+    for (int t = 0; t < tables.count; t++) {
+        for (int f = 0; f < tables.tables[t]->count; f++) {
+            const JsFunction &function = tables.tables[t]->functions[f];
+            if (strcmp(function.name, "convertTimeToSeconds") == 0) {
+                line = function.line;
+            }
+        }
+    }
+    ASSERT_NE(line, nullptr);
+    const std::regex claim("\"([^\"]*)\"(?: and \"([^\"]*)\")? (?:is|are) (-?[0-9.]*[0-9])");
+    int claims = 0;
+    const std::string text = line;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), claim); match != std::sregex_iterator(); ++match) {
+        for (int group : {1, 2}) {
+            if ((*match)[group].matched) {
+                std::string call = "convertTimeToSeconds('" + (*match)[group].str() + "')";
+                EXPECT_EQ(scriptValue(call), (*match)[3].str()) << call;
+                claims++;
+            }
+        }
+    }
+    // Malformed texts, the sign and the bare number are all among them.
+    EXPECT_GE(claims, 10) << text;
 }
 
 TEST_F(ScriptApiTest, SceneGettersAreNeutralWithoutACurrentScene) {

@@ -50,6 +50,11 @@ const TimeTextCase timeTextCases[] = {
     {"", 0.0f, false},
     {"0:75", 75.0f, false},
     {"-1:30", -30.0f, false},
+    // As the reference states: the sign is the minutes', a bare number counts whole minutes, and
+    // a text without a number is 0.
+    {"-0:05", 5.0f, false},
+    {"2.5", 120.0f, false},
+    {"soon", 0.0f, false},
     {"0:01", 1.0f, false},
     {"3:20.5", 200.5f, false},
     {"1:3x", -2.0f, true},

@@ -37,6 +37,9 @@ static const CoercionDoc coercionDocs[] = {
     {JS_COERCE_HANDLE, "handle", "EnginePointer | null",
      "the `ptr` property of a script object of the kind asked for; any other value, or a record freed since, is "
      "none, which the call ignores or takes as \"no object\""},
+    {JS_COERCE_FLOATS, "float[]", "ArrayLike<number>",
+     "an array (or a Float32Array) of numbers, each narrowed to a float; entries past its length read as 0, and "
+     "any value that is not such an object is none, which the call refuses"},
 };
 static_assert(sizeof(coercionDocs) / sizeof(coercionDocs[0]) == JS_COERCION_COUNT, "every coercion is described");
 

@@ -1,5 +1,9 @@
 // The nebula picture behind the opening, turning and swelling slowly.
 function Backdrop() {
+    // Filled by init, which runs once the window is open.
+    /** @type {Texture | null} */
+    this.nebula = null;
+
     this.init = function() {
         this.nebula = imageLoadImage("data/gfx/nebula.png");
     };

@@ -7,6 +7,13 @@ function Credits() {
         "",
         "thanks for watching"
     ];
+    // Filled by init, which runs once the window is open.
+    /** @type {Texture | null} */
+    this.logo = null;
+    /** @type {Texture | null} */
+    this.glow = null;
+    /** @type {Texture | null} */
+    this.sparkle = null;
 
     this.init = function() {
         this.logo = imageLoadImage("data/gfx/logo.png");

@@ -1,5 +1,8 @@
 // A quiet 2D frame over everything: corner marks and a time line that fills with the demo.
 function Frame() {
+    // Set once the soundtrack has been named in the log.
+    this.announced = false;
+
     this.corner = function(x, y, dx, dy) {
         glBegin(GL_LINE_STRIP);
         glVertex3f(x + dx * 60, y, 0);

@@ -1,6 +1,12 @@
 // The sculpture model, lit by its own lights and textured, with the engine camera flying
 // around it and swooping through its loops, and lit spheres circling it in the engine's view.
 function Hall() {
+    // Filled by init, which runs once the window is open.
+    /** @type {ObjectHandle | null} */
+    this.model = null;
+    /** @type {ObjectHandle[]} */
+    this.moons = [];
+
     this.init = function() {
         this.model = loadObject("data/models/sculpture.3ds");
         useObjectCamera(this.model.ptr, 0);

@@ -24,7 +24,7 @@ static const char *const FONT_PICTURE = "data/font.png";
 struct FontState {
     TextState text = {NULL, NULL, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0}, 1.0, 1.0};
     Texture *glyphs[FONT_GLYPH_COUNT] = {};    // registry records, not owned
-    int glyphWidth = 0;                        // shared cell size, 0 before the first fontInit
+    int glyphWidth = 0;                        // shared cell size, 0 while not known
     int glyphHeight = 0;
     bool customFont = false;                   // the glyphs were cut from the font picture
 };
@@ -128,6 +128,13 @@ static void logFontSource() {
     }
 }
 
+// A tenth of the font picture each way, or the built-in cell without one.
+static void setCellSize(const ImageData *picture) {
+    font.glyphWidth = picture != NULL ? static_cast<int>(picture->width / FONT_PICTURE_CELLS) : FONT_BUILT_IN_WIDTH;
+    font.glyphHeight =
+        picture != NULL ? static_cast<int>(picture->height / FONT_PICTURE_CELLS) : FONT_BUILT_IN_HEIGHT;
+}
+
 static bool glyphsAreLive() {
     for (int index = 0; index < FONT_GLYPH_COUNT; index++) {
         if (liveGlyph(index) == NULL) {
@@ -137,11 +144,29 @@ static bool glyphsAreLive() {
     return true;
 }
 
+// Loading initialises the effects before fontInit builds the glyphs, so text measured in an
+// effect's init is measured with the cell of the glyphs a shallow refresh kept, else with that
+// of the source, read here once.
+static void learnCellSize() {
+    if (font.glyphWidth != 0) {
+        return;
+    }
+    if (glyphsAreLive()) {
+        font.glyphWidth = static_cast<int>(liveGlyph(0)->width);
+        font.glyphHeight = static_cast<int>(liveGlyph(0)->height);
+        return;
+    }
+    ImageData *picture = loadFontPicture();
+    setCellSize(picture);
+    imageFreeImageData(picture);
+}
+
 void fontInit() {
     setTextDefaults();
     // The glyphs of an earlier run are kept as a shallow refresh keeps pictures; only when the
     // registry has let them go (a deep refresh) are they read and uploaded again.
     if (glyphsAreLive()) {
+        learnCellSize();
         logFontSource();
         return;
     }
@@ -149,16 +174,12 @@ void fontInit() {
     TextState &text = font.text;
     text.fontImage = loadFontPicture();
     font.customFont = text.fontImage != NULL;
-    unsigned int width = FONT_BUILT_IN_WIDTH, height = FONT_BUILT_IN_HEIGHT, channels = 4;
-    if (font.customFont) {
-        width = text.fontImage->width / FONT_PICTURE_CELLS;
-        height = text.fontImage->height / FONT_PICTURE_CELLS;
-        channels = text.fontImage->channels;
-    }
+    setCellSize(text.fontImage);
+    unsigned int channels = font.customFont ? text.fontImage->channels : 4;
     logFontSource();
 
     for (int index = 0; index < FONT_GLYPH_COUNT; index++) {
-        ImageData *glyph = imageCreateImageData(glyphName(index), width, height, channels);
+        ImageData *glyph = imageCreateImageData(glyphName(index), font.glyphWidth, font.glyphHeight, channels);
         if (font.customFont) {
             fillPictureGlyph(glyph, text.fontImage, index);
         } else {
@@ -173,14 +194,16 @@ void fontInit() {
         glBindTexture(GL_TEXTURE_2D, 0);
         font.glyphs[index] = texture;
     }
-    font.glyphWidth = static_cast<int>(width);
-    font.glyphHeight = static_cast<int>(height);
 
     imageFreeImageData(text.fontImage);
     text.fontImage = NULL;
 }
 
-void fontDeinit() {}
+// The next start may find another font picture: its size is learnt again.
+void fontDeinit() {
+    font.glyphWidth = 0;
+    font.glyphHeight = 0;
+}
 
 void setTextDefaults() {
     TextState &text = font.text;
@@ -204,6 +227,7 @@ void setDrawTextString(const char *text) {
         return;
     }
     state.string = memoryCopyText(text);
+    learnCellSize();
 
     // 64-bit sums: a long enough string would overflow int pixel counts.
     long long gw = font.glyphWidth, gh = font.glyphHeight;

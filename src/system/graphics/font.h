@@ -28,11 +28,13 @@ struct TextState {
 // it made while the registry holds them, as a shallow refresh keeps pictures; after a deep
 // refresh they are read and made again. Resets the text state.
 void fontInit();
-// Releases nothing: the registry owns the glyph textures.
+// Releases nothing (the registry owns the glyph textures); forgets the cell size, which the
+// next measurement or fontInit learns again from the font source.
 void fontDeinit();
 
 void setTextDefaults();
-// Stores a copy of the text (NULL clears it) and measures it.
+// Stores a copy of the text (NULL clears it) and measures it, also before fontInit has built
+// the glyphs (an effect's init while the demo loads): the cell size is then read from the source.
 void setDrawTextString(const char *text);
 void setTextPosition(double x, double y, double z);
 void setTextPivot(double x, double y, double z);

@@ -382,6 +382,37 @@ void setUniformInt(unsigned int location, int value) {
     }
 }
 
+// The script's unsigned 32 bits as OpenGL's signed location: 4294967295 is -1, ignored there.
+static GLint glLocation(unsigned int location) { return static_cast<GLint>(static_cast<int32_t>(location)); }
+
+void setUniformVec2(unsigned int location, float x, float y) {
+    if (hasUsableProgram()) {
+        glUniform2f(glLocation(location), x, y);
+    }
+}
+
+void setUniformVec3(unsigned int location, float x, float y, float z) {
+    if (hasUsableProgram()) {
+        glUniform3f(glLocation(location), x, y, z);
+    }
+}
+
+void setUniformVec4(unsigned int location, float x, float y, float z, float w) {
+    if (hasUsableProgram()) {
+        glUniform4f(glLocation(location), x, y, z, w);
+    }
+}
+
+void setUniformMat4(unsigned int location, const float matrix[16]) {
+    if (matrix == NULL) {
+        LOG(LEVEL_WARNING, "setUniformMat4 needs an array of 16 numbers, nothing set");
+        return;
+    }
+    if (hasUsableProgram()) {
+        glUniformMatrix4fv(glLocation(location), 1, GL_FALSE, matrix);
+    }
+}
+
 unsigned int getShaderProgramCount() { return state.shaderProgramCount; }
 
 unsigned int getShaderCount() { return state.shaderCount; }

@@ -74,6 +74,13 @@ int getUniformLocation(const char *name);
 // 4294967295 is -1 there and ignored. Without a usable current program nothing is set.
 void setUniformFloat(unsigned int location, double value);
 void setUniformInt(unsigned int location, int value);
+// The same for vec2, vec3 and vec4 uniforms, and for a mat4 uniform from 16 floats in
+// OpenGL's column order (the translation in elements 12 to 14); without the floats (NULL)
+// nothing is set and the log says so.
+void setUniformVec2(unsigned int location, float x, float y);
+void setUniformVec3(unsigned int location, float x, float y, float z);
+void setUniformVec4(unsigned int location, float x, float y, float z, float w);
+void setUniformMat4(unsigned int location, const float matrix[16]);
 
 unsigned int getShaderProgramCount();
 unsigned int getShaderCount();

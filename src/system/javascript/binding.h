@@ -64,6 +64,34 @@ struct Handle : JsConverter {
     static Type get(duk_context *ctx, duk_idx_t index) { return jsGetHandle(ctx, index, static_cast<Record *>(NULL)); }
 };
 
+// The first count entries of an array (or of any object with a length, a Float32Array too),
+// each as float, entries past its length 0. It reaches the C function as a pointer to the
+// floats, NULL when the argument is no such object.
+template <int count>
+struct Floats : JsConverter {
+    using JsConverter::JsConverter;
+    struct Type {
+        float values[count];
+        bool given;
+        operator const float *() const { return given ? values : NULL; }
+    };
+    static constexpr JsCoercion coercion = JS_COERCE_FLOATS;
+    static Type get(duk_context *ctx, duk_idx_t index) {
+        Type floats = {};
+        floats.given = duk_is_object(ctx, index) && !duk_is_function(ctx, index);
+        if (!floats.given) {
+            return floats;
+        }
+        duk_size_t length = duk_get_length(ctx, index);
+        for (duk_size_t i = 0; i < static_cast<duk_size_t>(count) && i < length; i++) {
+            duk_get_prop_index(ctx, index, static_cast<duk_uarridx_t>(i));
+            floats.values[i] = static_cast<float>(duk_to_number(ctx, -1));
+            duk_pop(ctx);
+        }
+        return floats;
+    }
+};
+
 // May be left out, which gives the fallback; the function then takes a variable argument
 // count. Given as undefined, it is converted as usual.
 template <typename Converter>

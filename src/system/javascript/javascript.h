@@ -19,6 +19,7 @@ enum JsCoercion {
     JS_COERCE_STRING,   // duk_to_string; undefined gives "undefined"
     JS_COERCE_NAME,     // duk_to_string of a scene's or effect's name; "undefined" names none
     JS_COERCE_HANDLE,   // duk_to_pointer, then checked for a live record of the argument's kind
+    JS_COERCE_FLOATS,   // an array's entries, each as float; missing entries 0, a non-array none
     JS_COERCION_COUNT
 };
 

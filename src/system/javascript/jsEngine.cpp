@@ -97,8 +97,12 @@ static const JsFunction utilityFunctions[] = {
              "The whole text of a data file, or nothing when it cannot be read or is empty.", String("file")),
     JS_FN_AS("evalFile", jsEvalFile, ByType(), "Runs a script file of the data folder in the global scope.",
              String("file")),
-    JS_FN(getScreenWidth, "The width of the screen area in pixels."),
-    JS_FN(getScreenHeight, "The height of the screen area in pixels."),
+    JS_FN(getScreenWidth,
+          "The width of the canvas set by setScreenDimensions (1280 unless set), the units pictures and 2D text "
+          "are placed in; not the window's or the drawn area's width."),
+    JS_FN(getScreenHeight,
+          "The height of the canvas set by setScreenDimensions (720 unless set), the units pictures and 2D text "
+          "are placed in; not the window's or the drawn area's height."),
 };
 const JsFunctionTable utilityScriptFunctions = JS_TABLE(utilityFunctions, "Player and utilities");
 

@@ -40,15 +40,18 @@ struct Shape {
 };
 
 // The script names the shape's type by its text, looked up once both arguments are read; an
-// unknown text makes a record of type 0, which draws nothing.
+// unknown text (logged) makes no record.
 static Object3d *loadShapeOfTypeText(const char *name, const char *typeText) {
-    return loadObjectBasicShape(name, getObjectTypeFromText(name, typeText));
+    int type = getObjectTypeFromText(name, typeText);
+    return type == OBJECT_3DS ? NULL : loadObjectBasicShape(name, type);
 }
 
 static const JsFunction objectFunctions[] = {
     JS_FN_AS("getObjectFromMemory", findObject, HandleNamedBy<0>(),
              "The loaded object of that name (its ptr is none when there is none).", String("name")),
-    JS_FN(useObjectLighting, "Lights the object with the engine lights (1) or draws it unlit (0).",
+    JS_FN(useObjectLighting,
+          "Lights the object with the lights that are on (1, the default; a 3DS model with its own lights and "
+          "materials) or draws it unlit (0), a shape flat in its colour.",
           Handle<Object3d>("object"), Int("flag")),
     JS_FN(useObjectCamera, "Draws a 3DS model through its own camera (1) or the engine camera (0).",
           Handle<Object3d>("object"), Int("flag")),
@@ -71,8 +74,10 @@ static const JsFunction objectFunctions[] = {
     JS_FN_AS("setObjectCubeData", setObjectCubeData, Shape("CUBE"), "Makes a unit cube object of that name.",
              String("name")),
     JS_FN_AS("loadObjectBasicShape", loadShapeOfTypeText, (HandleNamedBy<0, 1>()),
-             "Makes a shape object of a type text (\"CUBE\", \"SPHERE\", \"CYLINDER\", \"DISK\").", String("name"),
-             String("type")),
+             "The shape object of that name, made at the first call with unit size like the cube: \"CUBE\", "
+             "\"SPHERE\" (diameter 1), \"CYLINDER\" (diameter 1, from z 0 to 1), \"DISK\" (diameter 1) or "
+             "\"MATRIX\" (\"CUSTOM\", a transform alone); its ptr is none for any other type text.",
+             String("name"), String("type")),
     JS_FN_AS("loadObject", loadObject, HandleNamedBy<0>(),
              "Loads a 3DS model (its ptr is none when it cannot be loaded).", String("file")),
     JS_FN(displayObject, "Draws the object; a 3DS model through its named camera at its animation time (frames).",

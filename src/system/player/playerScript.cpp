@@ -12,7 +12,12 @@ static const JsFunction sceneFunctions[] = {
     JS_FN(getSceneStartTime, "The current scene's start on the time line, in seconds.", Unused()),
     JS_FN(getSceneEndTime, "The current scene's end on the time line, in seconds.", Unused()),
     JS_FN(convertTimeToSeconds,
-          "Seconds of a time text such as \"1:02.5\" (-1 for \"N/A\", -2 for a malformed text).", String("text")),
+          "Seconds of a time text: whole minutes, a colon, up to two digits of seconds and an optional fraction "
+          "(\"1:02.5\" is 62.5; a leading \"#\" is skipped: \"#0:05\" is 5). A bare number counts whole minutes and "
+          "what follows it is ignored (\"2\" and \"2.5\" are 120). \"N/A\" is -1. Seconds followed by anything but "
+          "a fraction give -2 (\"1:3x\" and \"1:305\" are -2); a text that does not start with a number gives 0 "
+          "(\"soon\" is 0). The sign belongs to the minutes alone: \"-1:30\" is -30 and \"-0:05\" is 5.",
+          String("text")),
     JS_FN(getSceneTimeFromStart, "Seconds since the current scene started."),
     JS_FN(getSceneProgressPercent, "The current scene's progress, a fraction from 0 to 1."),
 };
@@ -35,7 +40,10 @@ static void addSceneUnderParent(const char *parentName, const char *name, const 
 
 static const JsFunction playerFunctions[] = {
     JS_FN_AS("addPlayerEffect", addScriptEffect, ByType(),
-             "Registers an effect: a .js file defining the constructor of that name, or a shader file.",
+             "Registers an effect: a .js file defining the constructor of that name, or a .fs fragment shader drawn "
+             "as a full-screen pass with, when it declares them, the uniforms time (demo seconds), resolution "
+             "(pixels), level and spectrum (the music's loudness and a 32-band 1D texture of it) and progress "
+             "(0 to 1 in the scene).",
              String("name"), String("file")),
     JS_FN_AS("addPlayerScene", addSceneUnderParent, ByType(),
              "Puts a scene on the time line; the end is a duration, or an absolute time after \"#\".",

@@ -51,8 +51,9 @@ void drawCube() {
     glEnd();
 }
 
+// Normals per vertex, so a lit shape shades smoothly instead of in facets.
 static void prepareQuadric(GLUquadric *quadric) {
-    gluQuadricNormals(quadric, GLU_FLAT);
+    gluQuadricNormals(quadric, GLU_SMOOTH);
     gluQuadricTexture(quadric, GL_TRUE);
 }
 

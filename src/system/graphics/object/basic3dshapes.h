@@ -18,7 +18,7 @@ extern const CubeVertex cubeVertices[CUBE_VERTEX_COUNT];
 // The unit cube centred on the origin as one GL_QUADS batch; each vertex sends its normal,
 // texture coordinate and position, in that order.
 void drawCube();
-// Each quadric shape is drawn with flat normals and generated texture coordinates. Parameters
+// Each quadric shape is drawn with per-vertex normals and generated texture coordinates. Parameters
 // GLU refuses (fewer than 2 slices, no stacks or loops, negative sizes) draw nothing.
 void drawDisk(GLUquadric *quadric, double inner, double outer, int slices, int loops);
 void drawCylinder(GLUquadric *quadric, double base, double top, double height, int slices, int stacks);

@@ -27,6 +27,10 @@ static ObjectState objects;
 // Setters copy the name into a buffer of this size, so longer names are cut.
 static const size_t SHAPE_NAME_SIZE = 128;
 
+// The detail of a shape made without a setter: round to the eye at the sizes demos draw.
+static const int DEFAULT_SLICES = 32;
+static const int DEFAULT_SPHERE_STACKS = 16;
+
 static const char *keptCameraName(const char *cameraName) {
     if (cameraName == NULL) {
         return NULL;
@@ -66,7 +70,10 @@ void objectSetDefaults(Object3d *object) {
     }
     object->data.file = NULL;
     object->data.quadric = NULL;
-    memset(&object->shape, 0, sizeof(object->shape));
+    // Unit size, as the cube: a quadric shape needs no setter to be seen.
+    object->shape.disk = {0.0, 0.5, DEFAULT_SLICES, 1};
+    object->shape.cylinder = {0.5, 0.5, 1.0, DEFAULT_SLICES, 1};
+    object->shape.sphere = {0.5, DEFAULT_SLICES, DEFAULT_SPHERE_STACKS};
 }
 
 static const char *objectName(const void *record) { return static_cast<const Object3d *>(record)->name; }
@@ -241,7 +248,6 @@ static void applyTransform(const Object3d *object) {
     glRotatef(object->rotation[2], 0, 0, -object->rotationAxis[2]);
     glTranslatef(-pivot[0], -pivot[1], -pivot[2]);
     glScalef(object->scale[0], object->scale[1], object->scale[2]);
-    glColor4f(object->color[0], object->color[1], object->color[2], object->color[3]);
 }
 
 // A quadric shape drawn without its quadric (a record not made here) draws nothing.
@@ -275,6 +281,18 @@ static void drawShape(const Object3d *object) {
     }
 }
 
+// A basic shape has no material of its own: lit, it takes its colour as ambient and diffuse.
+// Its normals are unit length only before the object's scale, so they are renormalised.
+static void chooseShapeLighting(const Object3d *object) {
+    if (!object->useLighting) {
+        glDisable(GL_LIGHTING);
+    } else if (glIsEnabled(GL_LIGHTING)) {
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+        glEnable(GL_NORMALIZE);
+    }
+}
+
 void displayObject(Object3d *object, const char *cameraName, double time, int clearDepth) {
     if (!hasObject(object, "displayObject")) {
         return;
@@ -302,9 +320,18 @@ void displayObject(Object3d *object, const char *cameraName, double time, int cl
     applyTransform(object);
     if (object->type == OBJECT_MATRIX) {
         // The transform stays for the script's own drawing; there was no push to undo.
+        glColor4fv(object->color);
         glDisable(GL_BLEND);
         return;
     }
+    // What the object switches on or off to draw, and the material its colour or its model
+    // sets, are back as they were afterwards.
+    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
+    if (object->type != OBJECT_3DS) {
+        chooseShapeLighting(object);
+    }
+    // Sent once the lighting is chosen: colour material follows the colours given after it.
+    glColor4fv(object->color);
     if (object->type != OBJECT_3DS) {
         drawShape(object);
     } else if (hasModel) {
@@ -312,6 +339,7 @@ void displayObject(Object3d *object, const char *cameraName, double time, int cl
     } else {
         LOG(LEVEL_WARNING, "Object '%s' holds no 3DS model, nothing drawn", object->name ? object->name : "");
     }
+    glPopAttrib();
     glPopMatrix();
     glDisable(GL_BLEND);
 }

@@ -24,7 +24,7 @@ struct Object3d {
     int clearDepth;             // the last displayObject's depth-clear flag
     int type;
     int useCamera;              // 3DS models: view through the model's camera (1) or the engine's (0)
-    int useLighting;            // 3DS models: light with the model's lights and materials
+    int useLighting;            // lit (1) or drawn in its colour alone (0); a model lit by its own lights
     const char *cameraName;     // 3DS models: the camera to view through; not owned
     float position[3];
     float scale[3];
@@ -38,7 +38,8 @@ struct Object3d {
         GLUquadric *quadric;    // every record made by loadObjectBasicShape
     } data;
     // Each layout keeps its own storage, so a setter of another kind never makes one of
-    // them read the other's bytes. All zero until a setter runs, which draws nothing.
+    // them read the other's bytes. Until a setter runs each holds a shape of unit size, as
+    // the cube is: a sphere and a disk of diameter 1, a cylinder 1 wide and 1 long.
     struct {
         struct { double inner, outer; int slices, loops; } disk;
         struct { double base, top, height; int slices, stacks; } cylinder;
@@ -47,7 +48,7 @@ struct Object3d {
 };
 
 // Every field but name and type to its default: white, unit scale, no transform, model camera
-// and lighting on, no data and no shape parameters.
+// and lighting on, no data and the unit-size shape parameters.
 void objectSetDefaults(Object3d *object);
 
 // The registered object of the name, whatever its type; else a new registered record of the
@@ -79,8 +80,11 @@ void setObjectRotation(Object3d *object, float degreesX, float degreesY, float d
 void setObjectColor(Object3d *object, float r, float g, float b, float a);
 
 // Applies the object's transform and colour and draws it. A MATRIX object leaves its transform
-// on the modelview matrix; every other object leaves the matrix as it found it, with blending
-// off and depth testing on. A record of an unknown type, or of type 0 without a model, draws
+// on the modelview matrix; every other object leaves the matrix, every enable switch and the
+// lighting state (materials, lights, light model) as it found them, except blending (off) and
+// depth testing (on). A basic shape drawn under OpenGL
+// lighting is lit in its colour (colour material, smooth normals); with useLighting 0 any
+// object is drawn unlit. A record of an unknown type, or of type 0 without a model, draws
 // nothing (logged). Without an object nothing happens (logged).
 void displayObject(Object3d *object, const char *cameraName, double time, int clearDepth);
 

@@ -1,6 +1,7 @@
 // Sends what the next scenes draw into the FBO named "frame".
 function FrameBegin() {
     // Filled by init, which runs once the window is open.
+    /** @type {Fbo | null} */
     this.frame = null;
 
     this.init = function() {

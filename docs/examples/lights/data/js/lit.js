@@ -1,12 +1,17 @@
 function Lit() {
     // Filled by init, which runs once the window is open.
+    /** @type {ObjectHandle | null} */
     this.sphere = null;
+    /** @type {ObjectHandle | null} */
     this.lamp = null;
 
     this.init = function() {
         this.sphere = setObjectSphereData("litSphere", 1, 32, 24);
         this.lamp = setObjectSphereData("litLamp", 0.1, 8, 6);
+        // Lit, a shape's colour is its material; unlit, it is drawn flat in its colour.
+        setObjectColor(this.sphere.ptr, 0.6, 0.6, 0.6, 1);
         useObjectLighting(this.sphere.ptr, 1);
+        setObjectColor(this.lamp.ptr, 1, 0.9, 0.7, 1);
         useObjectLighting(this.lamp.ptr, 0);
         lightInit(0);
         lightSetAmbientColor(0, 0.1, 0.1, 0.15, 1);

@@ -1,5 +1,6 @@
 function Model() {
     // Filled by init, which runs once the window is open.
+    /** @type {ObjectHandle | null} */
     this.model = null;
 
     this.init = function() {

@@ -1,6 +1,8 @@
 function Pictures() {
     // Filled by init, which runs once the window is open.
+    /** @type {Texture | null} */
     this.stripes = null;
+    /** @type {Texture | null} */
     this.ball = null;
 
     this.init = function() {

@@ -791,8 +791,27 @@ void display3ds(Object3d *object) {
     if (object->type != OBJECT_3DS || file == NULL) {
         return;
     }
+    // Without the camera there is no view to draw in: nothing is changed.
+    const char *name = object->cameraName;
+    Lib3dsCamera *camera = name != NULL ? lib3ds_file_camera_by_name(file, name) : NULL;
+    if (camera == NULL) {
+        return;
+    }
+    Lib3dsNode *cameraNode = lib3ds_file_node_by_name(file, name, LIB3DS_CAMERA_NODE);
+    Lib3dsNode *targetNode = lib3ds_file_node_by_name(file, name, LIB3DS_TARGET_NODE);
+    Lib3dsVector eye, target;
+    lib3ds_vector_copy(eye, cameraNode != NULL ? cameraNode->data.camera.pos : camera->position);
+    lib3ds_vector_copy(target, targetNode != NULL ? targetNode->data.target.pos : camera->target);
+    float fov = cameraNode != NULL ? cameraNode->data.camera.fov : camera->fov;
+
+    // Lighting, the model's lights and smoothing are the model's only while it draws.
+    glPushAttrib(GL_ENABLE_BIT);
     if (object->useLighting) {
         glEnable(GL_LIGHTING);
+        float ambient[4] = {file->ambient[0], file->ambient[1], file->ambient[2], 1.0f};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    } else {
+        glDisable(GL_LIGHTING);
     }
     glDisable(GL_BLEND);
     if (file->background.solid.use) {
@@ -800,25 +819,6 @@ void display3ds(Object3d *object) {
         glClearColor(col[0], col[1], col[2], 1.0f);
     }
     glEnable(GL_POLYGON_SMOOTH);
-    if (object->useLighting) {
-        float ambient[4] = {file->ambient[0], file->ambient[1], file->ambient[2], 1.0f};
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    }
-
-    const char *name = object->cameraName;
-    if (name == NULL) {
-        return;
-    }
-    Lib3dsNode *cameraNode = lib3ds_file_node_by_name(file, name, LIB3DS_CAMERA_NODE);
-    Lib3dsNode *targetNode = lib3ds_file_node_by_name(file, name, LIB3DS_TARGET_NODE);
-    Lib3dsCamera *camera = lib3ds_file_camera_by_name(file, name);
-    if (camera == NULL) {
-        return;
-    }
-    Lib3dsVector eye, target;
-    lib3ds_vector_copy(eye, cameraNode != NULL ? cameraNode->data.camera.pos : camera->position);
-    lib3ds_vector_copy(target, targetNode != NULL ? targetNode->data.target.pos : camera->target);
-    float fov = cameraNode != NULL ? cameraNode->data.camera.fov : camera->fov;
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -844,19 +844,24 @@ void display3ds(Object3d *object) {
     glMultMatrixf(&view[0][0]);
 
     int lights = object->useLighting ? countUsedLights(file) : 0;
+    std::vector<GLboolean> lightWasOn(lights);
     Lib3dsLight *light = file->lights;
     for (int i = 0; i < lights; i++, light = light->next) {
+        lightWasOn[i] = glIsEnabled(GL_LIGHT0 + i);
         setModelLight(file, light, i);
     }
     for (Lib3dsNode *node = file->nodes; node != NULL; node = node->next) {
         render_node(object, node);
     }
-    if (object->useLighting) {
-        for (int i = 0; i < lights; i++) {
+    // Mesa's pop of the enable bits leaves the lights' switches alone: each is put back here.
+    for (int i = 0; i < lights; i++) {
+        if (lightWasOn[i]) {
+            glEnable(GL_LIGHT0 + i);
+        } else {
             glDisable(GL_LIGHT0 + i);
         }
-        glDisable(GL_LIGHTING);
     }
+    glPopAttrib();
 }
 
 void model3dsFree(Lib3dsFile *file) {

@@ -30,8 +30,9 @@ Object3d *model3dsLoadObject(const char *path, const Object3d *defaults);
 // Evaluates the animation at frame fmod(time, frames); frame 0 for a model without frames or a
 // time that is not a number.
 void model3dsSetFrame(Object3d *object, double time);
-// Draws the model through its camera named cameraName (nothing when the file has none) or the
-// engine camera, with its lights and materials when useLighting is set. Replaces the projection.
+// Draws the model through its camera named cameraName (nothing, and no state changed, when the
+// file has none) or the engine camera: lit by its lights and materials when useLighting is set,
+// else unlit. Replaces the projection; every enable switch it changes is restored.
 void display3ds(Object3d *object);
 // Draws the node's children, then the node's mesh (preparing it at its first draw).
 void render_node(Object3d *object, Lib3dsNode *node);
