@@ -13,12 +13,6 @@
 static const std::vector<std::string> arguments = {"--noMenu", "--verbose", "--muteSound", "--resolution",
                                                    "640x360"};
 
-#define REQUIRE_DISPLAY()                                                                        \
-    do {                                                                                         \
-        if (getenv("DISPLAY") == NULL)                                                           \
-            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
-    } while (0)
-
 // A demo whose effect measures two letters, a newline and one more at size (2, 1.5) in init and
 // on its first frame.
 static std::string measuringDemo(const std::string &length) {
