@@ -95,6 +95,8 @@ TEST_F(ShaderErrorsTest, BrokenShaderIsAnErrorAndTheOtherProgramsStillLink) {
     EXPECT_NE(output.find("ERROR: ERROR! Shader program 'broken' is not linked: its shader 'brokenFragment' did not "
                           "compile"),
               std::string::npos) << output;
+    // One mistake, three lines: no further line about attaching what did not compile.
+    EXPECT_EQ(countOccurrences(output, "ERROR: "), 3) << output;
     EXPECT_EQ(getShaderProgram("broken")->id, 0u);
     // The programs before and after the broken one are linked and draw.
     for (const char *name : {"green", "later"}) {

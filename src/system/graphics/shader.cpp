@@ -208,7 +208,10 @@ void attachShadersToProgram() {
         program->id = 0;
         if (program->shaderCount > 0) {
             for (unsigned int j = 0; j < program->shaderCount; j++) {
-                shaderProgramAttachShader(program, program->shaders[j]);
+                // One that did not compile is named once, by the link that refuses the program.
+                if (program->shaders[j]->id != 0) {
+                    shaderProgramAttachShader(program, program->shaders[j]);
+                }
             }
         } else {
             LOG(LEVEL_ERROR, "ERROR! No shaders belong to the program '%s'!", program->name);
