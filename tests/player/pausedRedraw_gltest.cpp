@@ -296,6 +296,27 @@ TEST_F(PlayerFrameTest, FragmentShaderEffectFillsTheViewportWithItsUniforms) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// In a 16:9 area of the 4:3 window the pass covers the area, not the bars, and its texture
+// coordinates run from 0 at the area's lower left to 1 at its upper right.
+TEST_F(PlayerFrameTest, FragmentShaderEffectCoversTheDrawnAreaWithCoordinatesFromZeroToOne) {
+    // Where the window puts a 16:9 area: 800 x 450 pixels, 75 above the window's bottom.
+    setWindowScreenAreaAspectRatio(16, 9);
+    setScreenAreaPosition(0, 75);
+    writeEngine("0, 0, 1", "addPlayerEffect('Place', 'data/shaders/place.fs');"
+                           "addPlayerScene(undefined, 'place', 'Place', '0:00', '0:10');");
+    writeFile(directory + "/data/shaders/place.fs",
+              "void main() { gl_FragColor = vec4(gl_TexCoord[0].xy, 0.0, 1.0); }\n");
+    start();
+    struct Point {
+        int x, y, r, g, b;
+    } points[] = {{0, 75, 0, 0, 0},       {799, 524, 255, 255, 0}, {400, 300, 128, 128, 0},
+                  {600, 187, 191, 64, 0}, {400, 30, 0, 0, 255},    {400, 570, 0, 0, 255}};
+    for (const Point &point : points) {
+        Pixel pixel = copiedFramePixel(point.x, point.y);
+        EXPECT_TRUE(pixelNear(pixel, point.r, point.g, point.b, 2)) << point.x << "," << point.y << " " << pixel;
+    }
+}
+
 TEST_F(PlayerFrameTest, FragmentShaderEffectSamplesTheMusicsLevelAndSpectrum) {
     SKIP_WITHOUT_TESTDATA();
     // Band k of 32 fills the columns 25k to 25k + 24; the level is the green of every pixel.
