@@ -46,16 +46,20 @@ Colour pixelAt(DemoProcess &process, int x, int y) {
     return Colour{rgb[0], rgb[1], rgb[2]};
 }
 
-// Waits until the pixel (from the window's top-left) passes the test; false after the timeout.
-bool waitForPixel(DemoProcess &process, int x, int y, const std::function<bool(const Colour &)> &test,
-                  double seconds = 10) {
+// Asks until the answer is yes; false after the timeout.
+bool eventually(const std::function<bool()> &done, double seconds = 10) {
     auto start = std::chrono::steady_clock::now();
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
-        if (test(pixelAt(process, x, y)))
+        if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+// Waits until the pixel (from the window's top-left) passes the test.
+bool waitForPixel(DemoProcess &process, int x, int y, const std::function<bool(const Colour &)> &test) {
+    return eventually([&] { return test(pixelAt(process, x, y)); });
 }
 
 bool near(const Colour &colour, int r, int g, int b) {
@@ -74,14 +78,8 @@ bool panelTextShown(DemoProcess &process) {
     return false;
 }
 
-bool waitForPanelText(DemoProcess &process, bool shown, double seconds = 10) {
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
-        if (panelTextShown(process) == shown)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+bool waitForPanelText(DemoProcess &process, bool shown) {
+    return eventually([&] { return panelTextShown(process) == shown; });
 }
 
 // The program's window caption, through xdotool.
@@ -95,14 +93,8 @@ std::string caption() {
     return text;
 }
 
-bool waitForCaption(const std::string &part, double seconds = 10) {
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
-        if (caption().find(part) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+bool waitForCaption(const std::string &part) {
+    return eventually([&] { return caption().find(part) != std::string::npos; });
 }
 
 // A demo folder: engine.js with the length and processPlayer's body, and files beside it.
