@@ -70,6 +70,9 @@ static void carryOut(InputCommand command) {
     case INPUT_SCREENSHOT:
         captureScreenshot();
         break;
+    case INPUT_REDRAW:
+        playerRequestForcedDraw();
+        break;
     case INPUT_NONE:
     case INPUT_QUIT:
         break;
@@ -85,14 +88,32 @@ static int handleInput() {
     return isUserExit();
 }
 
-// Who listens to whom: the log's time, the music and the caption follow the clock, the error
-// panel takes the log's errors and draws over the player's frames, the loading loop hears a quit.
+// Who listens to whom: the log's time, the music, the caption and a paused frame follow the
+// clock, the error panel takes the log's errors and draws over the player's frames, a rebuilt
+// demo takes the error caption away, the loading loop hears a quit.
 static void wireModules() {
     logSetTimeSource(timerFormatTime);
     timerAddListener(soundFollowClock);
     timerAddListener(windowFollowClock);
+    timerAddListener(playerFollowClock);
     overlayInit();
+    playerAddRebuildListener(windowClearErrorCaption);
     setPlayerQuitCheck(handleInput);
+}
+
+// A start at or past the end would end the demo before its first frame. A capture's plan says
+// so in its own words.
+static int checkStartPosition() {
+    const StartupSettings &settings = getStartupSettings();
+    float length = getPlaylistLength();
+    if (isCaptureMode() || !settings.startPositionRequested || length < 0.0f || settings.startPosition < length) {
+        return 0;
+    }
+    char start[32], end[32];
+    timerFormatClock(settings.startPosition, 3, start, sizeof(start));
+    timerFormatClock(length, 3, end, sizeof(end));
+    LOG(LEVEL_ERROR, "--changePosition %s lies at or past the demo's end (%s)", start, end);
+    return -1;
 }
 
 static void systemInit(int argc, char **argv) {
@@ -123,6 +144,9 @@ static void systemInit(int argc, char **argv) {
 
     // Again, so that the command line overrides what the scripts set.
     handleCommandLineArguments(argc, argv);
+    if (checkStartPosition() != 0) {
+        exit(1);
+    }
 
     if (!settings.noMenu) {
         runStartupMenu();
@@ -154,14 +178,16 @@ static void systemInit(int argc, char **argv) {
     if (isCaptureMode() && captureStart() != 0) {
         exit(1);
     }
-    if (!settings.mute) {
+    // A demo without music has no song to look for.
+    int playsMusic = !settings.mute && getPlaylistMusic()[0] != '\0';
+    if (playsMusic) {
         soundInit();
         soundClearPlaylist();
         soundAddSongToPlaylist(getPlaylistMusic(), "", 0);
     }
     timerStart(getPlaylistLength());
     // Started on the running clock, the song's start is demo time 0, not the time since SDL started.
-    if (!settings.mute) {
+    if (playsMusic) {
         soundPlaySong(0);
     }
     if (settings.startPositionRequested) {
@@ -171,10 +197,31 @@ static void systemInit(int argc, char **argv) {
     srand(1);
 }
 
+// In tool mode the end pauses on the last frame instead of ending the session, so that the
+// author can seek back; Escape or closing the window ends it. A capture ends as always.
+static int isHeldAtEnd() { return isToolMode() && !isCaptureMode(); }
+
+// Keeps a clock that reached the end paused just before it, where the last scenes still run.
+static void holdAtEnd() {
+    if (!isHeldAtEnd() || !timerIsEnd()) {
+        return;
+    }
+    if (!timerIsPaused()) {
+        LOG(LEVEL_PLAIN, "Demo end reached: paused on its last frame (Escape ends the demo).");
+        timerPause();
+    }
+    const float lastFrameBeforeEnd = 0.001f;
+    float last = getPlaylistLength() > lastFrameBeforeEnd ? getPlaylistLength() - lastFrameBeforeEnd : 0.0f;
+    if (timerGetTime() != last) {
+        timerSeek(last - timerGetTime());
+    }
+}
+
 static void systemRun() {
     LOG(LEVEL_PLAIN, "Demo started.");
-    while (!timerIsEnd() && !handleInput() && !captureIsFinished()) {
+    while ((isHeldAtEnd() || !timerIsEnd()) && !handleInput() && !captureIsFinished()) {
         timerUpdate();
+        holdAtEnd();
         // Moves a playlist on to its next song once the current one has run its length.
         soundUpdate();
         // Saves reported by the kernel since the last frame, for the effect and shader checks.

@@ -69,10 +69,10 @@ TEST(FontEndToEnd, ShallowRefreshesKeepOneSetOfGlyphs) {
     ASSERT_TRUE(process.sendKeys("Escape"));
     DemoResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
-    // One glyph texture per character is freed at the deep refresh and one at the end: the
-    // shallow refreshes made no more.
-    EXPECT_EQ(countOccurrences(result.output, "Cleaning 'Font character 'A''"), 2) << result.output;
-    EXPECT_EQ(countOccurrences(result.output, "Cleaning 'Font character '"), 2 * 95) << result.output;
+    // One set of glyph textures is freed at the deep refresh and one at the end, a line for each
+    // set: the shallow refreshes made no more.
+    EXPECT_EQ(countOccurrences(result.output, "Cleaning the font's 95 characters"), 2) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Cleaning 'Font character '"), 0) << result.output;
     EXPECT_EQ(result.output.find("WARNING"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
 }

@@ -17,10 +17,11 @@ const std::vector<std::string> menuRun = {"--verbose"};
 const std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy"};
 
 // Resolution entry 0 is small, so a demo started from it opens quickly; the demo ends after loading.
-std::string makeMenuDemo() {
+// A song, when given, is the demo's music.
+std::string makeMenuDemo(const std::string &song = "") {
     std::string dir = makeTempDir();
     writeFile(dir + "/data/js/engine.js",
-              "function processDemoScript() { setMenuResolution(0, '640x360'); }\n"
+              "function processDemoScript() { setMenuResolution(0, '640x360'); setPlaylistMusic('" + song + "'); }\n"
               "function processPlayer() {}\n");
     return dir;
 }
@@ -163,8 +164,9 @@ class MenuMusicE2eTest : public ::testing::TestWithParam<MusicCase> {};
 
 TEST_P(MenuMusicE2eTest, DemoButtonStartsWithTheMusicChoice) {
     REQUIRE_DISPLAY();
+    SKIP_WITHOUT_TESTDATA();
     const MusicCase &c = GetParam();
-    DemoProcess demo(makeMenuDemo(), menuRun, environment);
+    DemoProcess demo(makeMenuDemo(testDataPath("music/coin.wav")), menuRun, environment);
     std::string window = menuWindow(demo);
     ASSERT_NE(window, "") << demo.output();
     ASSERT_TRUE(click(window, RESOLUTION_0));

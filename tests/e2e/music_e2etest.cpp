@@ -211,6 +211,9 @@ TEST(SlowMusicEndToEnd, SeekKeysTakeTheMusicToTheExactDemoTime) {
         seeks++;
         ASSERT_TRUE(waitForCount(program, "probe landed at ", seeks + 1)) << key << "\n" << program.output();
     }
+    // Tool mode holds the end until Escape: the run ends with the music playing, after the probe's next resume.
+    ASSERT_TRUE(waitForCount(program, "probe resumed music at ", seeks + 1)) << program.output();
+    ASSERT_TRUE(program.sendKeys("Escape"));
     DemoResult result = program.finish(30);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     std::vector<double> landed = loggedTimes(result.output, "probe landed at ");
@@ -223,7 +226,7 @@ TEST(SlowMusicEndToEnd, SeekKeysTakeTheMusicToTheExactDemoTime) {
 // Ctrl+3 pauses the music with the clock and resumes it at the clock's time.
 TEST(SlowMusicEndToEnd, PauseKeyHoldsTheMusicWithTheClock) {
     REQUIRE_DISPLAY_AND_SOX();
-    MusicDemo demo("0:08", 3.5, 2);
+    MusicDemo demo("0:12", 3.5, 2);
     DemoProcess program(demo.path, musicArguments({"--tool"}), demo.environment());
     ASSERT_TRUE(waitForCount(program, "probe resumed music at ", 1)) << program.output();
     // Past the probe's resume, so that the tone changes its second before the pause.
@@ -233,6 +236,9 @@ TEST(SlowMusicEndToEnd, PauseKeyHoldsTheMusicWithTheClock) {
     usleep(700000);
     ASSERT_TRUE(program.sendKeys("ctrl+3"));
     ASSERT_TRUE(waitForCount(program, "Demo unpaused.", 1)) << program.output();
+    // Tool mode holds the end until Escape: the run ends with the music playing, after the probe's last resume.
+    ASSERT_TRUE(waitForCount(program, "probe resumed music at ", 2)) << program.output();
+    ASSERT_TRUE(program.sendKeys("Escape"));
     DemoResult result = program.finish(30);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     std::vector<double> probePauses = loggedTimes(result.output, "probe paused music at ");

@@ -244,8 +244,12 @@ TEST(SlowSyncEndToEnd, WithoutAnAnsweringEditorTheDemoPlaysAtFullSpeed) {
         if (!c.listening) {
             editor.stopListening();
         }
-        DemoResult result = runDemo(demo, {"--noMenu", "--tool", "--muteSound", "--resolution", "320x180",
-                                           "--syncEditor", editor.address()});
+        DemoProcess process(demo, {"--noMenu", "--tool", "--muteSound", "--resolution", "320x180", "--syncEditor",
+                                   editor.address()});
+        // Tool mode holds the end until Escape.
+        ASSERT_TRUE(process.waitForOutput("Demo end reached")) << process.output();
+        ASSERT_TRUE(process.sendKeys("Escape"));
+        DemoResult result = process.finish();
         ASSERT_EQ(result.exitStatus, 0) << result.output;
         size_t frames = probeLines(result.output).size();
         EXPECT_GT(frames * 2, baselineFrames) << frames << " frames against " << baselineFrames;

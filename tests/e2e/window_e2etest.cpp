@@ -7,9 +7,10 @@
 #include "support/demoRun.h"
 #include "support/testSupport.h"
 
-static std::string makeEmptyDemo() {
+// A demo of no scenes; its settings, if any, as the body of processDemoScript.
+static std::string makeEmptyDemo(const std::string &settings = "") {
     DemoFolder demo;
-    demo.engine("function processDemoScript() {}\nfunction processPlayer() {}\n");
+    demo.engine("function processDemoScript() {" + settings + "}\nfunction processPlayer() {}\n");
     return demo.path();
 }
 
@@ -53,7 +54,8 @@ TEST(WindowE2e, ScriptScreenDimensionOfZeroStopsNamingIt) {
 
 TEST(WindowE2e, OpensTheLetterboxedWindowAndEscapeQuits) {
     REQUIRE_DISPLAY();
-    DemoProcess demo(makeEmptyDemo(), {"--resolution", "800x600", "--noMenu", "--verbose"},
+    // Without an end, so that Escape is what ends it, however fast it starts.
+    DemoProcess demo(makeEmptyDemo("setPlaylistLength('N/A');"), {"--resolution", "800x600", "--noMenu", "--verbose"},
                      {"SDL_AUDIODRIVER=dummy"});
     ASSERT_TRUE(demo.waitForOutput("Screen area: x:0, y:75, w:800, h:450")) << demo.output();
     ASSERT_TRUE(demo.waitForOutput("Checking for required OpenGL extensions")) << demo.output();

@@ -364,13 +364,14 @@ TEST_F(ImageTest, PictureThatCannotBeLoadedIsNoneAndStillCounted) {
     playerAddResourceCount(10);
     struct Case {
         const char *name;
-        const char *reason;  // the decoder's line, if any
-    } cases[] = {{"missing.png", NULL}, {"broken.png", "PNG error in"}};
+        const char *reason;  // the decoder's line, or where a missing picture was looked for
+    } cases[] = {{"missing.png", "! Looked for '"}, {"broken.png", "PNG error in"}};
     int swaps = 0;
     for (const Case &c : cases) {
         EXPECT_EQ(loadLogged(c.name), nullptr);
-        EXPECT_NE(log.find("WARNING: Couldn't load image '" + directory + "/data/" + c.name + "'!"), std::string::npos)
-            << log;
+        // An error, so that it reaches the panel, naming the path beside the program.
+        EXPECT_NE(log.find("ERROR: Couldn't load image '"), std::string::npos) << log;
+        EXPECT_NE(log.find("'" + directory + "/data/" + c.name + "'"), std::string::npos) << log;
         if (c.reason) {
             EXPECT_NE(log.find(c.reason), std::string::npos) << log;
         }

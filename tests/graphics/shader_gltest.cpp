@@ -175,7 +175,7 @@ TEST_F(ShaderTest, MissingLocationsRoundTripAsMinusOneWithoutAnOpenGlError) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(ShaderTest, BrokenSecondShaderOfThreeStopsCompilingAndLinksNothing) {
+TEST_F(ShaderTest, BrokenSecondShaderOfThreeIsAnErrorAndItsProgramIsNotLinked) {
     writeData("broken.fs", "void main() { gl_FragColor = vec4(1.0) }\n");
     scriptValue("addShaderProgram('p');"
                 "addShaderToProgramByName('p', 'good', 'flat.vs');"
@@ -188,7 +188,7 @@ TEST_F(ShaderTest, BrokenSecondShaderOfThreeStopsCompilingAndLinksNothing) {
     ASSERT_EQ(program->shaderCount, 3u);
     EXPECT_NE(program->shaders[0]->id, 0u);
     EXPECT_EQ(program->shaders[1]->id, 0u);
-    EXPECT_EQ(program->shaders[2]->id, 0u);
+    EXPECT_NE(program->shaders[2]->id, 0u);
     EXPECT_EQ(program->id, 0u);
     EXPECT_NE(log.find("Shader 'good' ("), std::string::npos) << log;
     const std::string failure = "ERROR! Failed to compile shader 'broken/" + dataPath("broken.fs") + "', log: ";
@@ -197,10 +197,13 @@ TEST_F(ShaderTest, BrokenSecondShaderOfThreeStopsCompilingAndLinksNothing) {
     // The driver's own words follow.
     EXPECT_NE(log[failed + failure.size()], '\n') << log;
     EXPECT_NE(log.find("ERROR! Could not compile all shaders...\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Shader 'later' ("), std::string::npos) << log;
+    // Every shader is tried; a program with a broken one is not linked.
+    EXPECT_NE(log.find("Shader 'later' ("), std::string::npos) << log;
     EXPECT_EQ(log.find("Linking"), std::string::npos) << log;
-    // Every message of the shaders is verbose-only.
-    EXPECT_EQ(log.find("ERROR: "), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR! Shader program 'p' is not linked: its shader 'broken' did not compile"),
+              std::string::npos) << log;
+    // Failures are errors, printed without the verbose flag too.
+    EXPECT_NE(log.find("ERROR: ERROR! Failed to compile shader 'broken/"), std::string::npos) << log;
 
     // The unlinked program falls back to the fixed-function pipeline, without OpenGL errors.
     glColor4f(1, 1, 1, 1);

@@ -14,6 +14,7 @@
 #include "support/testSupport.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/graphics/shader.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
 #include "system/loading/loading.h"
@@ -394,8 +395,13 @@ TEST_F(PlayerTest, EffectTypeFollowsTheFileExtension) {
     EXPECT_EQ(getEffectCount(), n);
 }
 
-TEST_F(PlayerTest, ShaderEffectIsInitialisedAndDeinitialisedWithoutDoingAnything) {
+// A fragment shader effect declares its full-screen pass's program; its steps need no script.
+TEST_F(PlayerTest, ShaderEffectDeclaresItsPassAndRunsWithoutAScript) {
     PlayerEffect *effect = addPlayerEffect("blur", "blur.fs", NULL, NULL, NULL);
+    ShaderProgram *pass = getShaderProgram(effect->reference);
+    ASSERT_NE(pass, nullptr);
+    ASSERT_EQ(pass->shaderCount, 1u);
+    EXPECT_STREQ(pass->shaders[0]->name, "blur");
     PlayerScene *scene = addPlayerScene(NULL, "s", "blur", "0:00", "0:10");
     startLog();
     initEffect(effect, scene);
@@ -406,6 +412,7 @@ TEST_F(PlayerTest, ShaderEffectIsInitialisedAndDeinitialisedWithoutDoingAnything
     EXPECT_NE(log.find("Deinitializing effect 'blur'"), std::string::npos);
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_EQ(effect->initialized, 0);
+    deinitShaders();
 }
 
 TEST_F(PlayerTest, DuplicateEffectKeepsTheFirstRegistration) {

@@ -313,7 +313,7 @@ namespace {
 std::vector<std::pair<TimerEvent, float>> heard;
 void recordEvent(TimerEvent event, float value) { heard.emplace_back(event, value); }
 
-TEST_F(TimerTest, ListenersHearPausesSeeksAndTheFrameRate) {
+TEST_F(TimerTest, ListenersHearPausesSeeksNewLengthsAndTheFrameRate) {
     heard.clear();
     timerAddListener(recordEvent);
     timerAddListener(recordEvent);
@@ -325,6 +325,10 @@ TEST_F(TimerTest, ListenersHearPausesSeeksAndTheFrameRate) {
     timerSeek(2.5f);
     fakeClock.advance(5000);
     timerPause();
+    // A length is told when it changes: the same text again says nothing.
+    setPlaylistLength("0:30");
+    setPlaylistLength("0:30");
+    setPlaylistLength("0:20");
     timerRemoveListener(recordEvent);
     timerSeek(1.0f);
 
@@ -336,7 +340,11 @@ TEST_F(TimerTest, ListenersHearPausesSeeksAndTheFrameRate) {
             clockEvents.push_back(event);
         }
     }
-    std::vector<std::pair<TimerEvent, float>> expected = {{TIMER_PAUSED, 1.0f}, {TIMER_SEEKED, 3.5f}, {TIMER_RESUMED, 3.5f}};
+    std::vector<std::pair<TimerEvent, float>> expected = {{TIMER_PAUSED, 1.0f},
+                                                          {TIMER_SEEKED, 3.5f},
+                                                          {TIMER_RESUMED, 3.5f},
+                                                          {TIMER_LENGTH_SET, 30.0f},
+                                                          {TIMER_LENGTH_SET, 20.0f}};
     ASSERT_EQ(clockEvents.size(), expected.size());
     for (size_t i = 0; i < expected.size(); i++) {
         EXPECT_EQ(clockEvents[i].first, expected[i].first) << i;

@@ -611,6 +611,10 @@ double soundGetActiveSongLength() { return sound.activeLength; }
 int soundGetLoadedMusicCount() { return sound.loadedMusicCount; }
 
 void soundFollowClock(TimerEvent event, float demoTime) {
+    // A demo without music has nothing to pause or move.
+    if (!sound.playing && !sound.paused) {
+        return;
+    }
     switch (event) {
     case TIMER_PAUSED:
         soundPause();
@@ -624,6 +628,7 @@ void soundFollowClock(TimerEvent event, float demoTime) {
         soundSyncToTime(demoTime);
         break;
     case TIMER_FRAME_RATE:
+    case TIMER_LENGTH_SET:
         break;
     }
 }

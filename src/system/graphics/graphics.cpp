@@ -10,6 +10,7 @@
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/object/object3d.h"
+#include "system/ui/window/builtInFont.h"
 #include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
 
@@ -39,12 +40,23 @@ Texture *textureInit() {
     return texture;
 }
 
+// The font's glyphs ("Font character 'A'" and so on) are one resource to an author: the space,
+// its first glyph, speaks for all of them.
+static void logCleaning(const char *name) {
+    static const char glyphPrefix[] = "Font character '";
+    if (strncmp(name, glyphPrefix, sizeof(glyphPrefix) - 1) != 0) {
+        LOG(LEVEL_PLAIN, "Cleaning '%s'", name);
+    } else if (strcmp(name, "Font character ' '") == 0) {
+        LOG(LEVEL_PLAIN, "Cleaning the font's %d characters", FONT_GLYPH_COUNT);
+    }
+}
+
 void textureDeinit(Texture *texture) {
     if (texture == NULL) {
         return;
     }
     if (texture->name != NULL) {
-        LOG(LEVEL_PLAIN, "Cleaning '%s'", texture->name);
+        logCleaning(texture->name);
         free(texture->name);
         texture->name = NULL;
     }

@@ -41,8 +41,8 @@ struct Camera {
 
 // A new registered texture record: every field 0 or none, then the placement defaults.
 Texture *textureInit();
-// Logs "Cleaning" with the name and frees it, then deletes the OpenGL texture (the registry
-// frees the record).
+// Logs "Cleaning" with the name (one line for all of the font's glyphs) and frees it, then
+// deletes the OpenGL texture (the registry frees the record).
 void textureDeinit(Texture *texture);
 // Tells the registry how to make, name and free texture records (textureDeinit); once is enough,
 // and textureInit does it.

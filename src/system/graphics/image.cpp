@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -234,6 +236,19 @@ Texture *imageCreateEmptyTexture(const char *name, int filter, unsigned int form
     return texture;
 }
 
+// An error, so that it reaches the author's panel. A file that is there did not decode (the
+// decoder said why); a missing one is named with where it was looked for: the demo's folder (the
+// working directory) first, then beside the program.
+static void reportMissingImage(const char *name, const char *resolved) {
+    struct stat info;
+    char folder[2048];
+    if (stat(resolved, &info) == 0 || name[0] == '/' || getcwd(folder, sizeof(folder)) == NULL) {
+        LOG(LEVEL_ERROR, "Couldn't load image '%s'!", resolved);
+        return;
+    }
+    LOG(LEVEL_ERROR, "Couldn't load image '%s'! Looked for '%s/%s' and '%s'", name, folder, name, resolved);
+}
+
 Texture *imageLoadImage(const char *path) {
     const char *resolved = getFilePath(path);
     if (resolved == NULL) {
@@ -250,7 +265,7 @@ Texture *imageLoadImage(const char *path) {
             texture->alpha ? "true" : "false");
         imageFreeImageData(image);
     } else {
-        LOG(LEVEL_WARNING, "Couldn't load image '%s'!", resolved);
+        reportMissingImage(path, resolved);
     }
     playerResourceLoaded();
     return texture;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
@@ -21,6 +23,10 @@ struct ShaderState {
     unsigned int shaderCount = 0;
     ShaderProgram *currentShaderProgram = NULL;
     void (*requestShallowRefresh)() = NULL;
+    // "program\nuniform" of every missing uniform warned about since the last refresh.
+    std::set<std::string> warnedUniforms;
+    // The passes' spectrum texture, made at its first use.
+    GLuint spectrumTexture = 0;
 };
 
 static ShaderState state;
@@ -85,7 +91,7 @@ Shader *addShader(const char *name, const char *path) {
 
 void addShaderToProgram(ShaderProgram *program, Shader *shader) {
     if (program == NULL || shader == NULL) {
-        LOG(LEVEL_PLAIN, "ERROR! Shader program '%p' or shader '%p' must not be NULL when attaching shader!",
+        LOG(LEVEL_ERROR, "ERROR! Shader program '%p' or shader '%p' must not be NULL when attaching shader!",
             static_cast<void *>(program), static_cast<void *>(shader));
         return;
     }
@@ -128,7 +134,7 @@ int getShaderType(const char *filename, unsigned int *kind) {
             return static_cast<int>(i) + 1;
         }
     }
-    LOG(LEVEL_PLAIN, "ERROR! Shader type not recognized for file '%s'. Please use file extension '.vs' or '.fs'.",
+    LOG(LEVEL_ERROR, "ERROR! Shader type not recognized for file '%s'. Please use file extension '.vs' or '.fs'.",
         filename);
     *kind = 0;
     return -1;
@@ -183,7 +189,7 @@ int compileShader(Shader *shader) {
     // Neither a missing text nor a kind unknown to us or to the driver is handed to OpenGL.
     if (source == NULL || kind == 0 || (kind == GL_GEOMETRY_SHADER && !driverHasGeometryShaders(shader))) {
         free(source);
-        LOG(LEVEL_PLAIN, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename, "");
+        LOG(LEVEL_ERROR, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename, "");
         return 0;
     }
     GLuint id = glCreateShader(kind);
@@ -202,7 +208,7 @@ int compileShader(Shader *shader) {
         free(log);
         return 1;
     }
-    LOG(LEVEL_PLAIN, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename, log);
+    LOG(LEVEL_ERROR, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename, log);
     free(log);
     // The failed object is of no use to anyone, and a refresh compiles the file anew.
     glDeleteShader(id);
@@ -215,15 +221,21 @@ int initShaders() {
     }
     playerAddResourceCount(static_cast<int>(state.shaderCount + state.shaderProgramCount));
     LOG(LEVEL_PLAIN, "Initializing shaders");
+    // Every shader is tried, so each broken file is reported and the programs made only of good
+    // ones still link.
+    int compiled = 1;
     for (unsigned int i = 0; i < state.shaderCount; i++) {
-        if (!compileShader(state.shaders[i])) {
-            LOG(LEVEL_PLAIN, "ERROR! Could not compile all shaders...");
-            return 0;
+        if (compileShader(state.shaders[i])) {
+            playerResourceLoaded();
+        } else {
+            compiled = 0;
         }
-        playerResourceLoaded();
+    }
+    if (!compiled) {
+        LOG(LEVEL_ERROR, "ERROR! Could not compile all shaders...");
     }
     attachShadersToProgram();
-    return 1;
+    return compiled;
 }
 
 void attachShadersToProgram() {
@@ -232,10 +244,13 @@ void attachShadersToProgram() {
         program->id = 0;
         if (program->shaderCount > 0) {
             for (unsigned int j = 0; j < program->shaderCount; j++) {
-                shaderProgramAttachShader(program, program->shaders[j]);
+                // One that did not compile is named once, by the link that refuses the program.
+                if (program->shaders[j]->id != 0) {
+                    shaderProgramAttachShader(program, program->shaders[j]);
+                }
             }
         } else {
-            LOG(LEVEL_PLAIN, "ERROR! No shaders belong to the program '%s'!", program->name);
+            LOG(LEVEL_ERROR, "ERROR! No shaders belong to the program '%s'!", program->name);
         }
         shaderProgramLink(program);
         playerResourceLoaded();
@@ -255,20 +270,30 @@ void shaderProgramAttachShader(ShaderProgram *program, Shader *shader) {
             program->id);
         glAttachShader(program->id, shader->id);
     } else {
-        LOG(LEVEL_PLAIN, "ERROR! Shader '%s' (ptr:%p, id:%d, type:%d) must be compiled before attaching to program '%s'!",
+        LOG(LEVEL_ERROR, "ERROR! Shader '%s' (ptr:%p, id:%d, type:%d) must be compiled before attaching to program '%s'!",
             shader->name, static_cast<void *>(shader), shader->id, shader->type, program->name);
     }
 }
 
 void shaderProgramLink(ShaderProgram *program) {
     if (program == NULL) {
-        LOG(LEVEL_PLAIN, "ERROR! Shader program '%p' must not be NULL when linking!", static_cast<void *>(program));
+        LOG(LEVEL_ERROR, "ERROR! Shader program '%p' must not be NULL when linking!", static_cast<void *>(program));
         return;
     }
     if (program->shaderCount == 0) {
-        LOG(LEVEL_PLAIN, "ERROR! Shader program '%p' must contain shaders '%d' before linking!",
+        LOG(LEVEL_ERROR, "ERROR! Shader program '%p' must contain shaders '%d' before linking!",
             static_cast<void *>(program), program->shaderCount);
         return;
+    }
+    for (unsigned int i = 0; i < program->shaderCount; i++) {
+        // Linked without one of its stages, a program would draw, but not what its files say.
+        if (program->shaders[i]->id == 0) {
+            LOG(LEVEL_ERROR, "ERROR! Shader program '%s' is not linked: its shader '%s' did not compile",
+                program->name, program->shaders[i]->name);
+            glDeleteProgram(program->id);
+            program->id = 0;
+            return;
+        }
     }
     LOG(LEVEL_PLAIN, "Linking '%s' (%d) (attached shaders:%d)", program->name, program->id, program->shaderCount);
     glLinkProgram(program->id);
@@ -280,10 +305,20 @@ void shaderProgramLink(ShaderProgram *program) {
     // Using a program that did not link is an OpenGL error on every frame; without it the
     // effect draws with the fixed-function pipeline, as after a failed compile.
     char *log = getInfoLog(program->id, glGetProgramiv, glGetProgramInfoLog);
-    LOG(LEVEL_PLAIN, "ERROR! Failed to link shader program '%s', log: %s", program->name, log);
+    LOG(LEVEL_ERROR, "ERROR! Failed to link shader program '%s', log: %s", program->name, log);
     free(log);
     glDeleteProgram(program->id);
     program->id = 0;
+}
+
+// The check stores the file's new stamp, so one save requests one refresh.
+static void watchShader(Shader *shader) {
+    if (isFileModified(shader->filename, &shader->modifiedTime) == 1) {
+        LOG(LEVEL_PLAIN, "Shader '%s' has been modified, requesting refresh", shader->filename);
+        if (state.requestShallowRefresh != NULL) {
+            state.requestShallowRefresh();
+        }
+    }
 }
 
 void shaderProgramUse(ShaderProgram *program) {
@@ -294,19 +329,22 @@ void shaderProgramUse(ShaderProgram *program) {
     }
     if (isToolMode()) {
         for (unsigned int i = 0; i < program->shaderCount; i++) {
-            Shader *shader = program->shaders[i];
-            if (isFileModified(shader->filename, &shader->modifiedTime) == 1) {
-                LOG(LEVEL_PLAIN, "Shader '%s' has been modified, requesting refresh", shader->filename);
-                if (state.requestShallowRefresh != NULL) {
-                    state.requestShallowRefresh();
-                }
-            }
+            watchShader(program->shaders[i]);
         }
     }
     glUseProgram(program->id);
 }
 
 void setShaderRefreshRequest(void (*requestShallowRefresh)()) { state.requestShallowRefresh = requestShallowRefresh; }
+
+void shaderWatchFiles() {
+    if (!isToolMode()) {
+        return;
+    }
+    for (unsigned int i = 0; i < state.shaderCount; i++) {
+        watchShader(state.shaders[i]);
+    }
+}
 
 void activateShaderProgram(const char *name) { shaderProgramUse(getShaderProgram(name)); }
 
@@ -354,6 +392,11 @@ int deinitShaders() {
     state.shaderCount = 0;
 
     state.currentShaderProgram = NULL;
+    state.warnedUniforms.clear();
+    if (state.spectrumTexture != 0) {
+        glDeleteTextures(1, &state.spectrumTexture);
+        state.spectrumTexture = 0;
+    }
     return 1;
 }
 
@@ -367,7 +410,14 @@ int getUniformLocation(const char *name) {
     if (!hasUsableProgram() || name == NULL) {
         return -1;
     }
-    return glGetUniformLocation(state.currentShaderProgram->id, name);
+    const ShaderProgram *program = state.currentShaderProgram;
+    int location = glGetUniformLocation(program->id, name);
+    if (location == -1 && isToolMode() &&
+        state.warnedUniforms.insert(std::string(program->name) + "\n" + name).second) {
+        LOG(LEVEL_WARNING, "Shader program '%s' has no uniform '%s' (not declared, or unused and removed by the compiler)",
+            program->name, name);
+    }
+    return location;
 }
 
 void setUniformFloat(unsigned int location, double value) {
@@ -411,6 +461,96 @@ void setUniformMat4(unsigned int location, const float matrix[16]) {
     if (hasUsableProgram()) {
         glUniformMatrix4fv(glLocation(location), 1, GL_FALSE, matrix);
     }
+}
+
+ShaderProgram *addShaderPass(const char *effectName, const char *path) {
+    ShaderProgram *program = addShaderProgram(getFilePath(path != NULL ? path : ""));
+    addShaderToProgram(program, addShader(effectName, path));
+    return program;
+}
+
+int shaderProgramHasUniform(const ShaderProgram *program, const char *name) {
+    return program != NULL && program->id != 0 && glGetUniformLocation(program->id, name) != -1;
+}
+
+static void setPassFloat(GLuint program, const char *name, float value) {
+    GLint location = glGetUniformLocation(program, name);
+    if (location != -1) {
+        glUniform1f(location, value);
+    }
+}
+
+// The bands as a 1D texture on unit 0, in the pixel-store state of a fresh context whatever a
+// script set.
+static void bindSpectrum(const float *bands) {
+    if (state.spectrumTexture == 0) {
+        glGenTextures(1, &state.spectrumTexture);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_1D, state.spectrumTexture);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_LUMINANCE, SHADER_PASS_SPECTRUM_BANDS, 0, GL_LUMINANCE, GL_FLOAT, bands);
+    glPopClientAttrib();
+}
+
+void shaderDrawPass(ShaderProgram *program, const ShaderPassInputs &inputs) {
+    shaderProgramUse(program);
+    if (program == NULL || program->id == 0) {
+        shaderProgramUse(NULL);
+        return;
+    }
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint resolution = glGetUniformLocation(program->id, "resolution");
+    if (resolution != -1) {
+        glUniform2f(resolution, static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
+    }
+    setPassFloat(program->id, "time", inputs.time);
+    setPassFloat(program->id, "progress", inputs.progress);
+    setPassFloat(program->id, "level", inputs.level);
+
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+    GLint spectrum = glGetUniformLocation(program->id, "spectrum");
+    if (spectrum != -1) {
+        bindSpectrum(inputs.spectrum);
+        glUniform1i(spectrum, 0);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_CULL_FACE);
+    // Corners at -1 and 1 cover the viewport whatever the script's matrices were.
+    const GLenum matrices[] = {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW};
+    for (GLenum matrix : matrices) {
+        glMatrixMode(matrix);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    for (GLenum matrix : matrices) {
+        glMatrixMode(matrix);
+        glPopMatrix();
+    }
+    glPopAttrib();
+    shaderProgramUse(NULL);
 }
 
 unsigned int getShaderProgramCount() { return state.shaderProgramCount; }

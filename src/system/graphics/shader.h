@@ -37,8 +37,8 @@ void addShaderToProgram(ShaderProgram *program, Shader *shader);
 // Registers the shader (even for an unknown program) and lists it in the named program.
 void addShaderToProgramByName(const char *programName, const char *shaderName, const char *path);
 
-// Compiles every shader and links every program, reporting each to the loading bar; 1 on
-// success, 0 when a shader failed to compile (nothing is linked then).
+// Compiles every shader and links every program whose shaders all compiled, reporting each to
+// the loading bar; 1 on success, 0 when a shader failed to compile. Failures are errors in the log.
 int initShaders();
 // Deletes every OpenGL object and every record; 1.
 int deinitShaders();
@@ -55,7 +55,8 @@ int compileShader(Shader *shader);
 // Attaches and links every program in table order.
 void attachShadersToProgram();
 void shaderProgramAttachShader(ShaderProgram *program, Shader *shader);
-// Links the program; a failed link is logged and leaves the program unusable (id 0).
+// Links the program; a program with a shader that did not compile, or a failed link, is logged
+// and left unusable (id 0).
 void shaderProgramLink(ShaderProgram *program);
 
 // Makes the program current (NULL: the fixed-function pipeline); in tool mode first requests a
@@ -63,12 +64,16 @@ void shaderProgramLink(ShaderProgram *program);
 // is called (the player sets it; NULL for none).
 void shaderProgramUse(ShaderProgram *program);
 void setShaderRefreshRequest(void (*requestShallowRefresh)());
+// Tool mode: requests a shallow refresh for each shader file saved since the last look, whether
+// its program is in use or not (a paused demo uses none).
+void shaderWatchFiles();
 // shaderProgramUse of the named program, or of none when there is no such program.
 void activateShaderProgram(const char *name);
 void disableShaderProgram();
 ShaderProgram *getCurrentShaderProgram();
 
-// The uniform's location in the current program; -1 without a usable current program.
+// The uniform's location in the current program; -1 without a usable current program. In tool
+// mode a name the program lacks is warned about, once per program and name until the next refresh.
 int getUniformLocation(const char *name);
 // Locations come from scripts as unsigned 32-bit numbers; the same 32 bits reach OpenGL, so
 // 4294967295 is -1 there and ignored. Without a usable current program nothing is set.
@@ -81,6 +86,25 @@ void setUniformVec2(unsigned int location, float x, float y);
 void setUniformVec3(unsigned int location, float x, float y, float z);
 void setUniformVec4(unsigned int location, float x, float y, float z, float w);
 void setUniformMat4(unsigned int location, const float matrix[16]);
+
+// A fragment shader file registered as an effect: a rectangle over the whole viewport drawn
+// through its program, which gets these values under their names when it declares them.
+enum { SHADER_PASS_SPECTRUM_BANDS = 32 };
+struct ShaderPassInputs {
+    float time;                                     // "time": demo seconds
+    float progress;                                 // "progress": 0 to 1 through the scene
+    float level;                                    // "level": the music's loudness, 0 to 1
+    float spectrum[SHADER_PASS_SPECTRUM_BANDS];     // "spectrum": a 1D texture on unit 0, low to high
+};
+// Registers the pass's program, named after the fragment shader's path as getFilePath resolves
+// it (a name no script uses), with that file as its only shader, shown under the effect's name;
+// returns it.
+ShaderProgram *addShaderPass(const char *effectName, const char *path);
+// 1 when the linked program has an active uniform of that name.
+int shaderProgramHasUniform(const ShaderProgram *program, const char *name);
+// Draws the pass ("resolution" is the viewport's size in pixels) without depth or alpha test,
+// blending as set, and leaves no program in use; a program that did not build draws nothing.
+void shaderDrawPass(ShaderProgram *program, const ShaderPassInputs &inputs);
 
 unsigned int getShaderProgramCount();
 unsigned int getShaderCount();

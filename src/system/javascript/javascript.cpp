@@ -146,10 +146,45 @@ static duk_int_t evaluate(duk_context *ctx, const char *source, size_t length, c
     return result;
 }
 
+// Where the error on top of the stack arose, as " (file:line)": the innermost frame of its
+// traceback in a script. Duktape's and the engine's own frames (marked internal, the compiler's
+// among them: a syntax error names its line itself), native functions and the engine's generated
+// texts (compiled under this source file's name) are passed over; without a script frame (a
+// thrown value that is no error, a generated text that failed by itself) the text is empty.
+static std::string scriptLocation(duk_context *ctx) {
+    if (!duk_is_error(ctx, -1)) {
+        return "";
+    }
+    duk_get_prop_literal(ctx, -1, "stack");
+    std::string stack = duk_is_string(ctx, -1) ? duk_get_string(ctx, -1) : "";
+    duk_pop(ctx);
+    size_t start = 0;
+    while (start < stack.size()) {
+        size_t end = stack.find('\n', start);
+        std::string line = stack.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? stack.size() : end + 1;
+        // "    at name (file:line) flags"
+        size_t close = line.rfind(')');
+        size_t open = close == std::string::npos ? std::string::npos : line.rfind('(', close);
+        if (line.compare(0, 7, "    at ") != 0 || open == std::string::npos ||
+            line.find("internal", close) != std::string::npos) {
+            continue;
+        }
+        std::string place = line.substr(open + 1, close - open - 1);
+        size_t colon = place.rfind(':');
+        if (colon == std::string::npos || colon == 0 || place.compare(0, colon, __FILE__) == 0) {
+            continue;
+        }
+        return " (" + place + ")";
+    }
+    return "";
+}
+
 // The error on top of the stack, for the text that raised it.
 static void reportEvalError(duk_context *ctx, const char *text) {
-    LOG(LEVEL_ERROR, "eval failed for '%s': %s\n", text, duk_safe_to_string(ctx, -1));
-    windowSetTitle("JS ERROR");
+    std::string location = scriptLocation(ctx);
+    LOG(LEVEL_ERROR, "eval failed for '%s': %s%s\n", text, duk_safe_to_string(ctx, -1), location.c_str());
+    windowSetErrorCaption("JS ERROR");
 }
 
 void jsEvalString(const char *text) {
@@ -275,8 +310,9 @@ void jsEvalFile(const char *name) {
         result = DUK_EXEC_ERROR;
     }
     if (result != 0) {
-        LOG(LEVEL_ERROR, "Error in '%s': %s\n", path, duk_safe_to_string(ctx, -1));
-        windowSetTitle("JS ERROR");
+        std::string location = scriptLocation(ctx);
+        LOG(LEVEL_ERROR, "Error in '%s': %s%s\n", path, duk_safe_to_string(ctx, -1), location.c_str());
+        windowSetErrorCaption("JS ERROR");
     }
     duk_pop(ctx);
 }

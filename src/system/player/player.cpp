@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "system/audio/analysis.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/graphics/fbo.h"
+#include "system/graphics/shader.h"
 #include "system/io/fileWatch.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
 #include "system/player/playerInternal.h"
 #include "system/timer/timer.h"
+#include "system/ui/window/window.h"
 #include "system/ui/window/windowSdl.h"
 
 // The time line: effect and scene records, their registration, the effects' life cycle and the
@@ -71,7 +75,7 @@ static void reportOpenGlProblem(const char *format, const char *name) {
     if (checkOpenGlErrors()) {
         LOG(LEVEL_ERROR, format, name);
         printOpenGlErrors();
-        windowSetTitle("OpenGL ERROR");
+        windowSetErrorCaption("OpenGL ERROR");
     }
 }
 
@@ -173,6 +177,11 @@ PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRou
         effect->initScript = jsCompileString(initText(name).c_str());
         effect->runScript = jsCompileString(runText(name).c_str());
         effect->deinitScript = jsCompileString(deinitText(name).c_str());
+    } else if (type == EFFECT_SHADER && hasFileExtension(reference, ".fs")) {
+        addShaderPass(name, reference);
+    } else if (type == EFFECT_SHADER) {
+        LOG(LEVEL_ERROR, "Effect '%s' draws nothing: only a fragment shader (.fs) makes a full-screen pass, not '%s'",
+            name, effect->reference);
     }
 
     if (player.lastEffect != nullptr)
@@ -246,7 +255,7 @@ PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *e
     float end = convertTimeToSeconds(endText);
     PlayerEffect *effect = getPlayerEffect(effectName);
     if (effect == nullptr && strcmp(effectName, "undefined") != 0)
-        LOG(LEVEL_PLAIN, "Effect '%s' doesn't exist for scene '%s'!", effectName, name);
+        LOG(LEVEL_ERROR, "Effect '%s' doesn't exist for scene '%s'!", effectName, name);
 
     scene->startTime = start;
     scene->endTime = endText[0] == '#' ? end : start + end;
@@ -297,24 +306,56 @@ void initEffect(PlayerEffect *effect, PlayerScene *scene) {
     reportOpenGlProblem("OpenGL problems in initialization of effect '%s'", effect->name);
 }
 
+// Tool mode: a script effect whose file was saved is built again from it, and the frame it
+// belongs to is drawn even when paused.
+static void rebuildIfSaved(PlayerEffect *effect, PlayerScene *scene) {
+    if (!isToolMode() || effect->type != EFFECT_SCRIPT ||
+        isFileModified(effect->reference, &effect->modifiedTime) != 1)
+        return;
+    LOG(LEVEL_PLAIN, "File '%s' has been modified, effect will be refreshed", effect->reference);
+    playerTellRebuilt();
+    deinitEffect(effect, scene);
+    initEffect(effect, scene);
+    player.forcedDraw = 1;
+}
+
+// What one effect may leave behind and the next would not expect.
+static void resetEffectState() {
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    disableShaderProgram();
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+}
+
+static void drawShaderPass(const PlayerEffect *effect, const PlayerScene *scene) {
+    ShaderProgram *program = getShaderProgram(effect->reference);
+    if (program == nullptr)
+        return;
+    ShaderPassInputs inputs = {};
+    inputs.time = timerGetTime();
+    inputs.progress = scene != nullptr ? scene->progress : 0.0f;
+    // Asked for only when the shader wants them: a demo without music warns when asked.
+    if (shaderProgramHasUniform(program, "level"))
+        inputs.level = soundGetLevel();
+    if (shaderProgramHasUniform(program, "spectrum"))
+        soundGetSpectrum(SHADER_PASS_SPECTRUM_BANDS, inputs.spectrum);
+    shaderDrawPass(program, inputs);
+}
+
 void runEffect(PlayerEffect *effect, PlayerScene *scene) {
     player.currentScene = scene;
     if (effect == nullptr)
         return;
+    rebuildIfSaved(effect, scene);
+    if (timerIsPaused() && !player.forcedDraw)
+        return;
+    resetEffectState();
     if (effect->type == EFFECT_SCRIPT) {
-        if (isToolMode() && isFileModified(effect->reference, &effect->modifiedTime) == 1) {
-            LOG(LEVEL_PLAIN, "File '%s' has been modified, effect will be refreshed",
-                effect->reference);
-            playerTellRebuilt();
-            deinitEffect(effect, scene);
-            initEffect(effect, scene);
-            player.forcedDraw = 1;
-        }
-        if (!timerIsPaused() || player.forcedDraw)
-            jsCallCompiled(effect->runScript);
-    } else if (effect->type == EFFECT_NATIVE) {
-        if (effect->run != nullptr && !timerIsPaused())
-            effect->run(scene);
+        jsCallCompiled(effect->runScript);
+    } else if (effect->type == EFFECT_SHADER) {
+        drawShaderPass(effect, scene);
+    } else if (effect->run != nullptr) {
+        effect->run(scene);
     }
 }
 
@@ -384,6 +425,31 @@ void playerRun() {
         }
         glPopMatrix();
         reportOpenGlProblem("OpenGL problems in scene '%s'", scene->name);
+    }
+    playerFreeDroppedScenes();
+    // The panels drawn over this frame, and the next frame, go to the window.
+    playerDrawToWindow();
+}
+
+void playerDrawToWindow() {
+    fboBind(nullptr);
+    setViewportFbo(nullptr, 0, 0);
+    windowSetViewport();
+}
+
+void playerWatchEffects() {
+    float t = timerGetTime();
+    for (PlayerScene *scene = player.firstScene; scene != nullptr; scene = scene->next) {
+        if (!isSceneActive(scene, t))
+            continue;
+        if (scene->effect != nullptr) {
+            rebuildIfSaved(scene->effect, scene);
+            continue;
+        }
+        for (PlayerScene *child = scene->firstChild; child != nullptr; child = child->next) {
+            if (isSceneActive(child, t) && child->effect != nullptr)
+                rebuildIfSaved(child->effect, child);
+        }
     }
     playerFreeDroppedScenes();
 }
@@ -467,6 +533,11 @@ void playerSetState(PlayerState state) { player.state = state; }
 int isPlayerForcedDraw() { return player.forcedDraw; }
 
 void playerRequestForcedDraw() { player.forcedDraw = 1; }
+
+void playerFollowClock(TimerEvent event, float) {
+    if (event != TIMER_FRAME_RATE)
+        player.forcedDraw = 1;
+}
 
 void playerClearForcedDraw() { player.forcedDraw = 0; }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "system/io/fileWatch.h"
+#include "system/timer/timer.h"
 
 // Effects and scenes on the demo's time line, loading with its loading bar, the per-frame
 // draw and the tool-mode refreshes.
@@ -51,6 +52,8 @@ struct PlayerScene {
     PlayerScene *lastChild;
 };
 
+// A shader effect with a fragment shader file is a full-screen pass: its program (see
+// addShaderPass) is declared here and built with every other program when the player loads.
 PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRoutine init,
                               EffectRoutine run, EffectRoutine deinit);
 PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *effectName,
@@ -63,8 +66,14 @@ int getEffectCount();
 PlayerState getPlayerState();
 
 void initEffect(PlayerEffect *effect, PlayerScene *scene);
+// Draws the effect's frame, unless the clock is paused and no forced draw is asked for. Each
+// effect starts from the same state whatever the one before left: colour white, no shader
+// program, texture unit 0 active. In tool mode a script effect whose file was saved is rebuilt
+// first (deinit, the file again, init), which asks for a forced draw.
 void runEffect(PlayerEffect *effect, PlayerScene *scene);
 void deinitEffect(PlayerEffect *effect, PlayerScene *scene);
+// Runs every active scene's effect for the current demo time, then draws into the window again:
+// a frame buffer object an effect bound serves the effects after it in the same frame only.
 void playerRun();
 void playerClear();
 
@@ -78,6 +87,10 @@ float getSceneTimeFromStart();
 float getSceneProgressPercent();
 
 void playerInit();
+// One pass of the main loop. In tool mode it first looks at the demo's files (a saved
+// data/js/engine.js asks for a deep refresh, a saved shader for a shallow one, a saved effect
+// of an active scene is rebuilt). It draws the frame while the clock runs, and while paused only
+// when a forced draw was asked for since the last frame; then it carries out a refresh request.
 void playerRefresh();
 void playerDeinit();
 // Stores the refresh request, carried out at the end of the next frame in tool mode; a later
@@ -102,8 +115,11 @@ std::string getEffectRunText(const char *name);
 std::string getEffectDeinitText(const char *name);
 // Whether this pass draws although the clock is paused.
 int isPlayerForcedDraw();
-// This pass draws although the clock is paused (a screenshot of a paused demo).
+// The next pass draws although the clock is paused: what it shows changed (a seek, a sync key,
+// a panel), or a screenshot is taken. A request made while a frame is drawn is that frame's.
 void playerRequestForcedDraw();
+// For timerAddListener: a pause, resume, seek or new length draws the paused frame again.
+void playerFollowClock(TimerEvent event, float value);
 // Called just before each buffer swap of the player, while the frame is still in the back
 // buffer; NULL for none. Used by the capture and by tests.
 void setPlayerBeforeSwap(void (*callback)());

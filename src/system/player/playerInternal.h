@@ -12,6 +12,11 @@ void playerFreeDroppedScenes();
 // Calls every rebuild listener: the demo was refreshed, or an effect rebuilt from its file.
 void playerTellRebuilt();
 void playerClearForcedDraw();
+// Unbinds any frame buffer object and sets the viewport to the screen area.
+void playerDrawToWindow();
+// Tool mode, while nothing is drawn: rebuilds the saved effects of the active scenes, as their
+// run would.
+void playerWatchEffects();
 // playerClear and no forced draw: the time line's part of playerReset.
 void playerTimelineReset();
 

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <SDL/SDL.h>
 #include <cstdlib>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "system/graphics/graphics.h"
 #include "system/graphics/object/lighting.h"
 #include "system/graphics/shader.h"
+#include "system/io/fileWatch.h"
+#include "system/io/io.h"
 #include "system/javascript/javascript.h"
 #include "system/loading/loading.h"
 #include "system/player/playerInternal.h"
@@ -23,8 +26,13 @@
 
 // The player's start-up with its loading bar, the frame and the tool-mode refreshes.
 
+static const char ENGINE_SCRIPT[] = "data/js/engine.js";
+
 struct PlayerLoopState {
     PlayerRefresh refreshRequest = REFRESH_NONE;
+    // The demo's main script, where it was found, as last seen; watched in tool mode.
+    std::string engineScriptPath;
+    FileStamp engineScript = {};
     void (*beforeSwap)() = nullptr;
     std::vector<void (*)()> drawOver;
     std::vector<void (*)()> rebuildListeners;
@@ -123,9 +131,12 @@ void playerInit() {
     setCameraDefaults();
     registerGlobals();
 
-    jsEvalFile("data/js/engine.js");
+    jsEvalFile(ENGINE_SCRIPT);
     jsEvalString("processDemoScript();");
     jsEvalString("processPlayer();");
+    // The first look records the file as it was evaluated.
+    loop.engineScriptPath = getFilePath(ENGINE_SCRIPT);
+    isFileModified(loop.engineScriptPath.c_str(), &loop.engineScript);
 
     playerSetState(PLAYER_STATE_LOADING);
     loadingBegin();
@@ -150,7 +161,7 @@ void playerInit() {
     if (checkOpenGlErrors()) {
         LOG(LEVEL_ERROR, "OpenGL initialization problems in initialization");
         printOpenGlErrors();
-        windowSetTitle("OpenGL ERROR");
+        windowSetErrorCaption("OpenGL ERROR");
     }
 
     srand(1);
@@ -214,17 +225,37 @@ void playerDrawLoadingBar() {
     swapBuffers();
 }
 
-void playerRefresh() {
-    if (!timerIsPaused() || isPlayerForcedDraw()) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        viewReset();
+// Tool mode: the demo's files, looked at on every pass, also while paused. The shader watch
+// comes first, so that a deep refresh asked for in the same pass is not made shallow.
+static void watchFiles() {
+    shaderWatchFiles();
+    if (!loop.engineScriptPath.empty() && isFileModified(loop.engineScriptPath.c_str(), &loop.engineScript) == 1) {
+        LOG(LEVEL_PLAIN, "File '%s' has been modified, requesting deep refresh", loop.engineScriptPath.c_str());
+        playerRequestRefresh(REFRESH_DEEP);
     }
+    // While time runs, each effect looks at its own file when it runs.
+    if (timerIsPaused() && !isPlayerForcedDraw())
+        playerWatchEffects();
+}
+
+static void drawFrame() {
+    playerDrawToWindow();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    viewReset();
     playerRun();
-    if (!timerIsPaused() || isPlayerForcedDraw()) {
-        for (void (*drawOver)() : loop.drawOver)
-            drawOver();
-        swapBuffers();
-    }
+    for (void (*drawOver)() : loop.drawOver)
+        drawOver();
+    swapBuffers();
+}
+
+void playerRefresh() {
+    if (isToolMode())
+        watchFiles();
+    // A paused demo draws only what changed: it sleeps instead (timerWaitFrame).
+    if (!timerIsPaused() || isPlayerForcedDraw())
+        drawFrame();
+    // What asked for a draw while the frame was drawn (an error on the panel) is in it already.
+    playerClearForcedDraw();
 
     if (isToolMode() && loop.refreshRequest != REFRESH_NONE) {
         int deep = loop.refreshRequest == REFRESH_DEEP;
@@ -249,7 +280,6 @@ void playerRefresh() {
             timerPause();
         }
     }
-    playerClearForcedDraw();
 }
 
 void playerDeinit() {

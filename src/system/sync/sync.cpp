@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "system/debug/debugOpenGl.h"
+#include "system/player/player.h"
 #include "system/sync/syncEditor.h"
 #include "system/sync/syncFiles.h"
 #include "system/timer/timer.h"
@@ -125,6 +126,8 @@ int syncSetKey(SyncTrack *track, uint32_t row, float value, int interpolation) {
     } else {
         track->keys.insert(at, SyncKey{row, value, interpolation});
     }
+    // A paused demo shows the new value.
+    playerRequestForcedDraw();
     return 1;
 }
 
@@ -135,6 +138,7 @@ int syncDeleteKey(SyncTrack *track, uint32_t row) {
         return 0;
     }
     track->keys.erase(at);
+    playerRequestForcedDraw();
     return 1;
 }
 

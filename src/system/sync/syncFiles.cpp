@@ -14,6 +14,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/io/fileWatch.h"
 #include "system/io/io.h"
+#include "system/player/player.h"
 
 static const char TRACK_EXTENSION[] = ".track";
 static const char *const INTERPOLATION_NAMES[SYNC_INTERPOLATION_COUNT] = {"step", "linear", "smooth", "ramp"};
@@ -327,6 +328,7 @@ void syncReadChangedFiles() {
             std::vector<SyncKey> keys;
             syncReadTrackFile(track.file, &keys);
             track.keys = keys;
+            playerRequestForcedDraw();
         }
     }
 }

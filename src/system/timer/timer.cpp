@@ -101,7 +101,14 @@ static void computeCurrentTime() {
     timer.currentTime = time < 0.0f ? 0.0f : time;
 }
 
-void setPlaylistLength(const char *timeText) { timer.endTime = convertTimeToSeconds(timeText); }
+void setPlaylistLength(const char *timeText) {
+    float length = convertTimeToSeconds(timeText);
+    if (length == timer.endTime) {
+        return;
+    }
+    timer.endTime = length;
+    tell(TIMER_LENGTH_SET, length);
+}
 
 float getPlaylistLength() { return timer.endTime; }
 
@@ -131,8 +138,12 @@ void timerUpdate() {
 }
 
 void timerWaitFrame() {
-    // A fixed step draws as fast as it can; only a paused one idles instead of spinning.
-    if (timer.stepFps > 0 && !timer.paused) {
+    if (timer.paused) {
+        SDL_Delay(TIMER_PAUSED_PASS_MILLISECONDS);
+        return;
+    }
+    // A fixed step draws as fast as it can.
+    if (timer.stepFps > 0) {
         return;
     }
     float before = timer.currentTime;

@@ -6,9 +6,9 @@
 // The demo clock: float seconds since the demo started, from SDL's millisecond ticks.
 
 // What the clock tells its listeners: a pause or resume (value: the demo time), a seek (value:
-// the new demo time) and, twice a second or so while time runs, the measured frame rate (value:
-// frames per second).
-enum TimerEvent { TIMER_PAUSED, TIMER_RESUMED, TIMER_SEEKED, TIMER_FRAME_RATE };
+// the new demo time), twice a second or so while time runs the measured frame rate (value:
+// frames per second), and a new demo length (value: the length, -1 for none).
+enum TimerEvent { TIMER_PAUSED, TIMER_RESUMED, TIMER_SEEKED, TIMER_FRAME_RATE, TIMER_LENGTH_SET };
 typedef void (*TimerListener)(TimerEvent event, float value);
 // Adds a listener (once; adding it again changes nothing) or removes it.
 void timerAddListener(TimerListener listener);
@@ -17,14 +17,16 @@ void timerRemoveListener(TimerListener listener);
 // Sets the demo length (-1: no end) and makes the current tick demo time 0; the clock then reads 0.
 void timerStart(float length);
 // The demo length as a time text (converted with convertTimeToSeconds), for the scripts; it
-// takes effect at once, also on a running clock.
+// takes effect at once, also on a running clock, and a changed length is told to the listeners.
 void setPlaylistLength(const char *timeText);
 // The demo length in seconds, -1 for none; 0 until set.
 float getPlaylistLength();
 // Brings the current time up to date and counts a frame; reports the frame rate to listeners.
 void timerUpdate();
-// End-of-pass wait: sleeps so that a pass lasts at least about 2 ms.
+// End-of-pass wait: sleeps so that a pass lasts at least about 2 ms; while paused, for
+// TIMER_PAUSED_PASS_MILLISECONDS, since a paused demo only looks for changes.
 void timerWaitFrame();
+const unsigned int TIMER_PAUSED_PASS_MILLISECONDS = 20;
 // The current demo time as of the last update, never negative.
 float timerGetTime();
 int timerIsPaused();

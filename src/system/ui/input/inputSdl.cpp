@@ -83,6 +83,8 @@ InputCommand inputNextCommand() {
             }
         } else if (event.type == SDL_KEYUP) {
             trackModifier(event.key.keysym.sym, 0);
+        } else if (event.type == SDL_VIDEOEXPOSE) {
+            return INPUT_REDRAW;
         }
     }
     return INPUT_NONE;

@@ -15,6 +15,7 @@ enum InputCommand {
     INPUT_REFRESH_DEEP,     // Shift+Ctrl+5: reload every file
     INPUT_TOGGLE_STATUS,    // F1: the status panel
     INPUT_SCREENSHOT,       // F12: the frame on screen into a file
+    INPUT_REDRAW,           // the window's content was lost (uncovered): draw the frame again
 };
 
 // Takes events off the SDL queue until one asks for a command and returns it; INPUT_NONE once

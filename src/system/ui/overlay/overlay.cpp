@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "system/audio/analysis.h"
 #include "system/audio/sound.h"
@@ -74,6 +76,7 @@ static void addErrorLine(const char *line, size_t length) {
     }
     memmove(&overlay.errors[1], &overlay.errors[0], sizeof(OverlayError) * found);
     overlay.errors[0] = entry;
+    playerRequestForcedDraw();
 }
 
 void overlayAddError(const char *message) {
@@ -100,7 +103,10 @@ const OverlayError *overlayGetError(int index) {
     return index >= 0 && index < overlay.errorCount ? &overlay.errors[index] : NULL;
 }
 
-void overlayToggleStatus() { overlay.statusShown = !overlay.statusShown; }
+void overlayToggleStatus() {
+    overlay.statusShown = !overlay.statusShown;
+    playerRequestForcedDraw();
+}
 
 int overlayIsStatusShown() { return overlay.statusShown; }
 
@@ -108,8 +114,9 @@ void overlaySetEnabled(int enabled) { overlay.enabled = enabled; }
 
 int overlayIsEnabled() { return overlay.enabled; }
 
+// Some modules write their errors as plain lines that say "ERROR" themselves.
 static void addLoggedError(int level, const char *, const char *, int, const char *text) {
-    if (level == LEVEL_ERROR) {
+    if (level == LEVEL_ERROR || (text != NULL && strncmp(text, "ERROR", 5) == 0)) {
         overlayAddError(text);
     }
 }
@@ -233,24 +240,48 @@ static int charactersThatFit(int width) {
     return characters > 0 ? characters : 0;
 }
 
-static void drawErrorPanel(int width) {
+// The rows an error takes at fit characters a row: broken after the last blank that leaves a row
+// at least half full, else cut at the width.
+static std::vector<std::string> wrapError(const OverlayError &error, int fit) {
+    char text[sizeof(error.text) + 16];
+    if (error.count > 1) {
+        snprintf(text, sizeof(text), "%s (x%d)", error.text, error.count);
+    } else {
+        snprintf(text, sizeof(text), "%s", error.text);
+    }
+    std::vector<std::string> rows;
+    std::string rest = text;
+    size_t width = static_cast<size_t>(fit > 0 ? fit : 1);
+    while (rest.size() > width) {
+        size_t blank = rest.rfind(' ', width);
+        size_t cut = blank != std::string::npos && blank >= width / 2 ? blank + 1 : width;
+        rows.push_back(rest.substr(0, cut));
+        rest.erase(0, cut);
+    }
+    rows.push_back(rest);
+    return rows;
+}
+
+static void drawErrorPanel(int width, int height) {
     if (overlay.errorCount == 0) {
         return;
     }
-    int panelHeight = overlay.errorCount * OVERLAY_LINE_HEIGHT + 2 * OVERLAY_MARGIN;
-    fillRectangle(0, 0, static_cast<float>(width), static_cast<float>(panelHeight), 0.0f, 0.0f, 0.0f, 0.75f);
     int fit = charactersThatFit(width);
+    int maxRows = (height / 2 - 2 * OVERLAY_MARGIN) / OVERLAY_LINE_HEIGHT;
+    // Newest on top: the rows in drawing order, as many errors as fit.
+    std::vector<std::string> rows;
     for (int i = 0; i < overlay.errorCount; i++) {
-        const OverlayError &error = overlay.errors[i];
-        char line[192];
-        if (error.count > 1) {
-            snprintf(line, sizeof(line), "%s (x%d)", error.text, error.count);
-        } else {
-            snprintf(line, sizeof(line), "%s", error.text);
+        std::vector<std::string> wrapped = wrapError(overlay.errors[i], fit);
+        if (!rows.empty() && static_cast<int>(rows.size() + wrapped.size()) > maxRows) {
+            break;
         }
-        // Newest on top.
-        int y = panelHeight - OVERLAY_MARGIN - (i + 1) * OVERLAY_LINE_HEIGHT + 2;
-        drawLine(OVERLAY_MARGIN, y, line, fit, 1.0f, 0.45f, 0.4f);
+        rows.insert(rows.end(), wrapped.begin(), wrapped.end());
+    }
+    int panelHeight = static_cast<int>(rows.size()) * OVERLAY_LINE_HEIGHT + 2 * OVERLAY_MARGIN;
+    fillRectangle(0, 0, static_cast<float>(width), static_cast<float>(panelHeight), 0.0f, 0.0f, 0.0f, 0.75f);
+    for (size_t i = 0; i < rows.size(); i++) {
+        int y = panelHeight - OVERLAY_MARGIN - static_cast<int>(i + 1) * OVERLAY_LINE_HEIGHT + 2;
+        drawLine(OVERLAY_MARGIN, y, rows[i].c_str(), fit, 1.0f, 0.45f, 0.4f);
     }
 }
 
@@ -371,7 +402,7 @@ void overlayDraw() {
         return;
     }
     SavedGlState saved = beginOverlayState(width, height);
-    drawErrorPanel(width);
+    drawErrorPanel(width, height);
     if (overlay.statusShown) {
         drawStatus(width, height);
     }

@@ -14,6 +14,11 @@ static const int WINDOW_CAPTION_SIZE = 288;
 struct WindowSdl {
     Uint32 videoFlags = 0;
     SDL_Surface *surface = NULL;
+    int errorCaptionShown = 0;
+    // The last frame rate the clock measured: a seek, a pause or a new length shows it again.
+    float framesPerSecond = 0.0f;
+    int frameRateMeasured = 0;
+    char titleBeforeError[WINDOW_CAPTION_SIZE] = "";
 };
 
 static WindowSdl windowSdl;
@@ -78,9 +83,29 @@ static void showCaption(const char *text) {
     }
 }
 
-void windowSetTitle(const char *text) {
+static void setTitle(const char *text) {
     storeWindowTitle(text);
     showCaption(getWindowTitle());
+}
+
+void windowSetTitle(const char *text) {
+    windowSdl.errorCaptionShown = 0;
+    setTitle(text);
+}
+
+void windowSetErrorCaption(const char *text) {
+    if (!windowSdl.errorCaptionShown) {
+        snprintf(windowSdl.titleBeforeError, sizeof(windowSdl.titleBeforeError), "%s", getWindowTitle());
+        windowSdl.errorCaptionShown = 1;
+    }
+    setTitle(text);
+}
+
+void windowClearErrorCaption() {
+    if (windowSdl.errorCaptionShown) {
+        windowSdl.errorCaptionShown = 0;
+        setTitle(windowSdl.titleBeforeError);
+    }
 }
 
 void windowSetTitleSuffix(const char *suffix) {
@@ -90,13 +115,18 @@ void windowSetTitleSuffix(const char *suffix) {
 }
 
 void windowFollowClock(TimerEvent event, float value) {
-    if (event != TIMER_FRAME_RATE || !isVerbose()) {
+    if (event == TIMER_FRAME_RATE) {
+        windowSdl.framesPerSecond = value;
+        windowSdl.frameRateMeasured = 1;
+    }
+    // Before the first measurement there is no frame rate to show.
+    if (!windowSdl.frameRateMeasured || !isVerbose()) {
         return;
     }
     char now[32], length[32], suffix[128];
     timerFormatClock(timerGetTime(), 0, now, sizeof(now));
     timerFormatClock(getPlaylistLength(), 0, length, sizeof(length));
-    snprintf(suffix, sizeof(suffix), "- Time: %s/%s FPS: %.f", now, length, value);
+    snprintf(suffix, sizeof(suffix), "- Time: %s/%s FPS: %.f", now, length, windowSdl.framesPerSecond);
     windowSetTitleSuffix(suffix);
 }
 

@@ -13,10 +13,16 @@ int windowInit();
 int windowSetVideoMode();
 // Stores the title (at most 255 characters) and shows it as the caption.
 void windowSetTitle(const char *text);
+// Shows an error caption ("JS ERROR", "OpenGL ERROR") as the title; the title shown before the
+// first of them is kept for windowClearErrorCaption.
+void windowSetErrorCaption(const char *text);
+// Shows the kept title again when an error caption is shown (the demo was rebuilt); else nothing.
+void windowClearErrorCaption();
 // Shows "title suffix" as the caption; the stored title is unchanged.
 void windowSetTitleSuffix(const char *suffix);
 // For timerAddListener: in verbose mode the caption follows the clock with the suffix
-// "- Time: M:SS/M:SS FPS: N" (the demo time, its length, the measured frame rate).
+// "- Time: M:SS/M:SS FPS: N" (the demo time, its length, the last measured frame rate), from
+// the first measurement on; seeks, pauses and a new length show at once.
 void windowFollowClock(TimerEvent event, float value);
 // glViewport of the viewport FBO, else of the screen area.
 void windowSetViewport();

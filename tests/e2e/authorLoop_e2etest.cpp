@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/demoRun.h"
+#include "support/testSupport.h"
+
+// An author's loop in the real program, in tool mode: a paused demo shows what changed, the end
+// holds on the last frame, a new length takes effect everywhere, and every error says what and
+// where, on the panel too.
+
+namespace {
+
+#define REQUIRE_DISPLAY()                                                                        \
+    do {                                                                                         \
+        if (getenv("DISPLAY") == NULL)                                                           \
+            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
+    } while (0)
+
+const int WIDTH = 640;
+const int HEIGHT = 360;
+
+std::vector<std::string> arguments(const std::string &mode) {
+    return {"--noMenu", "--muteSound", "--resolution", "640x360", mode};
+}
+
+struct Colour {
+    int r, g, b;
+};
+
+::std::ostream &operator<<(::std::ostream &out, const Colour &colour) {
+    return out << "(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
+}
+
+Colour pixelAt(DemoProcess &process, int x, int y) {
+    int rgb[3] = {-1, -1, -1};
+    process.windowPixel(x, y, rgb);
+    return Colour{rgb[0], rgb[1], rgb[2]};
+}
+
+// Asks until the answer is yes; false after the timeout.
+bool eventually(const std::function<bool()> &done, double seconds = 10) {
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Waits until the pixel (from the window's top-left) passes the test.
+bool waitForPixel(DemoProcess &process, int x, int y, const std::function<bool(const Colour &)> &test) {
+    return eventually([&] { return test(pixelAt(process, x, y)); });
+}
+
+bool near(const Colour &colour, int r, int g, int b) {
+    return abs(colour.r - r) <= 2 && abs(colour.g - g) <= 2 && abs(colour.b - b) <= 2;
+}
+
+// The error panel's text colour somewhere in the window's bottom line of text.
+bool panelTextShown(DemoProcess &process) {
+    for (int x = 4; x < 200; x++) {
+        for (int y = HEIGHT - 14; y < HEIGHT - 2; y++) {
+            Colour c = pixelAt(process, x, y);
+            if (c.r > 180 && c.g < 150 && c.b < 140)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool waitForPanelText(DemoProcess &process, bool shown) {
+    return eventually([&] { return panelTextShown(process) == shown; });
+}
+
+// The program's window caption, through xdotool.
+std::string caption() {
+    FILE *pipe = popen("xdotool search --classname '^velmora$' getwindowname 2>/dev/null", "r");
+    if (pipe == NULL)
+        return "";
+    char line[512] = "";
+    std::string text = fgets(line, sizeof(line), pipe) != NULL ? line : "";
+    pclose(pipe);
+    return text;
+}
+
+bool waitForCaption(const std::string &part) {
+    return eventually([&] { return caption().find(part) != std::string::npos; });
+}
+
+// A demo folder: engine.js with the length and processPlayer's body, and files beside it.
+struct Demo {
+    std::string path;
+    Demo(const std::string &length, const std::string &player) {
+        path = makeTempDir();
+        writeEngine(length, player);
+    }
+    void writeEngine(const std::string &length, const std::string &player) {
+        write("data/js/engine.js", "function processDemoScript() { setPlaylistLength('" + length +
+                                       "'); setWindowScreenAreaAspectRatio(16, 9); setClearColor(0, 0, 0, 1); }\n"
+                                       "function processPlayer() {" + player + "}\n");
+    }
+    // Writes the file anew, one second newer than before, as an editor's save.
+    void write(const std::string &relative, const std::string &text) {
+        writeFile(path + "/" + relative, text);
+        makeFileNewer(path + "/" + relative, 1);
+    }
+};
+
+// Fills the window red in odd seconds of its scene and blue in even ones.
+const char *const SECONDS_EFFECT =
+    "function Seconds() { this.run = function() { var odd = Math.floor(getSceneTimeFromStart()) % 2;"
+    " glClearColor(odd, 0, 1 - odd, 1); glClear(GL_COLOR_BUFFER_BIT); }; }\n";
+const char *const SECONDS_SCENE = "addPlayerEffect('Seconds', 'data/js/seconds.js');"
+                                  "addPlayerScene(undefined, 'seconds', 'Seconds', '0:00', '#9:00');";
+
+bool isRed(const Colour &c) { return near(c, 255, 0, 0); }
+bool isBlue(const Colour &c) { return near(c, 0, 0, 255); }
+
+TEST(AuthorLoopEndToEnd, PausedDemoShowsSeeksTheStatusAndSavedEffectsAtOnce) {
+    REQUIRE_DISPLAY();
+    Demo demo("9:00", SECONDS_SCENE);
+    demo.write("data/js/seconds.js", SECONDS_EFFECT);
+    DemoProcess process(demo.path, arguments("--tool"));
+    ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+    ASSERT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, [](const Colour &c) { return isRed(c) || isBlue(c); }));
+    ASSERT_TRUE(process.sendKeys("ctrl+3"));
+    ASSERT_TRUE(process.waitForOutput("Demo paused.")) << process.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Colour paused = pixelAt(process, WIDTH / 2, HEIGHT / 2);
+    ASSERT_TRUE(isRed(paused) || isBlue(paused)) << paused;
+    auto other = [&paused](const Colour &c) { return isRed(paused) ? isBlue(c) : isRed(c); };
+    auto same = [&paused](const Colour &c) { return near(c, paused.r, paused.g, paused.b); };
+
+    // A second forward is the other colour, and back again, while the clock stands.
+    ASSERT_TRUE(process.sendKeys("ctrl+2"));
+    EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, other)) << pixelAt(process, WIDTH / 2, HEIGHT / 2);
+    ASSERT_TRUE(process.sendKeys("ctrl+1"));
+    EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, same)) << pixelAt(process, WIDTH / 2, HEIGHT / 2);
+
+    // F1 puts the status over the paused frame.
+    ASSERT_TRUE(process.sendKeys("F1"));
+    EXPECT_TRUE(waitForPixel(process, 2, 2, [&](const Colour &c) { return !same(c); })) << pixelAt(process, 2, 2);
+
+    // A saved effect shows at the paused time.
+    demo.write("data/js/seconds.js", "function Seconds() { this.run = function() {"
+                                     " glClearColor(0, 1, 0, 1); glClear(GL_COLOR_BUFFER_BIT); }; }\n");
+    EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, [](const Colour &c) { return near(c, 0, 255, 0); }))
+        << pixelAt(process, WIDTH / 2, HEIGHT / 2) << process.output();
+    EXPECT_EQ(countOccurrences(process.output(), "Demo unpaused."), 0);
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    EXPECT_EQ(process.finish().exitStatus, 0);
+}
+
+TEST(AuthorLoopEndToEnd, ShaderErrorIsOnThePanelWhilePausedUntilTheShaderIsFixed) {
+    REQUIRE_DISPLAY();
+    const std::string good = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    Demo demo("9:00", "addPlayerEffect('Glow', 'data/shaders/glow.fs');"
+                      "addPlayerScene(undefined, 'glow', 'Glow', '0:00', '#9:00');");
+    demo.write("data/shaders/glow.fs", good);
+    DemoProcess process(demo.path, arguments("--tool"));
+    ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+    ASSERT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, [](const Colour &c) { return near(c, 0, 255, 0); }))
+        << pixelAt(process, WIDTH / 2, HEIGHT / 2);
+    ASSERT_TRUE(process.sendKeys("ctrl+3"));
+    ASSERT_TRUE(process.waitForOutput("Demo paused.")) << process.output();
+    EXPECT_FALSE(panelTextShown(process));
+
+    demo.write("data/shaders/glow.fs", "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0) }\n");
+    ASSERT_TRUE(process.waitForOutput("ERROR: ERROR! Failed to compile shader 'Glow/data/shaders/glow.fs', log: "))
+        << process.output();
+    EXPECT_TRUE(waitForPanelText(process, true)) << "no error on the panel while paused";
+
+    demo.write("data/shaders/glow.fs", good);
+    ASSERT_TRUE(process.waitUntil([](const std::string &out) { return countOccurrences(out, "Doing shallow refresh") >= 2; }))
+        << process.output();
+    EXPECT_TRUE(waitForPanelText(process, false)) << "the error stayed after the fix";
+    EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, [](const Colour &c) { return near(c, 0, 255, 0); }));
+    EXPECT_EQ(countOccurrences(process.output(), "Demo unpaused."), 0);
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    EXPECT_EQ(process.finish().exitStatus, 0);
+}
+
+TEST(AuthorLoopEndToEnd, ToolModeHoldsTheEndOnTheLastFrameUntilEscape) {
+    REQUIRE_DISPLAY();
+    Demo demo("0:01.5", SECONDS_SCENE);
+    demo.write("data/js/seconds.js", SECONDS_EFFECT);
+    DemoProcess process(demo.path, arguments("--tool"));
+    ASSERT_TRUE(process.waitForOutput("Demo end reached: paused on its last frame (Escape ends the demo).", 30))
+        << process.output();
+    // The last frame, at 1.499 s, is red; the demo stays.
+    EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, isRed)) << pixelAt(process, WIDTH / 2, HEIGHT / 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(process.output().find("Demo ended"), std::string::npos) << process.output();
+    // Back into the demo: blue at 0.499 s.
+    ASSERT_TRUE(process.sendKeys("ctrl+1"));
+    EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, isBlue)) << pixelAt(process, WIDTH / 2, HEIGHT / 2);
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+
+    // Without tool mode the end ends the demo.
+    DemoResult plain = runDemo(demo.path, arguments("--verbose"));
+    EXPECT_EQ(plain.exitStatus, 0) << plain.output;
+    EXPECT_NE(plain.output.find("Demo ended, deinitialization started."), std::string::npos) << plain.output;
+    EXPECT_EQ(plain.output.find("Demo end reached"), std::string::npos) << plain.output;
+}
+
+TEST(AuthorLoopEndToEnd, SavedEngineScriptBringsANewLengthToTheCaptionAndTheEnd) {
+    REQUIRE_DISPLAY();
+    Demo demo("0:30", SECONDS_SCENE);
+    demo.write("data/js/seconds.js", SECONDS_EFFECT);
+    DemoProcess process(demo.path, arguments("--tool"));
+    ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+    EXPECT_TRUE(waitForCaption("/0:30 FPS")) << caption();
+    demo.writeEngine("0:02", SECONDS_SCENE);
+    makeFileNewer(demo.path + "/data/js/engine.js", 2);
+    ASSERT_TRUE(process.waitForOutput("Doing deep refresh")) << process.output();
+    EXPECT_NE(process.output().find("data/js/engine.js' has been modified, requesting deep refresh"),
+              std::string::npos) << process.output();
+    ASSERT_TRUE(process.waitForOutput("Demo end reached", 20)) << process.output();
+    EXPECT_TRUE(waitForCaption("/0:02 FPS")) << caption();
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    EXPECT_EQ(process.finish().exitStatus, 0);
+}
+
+TEST(AuthorLoopEndToEnd, ScriptErrorsNameTheEffectsFileAndLine) {
+    REQUIRE_DISPLAY();
+    Demo demo("0:01", "addPlayerEffect('Rays', 'data/js/rays.js');"
+                      "addPlayerScene(undefined, 'rays', 'Rays', '0:00', '#9:00');");
+    demo.write("data/js/rays.js", "function Rays() {\n"
+                                  "  this.init = function() {\n"
+                                  "    this.ready = true;\n"
+                                  "  };\n"
+                                  "  this.run = function() {\n"
+                                  "    glow(this.ready);\n"
+                                  "  };\n"
+                                  "}\n");
+    DemoResult result = runDemo(demo.path, {"--noMenu", "--muteSound", "--resolution", "640x360"});
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("ERROR: eval failed for '_playerEffectRays.run();': ReferenceError: identifier "
+                                 "'glow' undefined (data/js/rays.js:6)\n"),
+              std::string::npos)
+        << result.output;
+}
+
+struct RefusedStart {
+    const char *position;
+    const char *error;
+};
+
+TEST(AuthorLoopEndToEnd, StartPositionAtOrPastTheEndIsRefused) {
+    Demo demo("0:03", SECONDS_SCENE);
+    demo.write("data/js/seconds.js", SECONDS_EFFECT);
+    const RefusedStart cases[] = {
+        {"0:03", "ERROR: --changePosition 0:03.000 lies at or past the demo's end (0:03.000)\n"},
+        {"0:07.5", "ERROR: --changePosition 0:07.500 lies at or past the demo's end (0:03.000)\n"},
+        {"2", "ERROR: --changePosition 2:00.000 lies at or past the demo's end (0:03.000)\n"},
+    };
+    for (const RefusedStart &c : cases) {
+        SCOPED_TRACE(c.position);
+        DemoResult result = runDemo(demo.path, {"--noMenu", "--muteSound", "--changePosition", c.position});
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_NE(result.output.find(c.error), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Demo started."), std::string::npos) << result.output;
+    }
+}
+
+TEST(AuthorLoopEndToEnd, DemoWithoutMusicIsQuietAboutSongsAndTheFontSaysOneLine) {
+    REQUIRE_DISPLAY();
+    Demo demo("0:00.5", SECONDS_SCENE);
+    demo.write("data/js/seconds.js", SECONDS_EFFECT);
+    // Not muted: there is simply no song.
+    DemoResult result = runDemo(demo.path, {"--noMenu", "--resolution", "640x360", "--verbose"});
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    for (const char *line : {"Couldn't find file", "Playing", "Playlist", "Nothing playing", "WARNING", "ERROR"}) {
+        EXPECT_EQ(result.output.find(line), std::string::npos) << line << "\n" << result.output;
+    }
+    EXPECT_EQ(countOccurrences(result.output, "Cleaning the font's 95 characters"), 1) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Font character"), 0) << result.output;
+}
+
+TEST(AuthorLoopEndToEnd, MissingPictureAndUnknownEffectAreErrors) {
+    REQUIRE_DISPLAY();
+    Demo demo("0:00.5", "addPlayerEffect('Picture', 'data/js/picture.js');"
+                        "addPlayerScene(undefined, 'picture', 'Picture', '0:00', '#9:00');"
+                        "addPlayerScene(undefined, 'nobody', 'Nobody', '0:00', '#9:00');");
+    demo.write("data/js/picture.js",
+               "function Picture() { this.init = function() { this.logo = imageLoadImage('data/gfx/gone.png'); };"
+               " this.run = function() {}; }\n");
+    DemoResult result = runDemo(demo.path, {"--noMenu", "--muteSound", "--resolution", "640x360"});
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    // The demo folder is looked in first, then the folder beside the program.
+    const std::string program = VELMORA_BINARY;
+    const std::string picture = "ERROR: Couldn't load image 'data/gfx/gone.png'! Looked for '" + demo.path +
+                                "/data/gfx/gone.png' and '" + program.substr(0, program.rfind('/')) +
+                                "/data/gfx/gone.png'\n";
+    EXPECT_NE(result.output.find(picture), std::string::npos) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "ERROR: "), 2) << result.output;
+    EXPECT_NE(result.output.find("ERROR: Effect 'Nobody' doesn't exist for scene 'nobody'!\n"), std::string::npos)
+        << result.output;
+}
+
+}  // namespace
