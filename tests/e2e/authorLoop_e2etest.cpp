@@ -19,12 +19,6 @@
 
 namespace {
 
-#define REQUIRE_DISPLAY()                                                                        \
-    do {                                                                                         \
-        if (getenv("DISPLAY") == NULL)                                                           \
-            GTEST_SKIP() << "no display: run the end-to-end tests under xvfb-run";               \
-    } while (0)
-
 const int WIDTH = 640;
 const int HEIGHT = 360;
 

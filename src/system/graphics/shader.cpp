@@ -6,21 +6,35 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/loading/loading.h"
 
-// Each record is its own allocation and the tables only hold references, so a program's list
-// and the current program stay valid while the tables grow.
+// Frees a record and the texts and list it owns; the OpenGL objects go before, in deinitShaders.
+struct ShaderRecordFree {
+    void operator()(ShaderProgram *program) const {
+        free(program->shaders);
+        free(program->name);
+        free(program);
+    }
+    void operator()(Shader *shader) const {
+        free(shader->name);
+        free(shader->filename);
+        free(shader);
+    }
+};
+
+// Each record is its own allocation and the tables own them, so a program's list and the
+// current program stay valid while the tables grow.
 struct ShaderState {
-    ShaderProgram **shaderPrograms = NULL;
-    unsigned int shaderProgramCount = 0;
-    Shader **shaders = NULL;
-    unsigned int shaderCount = 0;
+    std::vector<std::unique_ptr<ShaderProgram, ShaderRecordFree>> shaderPrograms;
+    std::vector<std::unique_ptr<Shader, ShaderRecordFree>> shaders;
     ShaderProgram *currentShaderProgram = NULL;
     void (*requestShallowRefresh)() = NULL;
     // "program\nuniform" of every missing uniform warned about since the last refresh.
@@ -35,9 +49,9 @@ ShaderProgram *getShaderProgram(const char *name) {
     if (name == NULL) {
         return NULL;
     }
-    for (unsigned int i = 0; i < state.shaderProgramCount; i++) {
-        if (strcmp(state.shaderPrograms[i]->name, name) == 0) {
-            return state.shaderPrograms[i];
+    for (const auto &program : state.shaderPrograms) {
+        if (strcmp(program->name, name) == 0) {
+            return program.get();
         }
     }
     return NULL;
@@ -48,21 +62,17 @@ ShaderProgram *addShaderProgram(const char *name) {
     if (program != NULL) {
         return program;
     }
-    ShaderProgram **shaderProgramsRealloc = static_cast<ShaderProgram **>(
-        realloc(state.shaderPrograms, (state.shaderProgramCount + 1) * sizeof(ShaderProgram *)));
-    ASSERT(shaderProgramsRealloc != NULL);
-    state.shaderPrograms = shaderProgramsRealloc;
     program = static_cast<ShaderProgram *>(calloc(1, sizeof(ShaderProgram)));
     ASSERT(program != NULL);
     program->name = memoryCopyText(name);
-    state.shaderPrograms[state.shaderProgramCount++] = program;
+    state.shaderPrograms.emplace_back(program);
     return program;
 }
 
 static Shader *findShader(const char *filename) {
-    for (unsigned int i = 0; i < state.shaderCount; i++) {
-        if (strcmp(state.shaders[i]->filename, filename) == 0) {
-            return state.shaders[i];
+    for (const auto &shader : state.shaders) {
+        if (strcmp(shader->filename, filename) == 0) {
+            return shader.get();
         }
     }
     return NULL;
@@ -74,10 +84,6 @@ Shader *addShader(const char *name, const char *path) {
     if (shader != NULL) {
         return shader;
     }
-    Shader **shadersRealloc =
-        static_cast<Shader **>(realloc(state.shaders, (state.shaderCount + 1) * sizeof(Shader *)));
-    ASSERT(shadersRealloc != NULL);
-    state.shaders = shadersRealloc;
     shader = static_cast<Shader *>(calloc(1, sizeof(Shader)));
     ASSERT(shader != NULL);
     shader->name = memoryCopyText(name);
@@ -85,7 +91,7 @@ Shader *addShader(const char *name, const char *path) {
     shader->filename = memoryCopyText(filename);
     // The first look only records the file as it is now.
     isFileModified(shader->filename, &shader->modifiedTime);
-    state.shaders[state.shaderCount++] = shader;
+    state.shaders.emplace_back(shader);
     return shader;
 }
 
@@ -216,16 +222,16 @@ int compileShader(Shader *shader) {
 }
 
 int initShaders() {
-    if (state.shaderCount == 0) {
+    if (state.shaders.empty()) {
         return 1;
     }
-    playerAddResourceCount(static_cast<int>(state.shaderCount + state.shaderProgramCount));
+    playerAddResourceCount(static_cast<int>(state.shaders.size() + state.shaderPrograms.size()));
     LOG(LEVEL_PLAIN, "Initializing shaders");
     // Every shader is tried, so each broken file is reported and the programs made only of good
     // ones still link.
     int compiled = 1;
-    for (unsigned int i = 0; i < state.shaderCount; i++) {
-        if (compileShader(state.shaders[i])) {
+    for (const auto &shader : state.shaders) {
+        if (compileShader(shader.get())) {
             playerResourceLoaded();
         } else {
             compiled = 0;
@@ -239,8 +245,8 @@ int initShaders() {
 }
 
 void attachShadersToProgram() {
-    for (unsigned int i = 0; i < state.shaderProgramCount; i++) {
-        ShaderProgram *program = state.shaderPrograms[i];
+    for (const auto &owned : state.shaderPrograms) {
+        ShaderProgram *program = owned.get();
         program->id = 0;
         if (program->shaderCount > 0) {
             for (unsigned int j = 0; j < program->shaderCount; j++) {
@@ -341,8 +347,8 @@ void shaderWatchFiles() {
     if (!isToolMode()) {
         return;
     }
-    for (unsigned int i = 0; i < state.shaderCount; i++) {
-        watchShader(state.shaders[i]);
+    for (const auto &shader : state.shaders) {
+        watchShader(shader.get());
     }
 }
 
@@ -357,7 +363,7 @@ ShaderProgram *getCurrentShaderProgram() { return state.currentShaderProgram; }
 
 int deinitShaders() {
     // Programs declared without any shader have no OpenGL object; they go quietly.
-    if (state.shaderCount > 0) {
+    if (!state.shaders.empty()) {
         LOG(LEVEL_PLAIN, "Deinitializing shaders");
     }
     // A deleted program stays in use until another is chosen; the loading bar that follows a
@@ -365,31 +371,20 @@ int deinitShaders() {
     if (state.currentShaderProgram != NULL && state.currentShaderProgram->id != 0) {
         glUseProgram(0);
     }
-    for (unsigned int i = 0; i < state.shaderProgramCount; i++) {
-        ShaderProgram *program = state.shaderPrograms[i];
+    for (const auto &owned : state.shaderPrograms) {
+        ShaderProgram *program = owned.get();
         if (program->id != 0) {
             glDeleteProgram(program->id);
         }
-        free(program->shaders);
-        free(program->name);
-        free(program);
     }
-    free(state.shaderPrograms);
-    state.shaderPrograms = NULL;
-    state.shaderProgramCount = 0;
+    state.shaderPrograms.clear();
 
-    for (unsigned int i = 0; i < state.shaderCount; i++) {
-        Shader *shader = state.shaders[i];
+    for (const auto &shader : state.shaders) {
         if (shader->id != 0) {
             glDeleteShader(shader->id);
         }
-        free(shader->name);
-        free(shader->filename);
-        free(shader);
     }
-    free(state.shaders);
-    state.shaders = NULL;
-    state.shaderCount = 0;
+    state.shaders.clear();
 
     state.currentShaderProgram = NULL;
     state.warnedUniforms.clear();
@@ -553,6 +548,6 @@ void shaderDrawPass(ShaderProgram *program, const ShaderPassInputs &inputs) {
     shaderProgramUse(NULL);
 }
 
-unsigned int getShaderProgramCount() { return state.shaderProgramCount; }
+unsigned int getShaderProgramCount() { return static_cast<unsigned int>(state.shaderPrograms.size()); }
 
-unsigned int getShaderCount() { return state.shaderCount; }
+unsigned int getShaderCount() { return static_cast<unsigned int>(state.shaders.size()); }
