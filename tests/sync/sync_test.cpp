@@ -142,6 +142,11 @@ TEST_F(SyncScriptTest, WrongArgumentsAreRefusedWithAReason) {
          "WARNING: syncSetBpm(0, 8) refused: the bpm must be above 0 and the rows per beat at least 1"},
         {"syncSetBpm('fast')", "undefined", "WARNING: syncSetBpm(nan, 8) refused"},
         {"syncSetBpm(120, 0)", "undefined", "WARNING: syncSetBpm(120, 0) refused"},
+        // Rows per second of 0 (an editor's row would be 0/0 seconds), of infinity, and so few
+        // that the last row lies past the clock's range.
+        {"syncSetBpm(Number.MIN_VALUE, 1)", "undefined", "WARNING: syncSetBpm(4.94066e-324, 1) refused"},
+        {"syncSetBpm(Number.MAX_VALUE, 100)", "undefined", "WARNING: syncSetBpm(1.79769e+308, 100) refused"},
+        {"syncSetBpm(1e-30, 1)", "undefined", "WARNING: syncSetBpm(1e-30, 1) refused"},
         {"syncGetValue('')", "0", "WARNING: Sync track name '' refused: a name has 1 to 80 characters"},
         {"syncGetValue(new Array(200).join('n'))", "0",
          "WARNING: Sync track name '" + std::string(80, 'n') + "...' refused"},

@@ -59,8 +59,14 @@ float syncInterpolate(const std::vector<SyncKey> &keys, double row) {
 // Tempo
 
 int syncSetBpm(double bpm, int rowsPerBeat) {
-    if (!std::isfinite(bpm) || bpm <= 0.0 || rowsPerBeat < 1) {
-        LOG(LEVEL_WARNING, "syncSetBpm(%g, %d) refused: the bpm must be above 0 and the rows per beat at least 1",
+    double rate = bpm / 60.0 * rowsPerBeat;
+    // An editor's row becomes demo time as row / rate: every row must land on a finite clock time.
+    bool usable = std::isfinite(bpm) && bpm > 0.0 && rowsPerBeat >= 1 && std::isfinite(rate) && rate > 0.0 &&
+                  std::isfinite(static_cast<float>(UINT32_MAX / rate));
+    if (!usable) {
+        LOG(LEVEL_WARNING,
+            "syncSetBpm(%g, %d) refused: the bpm must be above 0 and the rows per beat at least 1, with every row "
+            "at a finite time",
             bpm, rowsPerBeat);
         return 0;
     }

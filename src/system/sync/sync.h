@@ -43,7 +43,8 @@ const int SYNC_DEFAULT_ROWS_PER_BEAT = 8;
 float syncInterpolate(const std::vector<SyncKey> &keys, double row);
 
 // Sets the tempo that maps demo time to rows; refuses (with a log line, keeping the old tempo)
-// a bpm that is not a positive number or rows per beat below 1. Returns 1 when set.
+// a bpm that is not a positive number, rows per beat below 1, and a tempo so slow or fast that
+// the rows per second, or the time of the last row, are not finite. Returns 1 when set.
 int syncSetBpm(double bpm, int rowsPerBeat);
 // Rows per second of the current tempo.
 double syncGetRowRate();
