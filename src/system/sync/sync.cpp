@@ -95,7 +95,7 @@ SyncTrack *syncGetTrack(const char *name) {
         }
         return NULL;
     }
-    syncState.tracks.push_back(SyncTrack{std::string(key), {}, {}, {}});
+    syncState.tracks.push_back(SyncTrack{std::string(key), {}, {}, {}, 0});
     SyncTrack &track = syncState.tracks.back();
     syncFollowTrackFile(&track);
     syncState.trackIndex[std::string_view(track.name)] = static_cast<int>(syncState.tracks.size()) - 1;

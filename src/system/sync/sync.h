@@ -30,6 +30,7 @@ struct SyncTrack {
     std::vector<SyncKey> keys;  // sorted by row, one key per row
     std::string file;           // its file in the folder the tracks come from
     FileStamp stamp;            // in tool mode a changed file is read again
+    int fileRefused;            // 1 while the file did not read: saves then go beside it
 };
 
 // Track names longer than this are refused: their encoded file name must fit a file system's
