@@ -91,10 +91,12 @@ TEST_F(SyncFilesTest, FileRoundTrip) {
     std::vector<SyncKey> keys;
     ASSERT_TRUE(syncReadTrackFile(folder + "/group%3Atrack%20one.track", &keys));
     ASSERT_EQ(keys.size(), track->keys.size());
-    for (size_t i = 0; i < keys.size(); i++) {
-        EXPECT_EQ(keys[i].row, track->keys[i].row);
-        EXPECT_EQ(keys[i].value, track->keys[i].value);
-        EXPECT_EQ(keys[i].interpolation, track->keys[i].interpolation);
+    size_t i = 0;
+    for (const auto &entry : track->keys) {
+        EXPECT_EQ(keys[i].row, entry.second.row);
+        EXPECT_EQ(keys[i].value, entry.second.value);
+        EXPECT_EQ(keys[i].interpolation, entry.second.interpolation);
+        i++;
     }
     // No temporary file is left beside it.
     EXPECT_EQ(system(("test $(ls -A '" + folder + "' | wc -l) -eq 1").c_str()), 0);

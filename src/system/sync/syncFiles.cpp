@@ -226,7 +226,8 @@ int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
     std::string shown = track.name;
     std::replace_if(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }, '?');
     std::string text = "# velmora sync track " + shown + "\n# row value interpolation\n";
-    for (const SyncKey &key : track.keys) {
+    for (const auto &entry : track.keys) {
+        const SyncKey &key = entry.second;
         text += std::to_string(key.row) + " " + valueText(key.value) + " " + INTERPOLATION_NAMES[key.interpolation] +
                 "\n";
     }
@@ -247,7 +248,10 @@ int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
 static void readTrack(SyncTrack *track, const std::string &path) {
     std::vector<SyncKey> keys;
     track->fileRefused = !syncReadTrackFile(path, &keys);
-    track->keys = keys;
+    track->keys.clear();
+    for (const SyncKey &key : keys) {
+        track->keys.emplace_hint(track->keys.end(), key.row, key);
+    }
 }
 
 int syncLoadFolder(const std::string &folder) {
