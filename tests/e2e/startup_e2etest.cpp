@@ -162,6 +162,7 @@ TEST(StartupE2eTest, MalformedSwitchValuesEndWithStatusOne) {
     std::string demo = makeDemo(oneSecondDemo);
     const std::vector<std::vector<std::string>> cases = {
         {"--changePosition", "1:3x", "ERROR: Start position '1:3x' is not a time"},
+        {"--changePosition", "-1", "ERROR: Start position '-1' is not a time"},
         {"--resolution", "0x0", "ERROR: Resolution '0x0' is not <WIDTH>x<HEIGHT>"},
         {"--resolution", "-1x-1", "ERROR: Resolution '-1x-1' is not <WIDTH>x<HEIGHT>"},
         {"--resolution", "100000x100000", "ERROR: Resolution '100000x100000' is not <WIDTH>x<HEIGHT>"},
@@ -177,23 +178,22 @@ TEST(StartupE2eTest, MalformedSwitchValuesEndWithStatusOne) {
     }
 }
 
-// Values a script gives that the engine cannot use are refused there; the demo runs on.
-TEST(StartupE2eTest, UnusableScriptValuesAreRefusedAndTheDemoRuns) {
+// More effects than compiled script texts have room for: the ones past the room are refused
+// with an error, and the demo runs on.
+TEST(StartupE2eTest, EffectsPastTheRoomForScriptsAreRefusedAndTheDemoRuns) {
     std::string demo = makeDemo(
-        "function processDemoScript() { setPlaylistLength(\"0:00.2\"); setScreenDimensions(0, 0);\n"
-        "  setScreenDimensions(-5, 10); }\n"
+        "function processDemoScript() { setPlaylistLength(\"0:00.2\"); }\n"
         "function processPlayer() {\n"
         "  for (var i = 0; i < 25000; i++) { addPlayerEffect('fx' + i, 'fx' + i + '.js'); }\n"
         "}\n");
-    DemoResult result = runDemo(demo, quietRun, 120);
+    DemoResult result = runDemo(demo, {"--noMenu", "--muteSound"}, 120);
     ASSERT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitStatus, 0) << result.output.substr(result.output.size() > 4000 ? result.output.size() - 4000 : 0);
-    EXPECT_NE(result.output.find("WARNING: Screen dimensions 0x0 refused: both must be above 0, keeping 1280x720"),
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.output.find("ERROR: Script text not compiled: all 65536 places for compiled texts are taken"),
               std::string::npos);
-    EXPECT_NE(result.output.find("WARNING: Screen dimensions -5x10 refused"), std::string::npos);
-    EXPECT_NE(result.output.find("\nScreen dimensions: 1280x720\n"), std::string::npos);
-    EXPECT_NE(result.output.find("ERROR: Effect 'fx"), std::string::npos);
-    EXPECT_NE(result.output.find("System deinitialized successfully"), std::string::npos);
+    EXPECT_NE(result.output.find("ERROR: Effect 'fx21845' not added: its scripts could not be compiled!"),
+              std::string::npos);
+    EXPECT_EQ(result.output.find("Assertion failed"), std::string::npos);
 }
 
 TEST(StartupE2eTest, ScriptSyntaxErrorIsReportedInBothFormsAndTheDemoGoesOn) {

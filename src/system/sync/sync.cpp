@@ -1,6 +1,5 @@
 #include "system/sync/sync.h"
 
-#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <iterator>
