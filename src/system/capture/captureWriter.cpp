@@ -320,8 +320,9 @@ int captureWriterEndVideo() {
         errors.pop_back();
     }
     if (ended == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        LOG(LEVEL_ERROR, "ffmpeg failed (status %d): the video '%s' is not complete%s%s", WIFEXITED(status) ?
-            WEXITSTATUS(status) : -1, writer.output.target.c_str(), errors.empty() ? "" : ":\n", errors.c_str());
+        LOG(LEVEL_ERROR, "ffmpeg failed (status %d): the video '%s' is not complete%s%s",
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1, writer.output.target.c_str(), errors.empty() ? "" : ":\n",
+            errors.c_str());
         return -1;
     }
     // ffmpeg ends with status 0 also when the disk filled while it wrote the file ("No space

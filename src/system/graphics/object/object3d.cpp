@@ -13,7 +13,6 @@
 #include "system/graphics/object/basic3dshapes.h"
 #include "system/io/io.h"
 
-
 // Setters copy the name into a buffer of this size, so longer names are cut.
 static const size_t SHAPE_NAME_SIZE = 128;
 
