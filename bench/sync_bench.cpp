@@ -1,13 +1,17 @@
 // The cost of syncGetValue on a track of 10,000 keys from a script, against a call of an empty
-// script function with the same argument. Needs no display: ./sync_bench
+// script function with the same argument, and of keys arriving in descending rows. Needs no
+// display: ./sync_bench
 #include <benchmark/benchmark.h>
 #include <duktape.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "system/javascript/javascript.h"
 #include "system/mainScript.h"
 #include "system/sync/sync.h"
+#include "system/sync/syncFiles.h"
 #include "system/timer/timer.h"
 
 // Calls per measured batch, so the cost of entering the script is spread thin.
@@ -78,6 +82,39 @@ static void BM_NativeSyncGetValue(benchmark::State &state) {
     setPerCallCounters(state);
 }
 BENCHMARK(BM_NativeSyncGetValue);
+
+// Keys arriving in descending rows, as from an editor or a file sorted the other way: the cost
+// per key must grow with log n, not n.
+static void BM_SetKeysDescending(benchmark::State &state) {
+    const uint32_t count = static_cast<uint32_t>(state.range(0));
+    for (auto _ : state) {
+        SyncTrack track = {};
+        for (uint32_t row = count; row > 0; row--) {
+            syncSetKey(&track, row, 1.0f, SYNC_LINEAR);
+        }
+        benchmark::DoNotOptimize(track.keys.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SetKeysDescending)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity();
+
+static void BM_ReadDescendingTrackFile(benchmark::State &state) {
+    const long count = static_cast<long>(state.range(0));
+    char path[] = "/tmp/velmora-sync-bench-XXXXXX";
+    int fd = mkstemp(path);
+    FILE *file = fdopen(fd, "w");
+    for (long row = count; row > 0; row--) {
+        fprintf(file, "%ld %ld linear\n", row, row % 17);
+    }
+    fclose(file);
+    for (auto _ : state) {
+        std::vector<SyncKey> keys;
+        benchmark::DoNotOptimize(syncReadTrackFile(path, &keys));
+    }
+    remove(path);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadDescendingTrackFile)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity();
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);

@@ -1,7 +1,9 @@
 #include "system/commandLine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "system/capture/capture.h"
 #include "system/debug/debugOpenGl.h"
@@ -34,20 +36,47 @@ static int muteSound(const char *) {
 }
 
 static int changePosition(const char *value) {
+    float position = convertTimeToSeconds(value);
+    // -1 ("N/A") and -2 (malformed) are no positions either.
+    if (!(position >= 0.0f)) {
+        LOG(LEVEL_ERROR, "Start position '%s' is not a time from the demo's start on, written M:SS.f", value);
+        return COMMAND_LINE_INVALID;
+    }
     settings.startPositionRequested = 1;
-    settings.startPosition = convertTimeToSeconds(value);
+    settings.startPosition = position;
     return COMMAND_LINE_OK;
 }
 
+// Whether the text is 1 to 4 digits and nothing else, and its value above 0.
+static bool readSize(const char *text, size_t length, int *size) {
+    if (length < 1 || length > 4 || strspn(text, "0123456789") < length) {
+        return false;
+    }
+    *size = atoi(std::string(text, length).c_str());
+    return *size > 0;
+}
+
 static int resolution(const char *value) {
-    sscanf(value, "%4dx%4d", &settings.windowWidth, &settings.windowHeight);
+    const char *x = strchr(value, 'x');
+    int width = 0, height = 0;
+    if (x == NULL || !readSize(value, static_cast<size_t>(x - value), &width) ||
+        !readSize(x + 1, strlen(x + 1), &height)) {
+        LOG(LEVEL_ERROR, "Resolution '%s' is not <WIDTH>x<HEIGHT>, each a whole number from 1 to 9999", value);
+        return COMMAND_LINE_INVALID;
+    }
+    settings.windowWidth = width;
+    settings.windowHeight = height;
     setWindowDimensions(settings.windowWidth, settings.windowHeight);
     LOG(LEVEL_PLAIN, "User requested resolution: %dx%d", settings.windowWidth, settings.windowHeight);
     return COMMAND_LINE_OK;
 }
 
 static int fullscreen(const char *value) {
-    sscanf(value, "%1d", &settings.fullscreen);
+    if (strcmp(value, "0") != 0 && strcmp(value, "1") != 0) {
+        LOG(LEVEL_ERROR, "Fullscreen option '%s' is not 0 or 1", value);
+        return COMMAND_LINE_INVALID;
+    }
+    settings.fullscreen = value[0] - '0';
     LOG(LEVEL_PLAIN, "Fullscreen option: %d", settings.fullscreen);
     return COMMAND_LINE_OK;
 }

@@ -74,7 +74,9 @@ TEST_F(CaptureTest, FramesPerSecondAreWholeNumbersFromOneTo240) {
 
 TEST_F(CaptureTest, LengthsAreTimesAboveZero) {
     const ValueCase cases[] = {{"0:01", true}, {"1:30.5", true}, {"0:00.1", true}, {"0:00", false},
-                               {"N/A", false}, {"1:3x", false},  {"-1:00", false}};
+                               {"N/A", false}, {"1:3x", false},  {"-1:00", false},
+                               // Texts that only start like a time: not 1, 1000 or 5 minutes.
+                               {"1garbage", false}, {"1e9", false}, {"5s", false}, {"2", true}};
     for (const ValueCase &c : cases) {
         EXPECT_EQ(captureSetLength(c.text), c.accepted ? 0 : -1) << c.text;
     }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -311,6 +314,41 @@ TEST(SlowCaptureVideoE2eTest, VideoHasTheCapturesLengthAndTheSongFromTheFirstCap
     EXPECT_NEAR(left.size() / static_cast<double>(DISK_AUDIO_RATE), 1.2, 0.05);
     ASSERT_GT(left.size(), 8820u);
     EXPECT_EQ(toneSecondOf(pitchOf(left, 2205, 8820)), 1);
+}
+
+// A disk that fills while ffmpeg writes: ffmpeg says so and still ends with status 0. The run
+// must fail all the same. A file size limit stands in for the full disk (with SIGXFSZ ignored,
+// writes past it fail as writes to a full disk do).
+TEST(CaptureVideoE2eTest, VideoOnAFullDiskFailsWithWhatFfmpegSaid) {
+    if (!haveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg or ffprobe is not on the PATH (Debian package ffmpeg)";
+    }
+    std::string demo = makeProbeDemo();
+    // Without the song, whose file here is no song.
+    std::string engine = probeEngine;
+    engine.erase(engine.find("    setPlaylistMusic"), strlen("    setPlaylistMusic(\"data/music/song.ogg\");\n"));
+    writeFile(demo + "/data/js/engine.js", engine);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 2048;
+    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    DemoResult result =
+        runDemo(demo, withWindow({"--capture", "full.mkv", "--captureFps", "25", "--captureLength", "0:02"}), 60);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedHandler);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    // Here ffmpeg's header fits and the status is 0; where the header would not fit, ffmpeg
+    // fails outright, and the run must fail the same way.
+    bool reported = result.output.find("ERROR: ffmpeg reported errors: the video 'full.mkv' is not complete:\n") !=
+                    std::string::npos;
+    bool failed = result.output.find("ERROR: ffmpeg failed (status 1): the video 'full.mkv' is not complete:\n") !=
+                  std::string::npos;
+    EXPECT_TRUE(reported || failed) << result.output;
+    EXPECT_NE(result.output.find("File too large"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Captured 50 frames into the video"), std::string::npos) << result.output;
 }
 
 }  // namespace

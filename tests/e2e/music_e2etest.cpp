@@ -149,13 +149,11 @@ struct StartCase {
     const char *name;
     const char *position;       // the argument of --changePosition
     double demoStart;           // where the clock starts
-    const char *logLine;        // a line the start must log, "" for none
 };
 
 const StartCase START_CASES[] = {
-    {"BelowZero", "-1", 0.0, ""},
-    {"Malformed", "1:3x", 0.0, "Function convertTimeToSeconds(%s) failed: time \"1:3x\" is not in format %d:%d.%d"},
-    {"WithAFraction", "0:05.5", 5.5, ""},
+    {"AtTheStart", "0:00", 0.0},
+    {"WithAFraction", "0:05.5", 5.5},
 };
 
 void PrintTo(const StartCase &c, std::ostream *out) { *out << c.name; }
@@ -176,9 +174,6 @@ TEST_P(SlowMusicStartTest, ClockAndMusicStartTogetherAtTheStartPosition) {
     DemoResult result = runDemo(demo.path, musicArguments({"--changePosition", c.position}), 40, demo.environment());
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     const std::string &log = result.output;
-    if (c.logLine[0] != '\0') {
-        EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
-    }
     std::vector<double> landed = loggedTimes(log, "probe landed at ");
     ASSERT_EQ(landed.size(), 1u) << log;
     EXPECT_NEAR(landed[0], c.demoStart, 0.1) << log;

@@ -162,18 +162,44 @@ TEST(StartupE2eTest, StartPositionMovesTheClock) {
     EXPECT_LT(ended, 91.5) << result.output;
 }
 
-TEST(StartupE2eTest, MalformedStartPositionStartsAtZero) {
-    REQUIRE_DISPLAY();
+// A malformed value ends the program before any window, with the reason and status 1.
+TEST(StartupE2eTest, MalformedSwitchValuesEndWithStatusOne) {
     std::string demo = makeDemo(oneSecondDemo);
-    DemoResult result = runDemo(demo, {"--noMenu", "--verbose", "--muteSound", "--changePosition", "1:3x"}, 60);
-    ASSERT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_NE(result.output.find("\nFunction convertTimeToSeconds(%s) failed: time \"1:3x\" is not in format "
-                                 "%d:%d.%d\n"),
-              std::string::npos)
-        << result.output;
-    double started = demoTimeOf(result.output, "Demo started.");
-    EXPECT_GE(started, 0.0) << result.output;
-    EXPECT_LT(started, 0.5) << result.output;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--changePosition", "1:3x", "ERROR: Start position '1:3x' is not a time"},
+        {"--changePosition", "-1", "ERROR: Start position '-1' is not a time"},
+        {"--resolution", "0x0", "ERROR: Resolution '0x0' is not <WIDTH>x<HEIGHT>"},
+        {"--resolution", "-1x-1", "ERROR: Resolution '-1x-1' is not <WIDTH>x<HEIGHT>"},
+        {"--resolution", "100000x100000", "ERROR: Resolution '100000x100000' is not <WIDTH>x<HEIGHT>"},
+        {"--captureLength", "1garbage", "ERROR: Capture length '1garbage' is not a time above zero"},
+    };
+    for (const std::vector<std::string> &c : cases) {
+        SCOPED_TRACE(c[0] + " " + c[1]);
+        DemoResult result = runDemo(demo, {"--noMenu", "--muteSound", c[0], c[1]}, 60);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_NE(result.output.find(c[2]), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Demo started."), std::string::npos) << result.output;
+    }
+}
+
+// More effects than compiled script texts have room for: the ones past the room are refused
+// with an error, and the demo runs on.
+TEST(StartupE2eTest, EffectsPastTheRoomForScriptsAreRefusedAndTheDemoRuns) {
+    REQUIRE_DISPLAY();
+    std::string demo = makeDemo(
+        "function processDemoScript() { setPlaylistLength(\"0:00.2\"); }\n"
+        "function processPlayer() {\n"
+        "  for (var i = 0; i < 25000; i++) { addPlayerEffect('fx' + i, 'fx' + i + '.js'); }\n"
+        "}\n");
+    DemoResult result = runDemo(demo, {"--noMenu", "--muteSound"}, 120);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.output.find("ERROR: Script text not compiled: all 65536 places for compiled texts are taken"),
+              std::string::npos);
+    EXPECT_NE(result.output.find("ERROR: Effect 'fx21845' not added: its scripts could not be compiled!"),
+              std::string::npos);
+    EXPECT_EQ(result.output.find("Assertion failed"), std::string::npos);
 }
 
 TEST(StartupE2eTest, ScriptSyntaxErrorIsReportedInBothFormsAndTheDemoGoesOn) {

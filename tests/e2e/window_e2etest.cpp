@@ -37,19 +37,29 @@ TEST_P(WindowDimensionE2eTest, StopsNamingTheConditionWithAStatusNotASignal) {
 INSTANTIATE_TEST_SUITE_P(
     Resolutions, WindowDimensionE2eTest,
     ::testing::Values(
-        BadDimensionCase{"ZeroWidth", {"--resolution", "0x600", "--noMenu"}, "Assertion failed: windowWidth > 0"},
-        BadDimensionCase{"ZeroHeight", {"--resolution", "800x0", "--noMenu"}, "Assertion failed: windowHeight > 0"},
+        BadDimensionCase{"ZeroWidth", {"--resolution", "0x600", "--noMenu"},
+                         "ERROR: Resolution '0x600' is not <WIDTH>x<HEIGHT>, each a whole number from 1 to 9999"},
+        BadDimensionCase{"ZeroHeight", {"--resolution", "800x0", "--noMenu"}, "ERROR: Resolution '800x0' is not"},
         BadDimensionCase{"ZeroWidthVerbose",
                          {"--resolution", "0x600", "--noMenu", "--verbose"},
-                         "Assertion failed: windowWidth > 0"}),
+                         "ERROR: Resolution '0x600' is not"}),
     [](const ::testing::TestParamInfo<BadDimensionCase> &info) { return info.param.name; });
 
-TEST(WindowE2e, ScriptScreenDimensionOfZeroStopsNamingIt) {
+// A size a script gives that the canvas cannot have is refused with a warning; the demo runs.
+TEST(WindowE2e, ScriptScreenDimensionOfZeroIsRefusedAndTheDemoRuns) {
+    REQUIRE_DISPLAY();
     DemoFolder demo;
-    demo.engine("function processDemoScript() { setScreenDimensions(640, 0); }\nfunction processPlayer() {}\n");
-    DemoResult result = runDemo(demo.path(), {"--resolution", "640x480", "--noMenu"}, 30, {"SDL_AUDIODRIVER=dummy"});
-    EXPECT_EQ(result.exitStatus, 1) << result.output;
-    EXPECT_NE(result.output.find("Assertion failed: screenHeight > 0"), std::string::npos) << result.output;
+    demo.engine("function processDemoScript() { setPlaylistLength('0:00.2'); setScreenDimensions(640, 0);\n"
+                "  setScreenDimensions(-5, 10); }\nfunction processPlayer() {}\n");
+    DemoResult result =
+        runDemo(demo.path(), {"--resolution", "640x480", "--noMenu", "--verbose"}, 30, {"SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("WARNING: Screen dimensions 640x0 refused: both must be above 0, keeping 1280x720"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("WARNING: Screen dimensions -5x10 refused"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("\nScreen dimensions: 1280x720\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("System deinitialized successfully"), std::string::npos) << result.output;
 }
 
 TEST(WindowE2e, OpensTheLetterboxedWindowAndEscapeQuits) {

@@ -279,7 +279,7 @@ TEST_F(Model3dsTest, FileWithoutKeyframerGetsNodesDefaultCamerasAndLights) {
         EXPECT_FLOAT_EQ(camera->fov, 45.0f) << expected.name;
     }
     // The model looks through the first camera of the file's list (lib3ds keeps it sorted by name).
-    EXPECT_EQ(object->cameraName, file->cameras->name);
+    EXPECT_STREQ(object->cameraName, file->cameras->name);
     float greys[] = {0.6f, 0.3f, 0.3f};
     int i = 0;
     for (Lib3dsLight *light = file->lights; light != NULL; light = light->next, i++) {
@@ -289,11 +289,13 @@ TEST_F(Model3dsTest, FileWithoutKeyframerGetsNodesDefaultCamerasAndLights) {
     }
     EXPECT_EQ(i, 3);
 
-    object->cameraName = "Camera_ISO";
+    free(object->cameraName);
+    object->cameraName = memoryCopyText("Camera_ISO");
     drawModel(object, 0);
     EXPECT_GT(coverage(), 0.01);
     // The script's default camera name is not among the defaults: nothing is drawn.
-    object->cameraName = "Camera01";
+    free(object->cameraName);
+    object->cameraName = memoryCopyText("Camera01");
     drawModel(object, 0);
     EXPECT_EQ(coverage(), 0.0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

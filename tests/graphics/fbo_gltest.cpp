@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -197,25 +198,50 @@ TEST_F(FboTest, BindTexturesUsesUnitsZeroAndOneAndLeavesUnitZeroActive) {
     EXPECT_EQ(zero.binding, 0);
 }
 
-TEST_F(FboTest, DeinitForgetsTheNameAndTheViewportButKeepsTheTextures) {
+TEST_F(FboTest, DeinitFreesTheFrameBufferItsTexturesAndTheRecord) {
     Fbo *fbo = fboInit("gone");
     GLuint id = fbo->id;
+    GLuint color = fbo->color->id, depth = fbo->depth->id;
     fboBind(fbo);
     fboUpdateViewport(fbo);
     std::string log = logOf([&] { fboDeinit(fbo); });
     EXPECT_NE(log.find("Deinitializing FBO 'gone'\n"), std::string::npos) << log;
     EXPECT_EQ(boundFramebuffer(), 0);
     EXPECT_EQ(glIsFramebufferEXT(id), GL_FALSE);
-    EXPECT_EQ(fbo->name, nullptr);
+    EXPECT_EQ(memoryIsFbo(fbo), 0);
     EXPECT_EQ(getFboFromMemory("gone"), nullptr);
     EXPECT_EQ(getViewportFbo(), nullptr);
-    EXPECT_EQ(getTextureFromMemory("gone.color.fbo"), fbo->color);
-    EXPECT_EQ(glIsTexture(fbo->color->id), GL_TRUE);
+    EXPECT_EQ(getTextureFromMemory("gone.color.fbo"), nullptr);
+    EXPECT_EQ(getTextureFromMemory("gone.depth.fbo"), nullptr);
+    EXPECT_EQ(glIsTexture(color), GL_FALSE);
+    EXPECT_EQ(glIsTexture(depth), GL_FALSE);
     EXPECT_EQ(logOf([&] { fboDeinit(fbo); }), "");
     EXPECT_EQ(logOf([&] { fboDeinit(NULL); }), "");
 
-    log = logOf([&] { EXPECT_NE(fboInit("gone"), fbo); });
+    log = logOf([&] { fbo = fboInit("gone"); });
     EXPECT_NE(log.find("Initializing FBO 'gone'\n"), std::string::npos) << log;
+    EXPECT_EQ(getTextureFromMemory("gone.color.fbo"), fbo->color);
+}
+
+// The guide's pattern of an FBO made in init and freed in deinit, or one made and freed every
+// frame, keeps no textures behind: every texture name OpenGL gave out comes back.
+TEST_F(FboTest, FbosMadeAndFreedAgainAndAgainKeepNothing) {
+    std::set<GLuint> textures;
+    for (int i = 0; i < 50; i++) {
+        Fbo *fbo = fboInit("cycle");
+        ASSERT_NE(fbo, nullptr);
+        textures.insert(fbo->color->id);
+        textures.insert(fbo->depth->id);
+        fboDeinit(fbo);
+    }
+    for (GLuint texture : textures) {
+        EXPECT_EQ(glIsTexture(texture), GL_FALSE) << texture;
+    }
+    // The same through script handles, which keep their blocks out of circulation.
+    EXPECT_EQ(scriptValue("for (var i = 0; i < 50; i++) { var f = fboInit('cycle'); fboDeinit(f.ptr); } 'done'"), "done");
+    EXPECT_EQ(getFboFromMemory("cycle"), nullptr);
+    EXPECT_EQ(getTextureFromMemory("cycle.color.fbo"), nullptr);
+    EXPECT_EQ(getTextureFromMemory("cycle.depth.fbo"), nullptr);
 }
 
 // A deep refresh frees every FBO; the window must not keep the one its viewport follows.
@@ -229,7 +255,6 @@ TEST_F(FboTest, FreeingTheRegistryClearsTheViewportFbo) {
         fboUpdateViewport(fbo);
         if (c.deinitFirst) {
             fboDeinit(fbo);
-            fboUpdateViewport(fbo);
         }
         memoryDeinit();
         EXPECT_EQ(getViewportFbo(), nullptr) << c.name;
@@ -276,7 +301,8 @@ TEST_F(FboTest, DrawFullScreenWithoutAnFboDrawsNothing) {
 }
 
 TEST_F(FboTest, IncompleteFrameBufferIsReportedAndReturned) {
-    setWindowDimensions(0, 480);
+    // So narrow a ratio leaves a screen area 0 pixels wide.
+    setWindowScreenAreaAspectRatio(1, 1e6);
     Fbo *fbo = NULL;
     std::string log = logOf([&] { fbo = fboInit("empty"); });
     ASSERT_NE(fbo, nullptr);

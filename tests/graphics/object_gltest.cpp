@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lib3ds/file.h>
 #include <lib3ds/node.h>
+#include <malloc.h>
 // lib3ds brings an ASSERT of its own; the engine's takes its place.
 #undef ASSERT
 
@@ -256,6 +257,25 @@ TEST_F(ObjectTest, CameraNameStaysReadableAfterTheCall) {
     }
     ASSERT_NE(cube->cameraName, nullptr);
     EXPECT_STREQ(cube->cameraName, "Camera02");
+}
+
+// A script that names its camera anew each frame (long names, made on the fly) must not make
+// the program keep every name it was ever given.
+TEST_F(ObjectTest, CameraNamesGivenFrameAfterFrameAreNotAllKept) {
+    Object3d *cube = setObjectCubeData("cube");
+    display(cube, "warm-up");
+    glFinish();
+    const size_t before = mallinfo2().uordblks;
+    // 32 MB of names; the drawing itself may hold a little for the driver.
+    const size_t nameLength = 64 * 1024;
+    for (int frame = 0; frame < 500; frame++) {
+        std::string name = std::to_string(frame) + std::string(nameLength, 'c');
+        displayObject(cube, name.c_str(), 0, 0);
+    }
+    glFinish();
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + 4 * 1024 * 1024) << "bytes kept: " << after - before;
+    EXPECT_EQ(std::string(cube->cameraName), std::to_string(499) + std::string(nameLength, 'c'));
 }
 
 TEST_F(ObjectTest, QuadricShapesDrawWithTheirParameters) {

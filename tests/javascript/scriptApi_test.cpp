@@ -94,7 +94,7 @@ TEST_F(ScriptApiTest, ConvertTimeToSecondsForScripts) {
     EXPECT_EQ(scriptValue("convertTimeToSeconds('1:3x')"), "-2");
 }
 
-// Every example the reference gives ("1:30" is 90, "2" and "2.5" are 120) is what the function
+// Every example the reference gives ("1:02.5" is 62.5, "2" is 120) is what the function
 // returns: the text authors read and the function cannot drift apart.
 TEST_F(ScriptApiTest, ConvertTimeToSecondsDoesWhatItsReferenceSays) {
     const char *line = NULL;

@@ -269,7 +269,7 @@ TEST_F(SyncEditorTest, HostileInputTable) {
         EXPECT_EQ(syncIsConnected(), c.staysConnected);
         track = syncGetTrack("a");
         ASSERT_EQ(track->keys.size(), 1u);
-        EXPECT_EQ(track->keys[0].value, c.staysConnected ? 6.0f : c.value);
+        EXPECT_EQ(track->keys.begin()->second.value, c.staysConnected ? 6.0f : c.value);
         EXPECT_EQ(output.find("truncated") != std::string::npos, c.logLine.find("truncated") != std::string::npos)
             << output;
         editor.closeDemo();

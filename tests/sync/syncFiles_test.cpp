@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +24,22 @@ namespace {
 
 class SyncFilesTest : public SyncTest {};
 
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> listFolder(const std::string &folder) {
+    std::vector<std::string> names;
+    if (DIR *directory = opendir(folder.c_str())) {
+        while (dirent *entry = readdir(directory)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        closedir(directory);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(SyncFilesTest, FileNamesEncodeEveryUnsafeByte) {
     struct Case {
         const char *name;
@@ -33,6 +51,12 @@ TEST_F(SyncFilesTest, FileNamesEncodeEveryUnsafeByte) {
         {"100%", "100%25.track"},
         {"space and\\back", "space%20and%5Cback.track"},
         {"\xc3\xa9t\xc3\xa9", "%C3%A9t%C3%A9.track"},
+        // A leading '.' would hide the file from the folder's load.
+        {".x", "%2Ex.track"},
+        {".", "%2E.track"},
+        {"..", "%2E..track"},
+        {"../up", "%2E.%2Fup.track"},
+        {"a.", "a..track"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(syncEncodeFileName(c.name), c.fileName);
@@ -41,7 +65,7 @@ TEST_F(SyncFilesTest, FileNamesEncodeEveryUnsafeByte) {
         EXPECT_EQ(name, c.name);
     }
     for (const char *notATrack : {"camera.txt", ".track", "a%3a.track", "a%3.track", "a%.track", "a%ZZb.track",
-                                  "a:b.track", "a%3Ab.TRACK"}) {
+                                  "a:b.track", "a%3Ab.TRACK", ".x.track", "..track"}) {
         std::string name;
         EXPECT_FALSE(syncDecodeFileName(notATrack, &name)) << notATrack;
     }
@@ -68,10 +92,12 @@ TEST_F(SyncFilesTest, FileRoundTrip) {
     std::vector<SyncKey> keys;
     ASSERT_TRUE(syncReadTrackFile(folder + "/group%3Atrack%20one.track", &keys));
     ASSERT_EQ(keys.size(), track->keys.size());
-    for (size_t i = 0; i < keys.size(); i++) {
-        EXPECT_EQ(keys[i].row, track->keys[i].row);
-        EXPECT_EQ(keys[i].value, track->keys[i].value);
-        EXPECT_EQ(keys[i].interpolation, track->keys[i].interpolation);
+    size_t i = 0;
+    for (const auto &entry : track->keys) {
+        EXPECT_EQ(keys[i].row, entry.second.row);
+        EXPECT_EQ(keys[i].value, entry.second.value);
+        EXPECT_EQ(keys[i].interpolation, entry.second.interpolation);
+        i++;
     }
     // No temporary file is left beside it.
     EXPECT_EQ(system(("test $(ls -A '" + folder + "' | wc -l) -eq 1").c_str()), 0);
@@ -177,6 +203,89 @@ TEST_F(SyncFilesTest, SaveWritesEveryTrackAndKeepsTheOldFileWhenItCannot) {
                   std::string::npos) << output;
         EXPECT_EQ(readWholeFile(folder + "/one.track"), "# velmora sync track one\n# row value interpolation\n3 1 linear\n");
     }
+}
+
+// Whatever a track is called, its saved file is in the folder and loads as that track again.
+TEST_F(SyncFilesTest, NamesThatWouldHideOrEscapeAreSavedSoThatTheyLoadAgain) {
+    const char *const names[] = {".x", ".", "..", "../escape", "/absolute", "a/b", ".hidden:group", "..."};
+    for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); i++) {
+        ASSERT_TRUE(syncSetKey(syncGetTrack(names[i]), 1, static_cast<float>(i + 1), SYNC_STEP)) << names[i];
+    }
+    std::string folder = directory + "/data/sync";
+    ASSERT_EQ(syncSaveFolder(folder), 8);
+    std::vector<std::string> outside = listFolder(directory + "/data");
+    EXPECT_EQ(outside, std::vector<std::string>{"sync"});
+    std::vector<std::string> files = listFolder(folder);
+    EXPECT_EQ(files.size(), 8u);
+    for (const std::string &file : files) {
+        EXPECT_NE(file[0], '.') << file;
+    }
+    syncReset();
+    EXPECT_EQ(syncLoadFolder(folder), 8);
+    for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); i++) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(syncGetValue(names[i]), static_cast<float>(i + 1));
+    }
+    EXPECT_EQ(syncGetTrackCount(), 8);
+}
+
+// A file with one bad line gives a track without keys; the editor's save must not make that
+// the file's content. The file stays until it reads again, and the saves go beside it.
+TEST_F(SyncFilesTest, FileThatDidNotReadIsKeptAndTheSavesGoBesideIt) {
+    std::string folder = directory + "/sync";
+    const std::string authored = "0 1 step\n8 2 linear\n16 x smooth\n24 4 step\n";
+    writeFile(folder + "/a.track", authored);
+    writeFile(folder + "/b.track", "0 7 step\n");
+    ASSERT_EQ(syncLoadFolder(folder), 2);
+    SyncTrack *a = syncGetTrack("a");
+    EXPECT_TRUE(a->keys.empty());
+    syncSetKey(a, 2, 5.0f, SYNC_STEP);
+    setVerbose(1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(syncSaveFolder(folder), 2);
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(readWholeFile(folder + "/a.track"), authored);
+    EXPECT_EQ(readWholeFile(folder + "/a.track" + SYNC_BESIDE_EXTENSION),
+              "# velmora sync track a\n# row value interpolation\n2 5 step\n");
+    EXPECT_NE(output.find("WARNING: Sync track file '" + folder + "/a.track' did not read and is kept; track 'a' is "
+                          "saved beside it to '" + folder + "/a.track" + SYNC_BESIDE_EXTENSION + "'"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(readWholeFile(folder + "/b.track").find("0 7 step\n"), std::string::npos);
+    // The saved copy is no track of its own at the next load.
+    syncReset();
+    EXPECT_EQ(syncLoadFolder(folder), 2);
+
+    // Mended by the author, the file reads and takes the saves again.
+    writeFile(folder + "/a.track", "0 1 step\n");
+    ASSERT_TRUE(makeFileNewer(folder + "/a.track", 2));
+    fileWatchPoll();
+    syncReadChangedFiles();
+    a = syncGetTrack("a");
+    ASSERT_EQ(a->keys.size(), 1u);
+    syncSetKey(a, 3, 6.0f, SYNC_STEP);
+    EXPECT_EQ(syncSaveFolder(folder), 2);
+    EXPECT_EQ(readWholeFile(folder + "/a.track"), "# velmora sync track a\n# row value interpolation\n0 1 step\n3 6 step\n");
+}
+
+// Keys in descending order, as a file sorted the other way has them, read into rising rows.
+TEST_F(SyncFilesTest, DescendingRowsReadIntoRisingKeys) {
+    std::string text;
+    for (int row = 20000; row > 0; row--) {
+        text += std::to_string(row * 3) + " " + std::to_string(row) + " linear\n";
+    }
+    std::string path = directory + "/descending.track";
+    writeFile(path, text);
+    std::vector<SyncKey> keys;
+    ASSERT_TRUE(syncReadTrackFile(path, &keys));
+    ASSERT_EQ(keys.size(), 20000u);
+    for (size_t i = 0; i < keys.size(); i++) {
+        ASSERT_EQ(keys[i].row, (i + 1) * 3) << i;
+        ASSERT_EQ(keys[i].value, static_cast<float>(i + 1)) << i;
+    }
+    writeFile(path, "9 1 step\n3 2 step\n9 3 step\n");
+    EXPECT_FALSE(syncReadTrackFile(path, &keys));
+    EXPECT_TRUE(keys.empty());
 }
 
 // In tool mode a track file saved by hand shows at the next frame, as a saved effect does.

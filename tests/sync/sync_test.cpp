@@ -17,10 +17,16 @@
 
 namespace {
 
-std::vector<SyncKey> keysOf(std::initializer_list<SyncKey> keys) { return std::vector<SyncKey>(keys); }
+SyncKeys keysOf(std::initializer_list<SyncKey> keys) {
+    SyncKeys byRow;
+    for (const SyncKey &key : keys) {
+        byRow[key.row] = key;
+    }
+    return byRow;
+}
 
 TEST_F(SyncTest, InterpolationTable) {
-    const std::vector<SyncKey> twoKeys[4] = {
+    const SyncKeys twoKeys[4] = {
         keysOf({{10, 2.0f, SYNC_STEP}, {20, 6.0f, SYNC_LINEAR}}),
         keysOf({{10, 2.0f, SYNC_LINEAR}, {20, 6.0f, SYNC_STEP}}),
         keysOf({{10, 2.0f, SYNC_SMOOTH}, {20, 6.0f, SYNC_STEP}}),
@@ -28,7 +34,7 @@ TEST_F(SyncTest, InterpolationTable) {
     };
     struct Case {
         const char *what;
-        std::vector<SyncKey> keys;
+        SyncKeys keys;
         double row;
         float expected;
     } cases[] = {
@@ -57,9 +63,9 @@ TEST_F(SyncTest, InterpolationTable) {
 
 // A long track is searched, not walked: every key of 10,000 is found where it is.
 TEST_F(SyncTest, LongTrackFindsEveryKey) {
-    std::vector<SyncKey> keys;
+    SyncKeys keys;
     for (uint32_t i = 0; i < 10000; i++) {
-        keys.push_back(SyncKey{i * 3, static_cast<float>(i), SYNC_STEP});
+        keys[i * 3] = SyncKey{i * 3, static_cast<float>(i), SYNC_STEP};
     }
     for (uint32_t i = 0; i < 10000; i += 7) {
         ASSERT_EQ(syncInterpolate(keys, i * 3 + 2.5), static_cast<float>(i)) << i;
@@ -88,9 +94,9 @@ TEST_F(SyncTest, KeysAreReplacedAndDeletedByRow) {
     syncSetKey(track, 1, 2.0f, SYNC_STEP);
     syncSetKey(track, 5, 3.0f, SYNC_RAMP);
     ASSERT_EQ(track->keys.size(), 2u);
-    EXPECT_EQ(track->keys[0].row, 1u);
-    EXPECT_EQ(track->keys[1].value, 3.0f);
-    EXPECT_EQ(track->keys[1].interpolation, SYNC_RAMP);
+    EXPECT_EQ(track->keys.begin()->second.row, 1u);
+    EXPECT_EQ(track->keys.at(5).value, 3.0f);
+    EXPECT_EQ(track->keys.at(5).interpolation, SYNC_RAMP);
     EXPECT_EQ(syncDeleteKey(track, 4), 0);
     EXPECT_EQ(syncDeleteKey(track, 1), 1);
     ASSERT_EQ(track->keys.size(), 1u);
@@ -100,6 +106,22 @@ TEST_F(SyncTest, KeysAreReplacedAndDeletedByRow) {
     });
     EXPECT_EQ(countOccurrences(output, "WARNING: Sync key refused on track 'a' row 9"), 2) << output;
     EXPECT_EQ(track->keys.size(), 1u);
+}
+
+// An editor may send a track's keys in any order, descending ones too; each lands in its row.
+TEST_F(SyncTest, KeysSetInDescendingOrderAreKeptByRow) {
+    SyncTrack *track = syncGetTrack("descending");
+    for (uint32_t row = 50000; row > 0; row--) {
+        ASSERT_TRUE(syncSetKey(track, row * 2, static_cast<float>(row), SYNC_LINEAR));
+    }
+    ASSERT_EQ(track->keys.size(), 50000u);
+    uint32_t expected = 2;
+    for (const auto &entry : track->keys) {
+        ASSERT_EQ(entry.first, expected);
+        ASSERT_EQ(entry.second.row, expected);
+        expected += 2;
+    }
+    EXPECT_FLOAT_EQ(syncInterpolate(track->keys, 5.0), 2.5f);
 }
 
 class SyncScriptTest : public SyncTest {
@@ -141,6 +163,11 @@ TEST_F(SyncScriptTest, WrongArgumentsAreRefusedWithAReason) {
          "WARNING: syncSetBpm(0, 8) refused: the bpm must be above 0 and the rows per beat at least 1"},
         {"syncSetBpm('fast')", "undefined", "WARNING: syncSetBpm(nan, 8) refused"},
         {"syncSetBpm(120, 0)", "undefined", "WARNING: syncSetBpm(120, 0) refused"},
+        // Rows per second of 0 (an editor's row would be 0/0 seconds), of infinity, and so few
+        // that the last row lies past the clock's range.
+        {"syncSetBpm(Number.MIN_VALUE, 1)", "undefined", "WARNING: syncSetBpm(4.94066e-324, 1) refused"},
+        {"syncSetBpm(Number.MAX_VALUE, 100)", "undefined", "WARNING: syncSetBpm(1.79769e+308, 100) refused"},
+        {"syncSetBpm(1e-30, 1)", "undefined", "WARNING: syncSetBpm(1e-30, 1) refused"},
         {"syncGetValue('')", "0", "WARNING: Sync track name '' refused: a name has 1 to 80 characters"},
         {"syncGetValue(new Array(200).join('n'))", "0",
          "WARNING: Sync track name '" + std::string(80, 'n') + "...' refused"},

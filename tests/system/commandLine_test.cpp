@@ -5,6 +5,7 @@
 
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/capture/capture.h"
 #include "system/commandLine.h"
 #include "velmora/version.h"
 #include "system/player/player.h"
@@ -77,21 +78,13 @@ const SwitchCase switchCases[] = {
     {{"--muteSound"}, 1, 0, -1, -1, 0, 0, 0, 0, 0},
     {{"--changePosition", "1:30"}, 0, 0, -1, -1, 0, 1, 90, 0, 0},
     {{"--changePosition", "2"}, 0, 0, -1, -1, 0, 1, 120, 0, 0},
-    {{"--changePosition", "1:3x"}, 0, 0, -1, -1, 0, 1, -2, 0, 0},
-    {{"--changePosition", "N/A"}, 0, 0, -1, -1, 0, 1, -1, 0, 0},
     {{"--resolution", "800x600"}, 0, 0, 800, 600, 0, 0, 0, 0, 0},
-    {{"--resolution", "640"}, 0, 0, 640, -1, 0, 0, 0, 0, 0},
-    {{"--resolution", "x600"}, 0, 0, -1, -1, 0, 0, 0, 0, 0},
-    {{"--resolution", "12345x600"}, 0, 0, 1234, -1, 0, 0, 0, 0, 0},
+    {{"--resolution", "1x9999"}, 0, 0, 1, 9999, 0, 0, 0, 0, 0},
     {{"--fullscreen", "1"}, 0, 1, -1, -1, 0, 0, 0, 0, 0},
     {{"--fullscreen", "0"}, 0, 0, -1, -1, 0, 0, 0, 0, 0},
-    {{"--fullscreen", "yes"}, 0, 0, -1, -1, 0, 0, 0, 0, 0},
     {{"--noMenu"}, 0, 0, -1, -1, 1, 0, 0, 0, 0},
     {{"--verbose"}, 0, 0, -1, -1, 0, 0, 0, 1, 0},
     {{"--tool"}, 0, 0, -1, -1, 0, 0, 0, 1, 1},
-    // The argument of a switch is never read as a switch.
-    {{"--changePosition", "--verbose"}, 0, 0, -1, -1, 0, 1, 0, 0, 0},
-    {{"--resolution", "--noMenu"}, 0, 0, -1, -1, 0, 0, 0, 0, 0},
     {{"--resolution", "800x600", "--noMenu", "--muteSound", "--fullscreen", "1", "--changePosition", "0:05"},
      1, 1, 800, 600, 1, 1, 5, 0, 0},
 };
@@ -123,6 +116,60 @@ TEST_F(CommandLineTest, Switches) {
             EXPECT_EQ(getWindowHeight(), height);
         }
     }
+}
+
+struct RefusedCase {
+    std::vector<std::string> arguments;
+    const char *error;
+};
+
+// A value that is not what its switch takes ends the parse with an error line, shown without
+// --verbose, and changes nothing: the program then ends with status 1.
+const RefusedCase refusedCases[] = {
+    {{"--resolution", "0x0"}, "Resolution '0x0' is not <WIDTH>x<HEIGHT>, each a whole number from 1 to 9999"},
+    {{"--resolution", "-1x-1"}, "Resolution '-1x-1' is not"},
+    {{"--resolution", "100000x100000"}, "Resolution '100000x100000' is not"},
+    {{"--resolution", "12345x600"}, "Resolution '12345x600' is not"},
+    {{"--resolution", "640"}, "Resolution '640' is not"},
+    {{"--resolution", "x600"}, "Resolution 'x600' is not"},
+    {{"--resolution", "800x600x2"}, "Resolution '800x600x2' is not"},
+    {{"--resolution", "800 x600"}, "Resolution '800 x600' is not"},
+    {{"--resolution", "+800x600"}, "Resolution '+800x600' is not"},
+    {{"--fullscreen", "yes"}, "Fullscreen option 'yes' is not 0 or 1"},
+    {{"--fullscreen", "10"}, "Fullscreen option '10' is not 0 or 1"},
+    {{"--changePosition", "1:3x"}, "Start position '1:3x' is not a time from the demo's start on, written M:SS.f"},
+    {{"--changePosition", "N/A"}, "Start position 'N/A' is not"},
+    {{"--changePosition", "garbage"}, "Start position 'garbage' is not"},
+    {{"--changePosition", "-1:00"}, "Start position '-1:00' is not"},
+    {{"--captureLength", "1garbage"}, "Capture length '1garbage' is not a time above zero"},
+    {{"--captureLength", "1e9"}, "Capture length '1e9' is not"},
+    {{"--captureLength", "5s"}, "Capture length '5s' is not"},
+    {{"--captureFps", "60fps"}, "Capture frames per second '60fps' is not"},
+    // The argument of a switch is never read as a switch.
+    {{"--changePosition", "--verbose"}, "Start position '--verbose' is not"},
+    {{"--resolution", "--noMenu"}, "Resolution '--noMenu' is not"},
+};
+
+TEST_F(CommandLineTest, MalformedValuesAreRefusedWithAReason) {
+    for (const RefusedCase &c : refusedCases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        reset();
+        captureReset();
+        int configuredWidth = getWindowWidth(), configuredHeight = getWindowHeight();
+        std::string output;
+        EXPECT_EQ(parse(c.arguments, &output), COMMAND_LINE_INVALID);
+        EXPECT_NE(output.find(std::string("ERROR: ") + c.error), std::string::npos) << output;
+        const StartupSettings &s = getStartupSettings();
+        EXPECT_EQ(s.windowWidth, configuredWidth);
+        EXPECT_EQ(s.windowHeight, configuredHeight);
+        EXPECT_EQ(getWindowWidth(), configuredWidth);
+        EXPECT_EQ(getWindowHeight(), configuredHeight);
+        EXPECT_EQ(s.fullscreen, 0);
+        EXPECT_EQ(s.startPositionRequested, 0);
+        EXPECT_EQ(s.noMenu, 0);
+        EXPECT_EQ(isVerbose(), 0);
+    }
+    captureReset();
 }
 
 TEST_F(CommandLineTest, UnknownSwitchPrintsTheUsageAndStops) {

@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <cmath>
+#include <limits>
 #include <regex>
 #include <string>
 #include <utility>
@@ -50,17 +51,29 @@ const TimeTextCase timeTextCases[] = {
     {"", 0.0f, false},
     {"0:75", 75.0f, false},
     {"-1:30", -30.0f, false},
-    // As the reference states: the sign is the minutes', a bare number counts whole minutes, and
-    // a text without a number is 0.
+    // As the reference states: the sign is the minutes', and a bare number counts whole minutes
+    // but takes no fraction.
     {"-0:05", 5.0f, false},
-    {"2.5", 120.0f, false},
-    {"soon", 0.0f, false},
+    {"2.5", -2.0f, true},
+    {"soon", -2.0f, true},
     {"0:01", 1.0f, false},
     {"3:20.5", 200.5f, false},
     {"1:3x", -2.0f, true},
     {"#1:3x", -2.0f, true},
     {"1:305", -2.0f, true},
     {"999999999", 999999999.0f * 60.0f, false},
+    // Texts that only start like a time are no time.
+    {"garbage", -2.0f, true},
+    {"1garbage", -2.0f, true},
+    {"1e9", -2.0f, true},
+    {"5s", -2.0f, true},
+    {"1:", -2.0f, true},
+    {"1:30 and more", -2.0f, true},
+    {"1:30.", -2.0f, true},
+    {"1:30.5x", -2.0f, true},
+    {"1:-5", -2.0f, true},
+    {"1234567890", -2.0f, true},
+    {"#", 0.0f, false},
 };
 
 TEST_F(TimerTest, ConvertTimeToSeconds) {
@@ -168,6 +181,38 @@ TEST_F(TimerTest, PausedClockNeverReachesItsEnd) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(timerIsEnd(), 0);
     EXPECT_FLOAT_EQ(timerGetTime(), 4.0f);
+}
+
+// Nothing draws or ends on a clock that reads NaN or infinity, so such a seek is refused,
+// running or paused, and the demo goes on from where it was.
+TEST_F(TimerTest, SeeksToNoFiniteTimeAreRefused) {
+    const float huge = std::numeric_limits<float>::max();
+    for (bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        timerReset();
+        startAt(-1);
+        updateAt(2000);
+        if (paused) {
+            timerPause();
+        }
+        for (float delta : {std::nanf(""), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()}) {
+            timerSeek(delta);
+            EXPECT_FLOAT_EQ(timerGetTime(), 2.0f) << delta;
+        }
+        timerSeek(huge);
+        EXPECT_EQ(timerGetTime(), huge);
+        timerSeek(huge);
+        EXPECT_EQ(timerGetTime(), huge);
+        updateAt(3000);
+        EXPECT_TRUE(std::isfinite(timerGetTime()));
+        EXPECT_EQ(timerIsEnd(), 0);
+        if (paused) {
+            timerPause();
+        }
+        updateAt(4000);
+        EXPECT_TRUE(std::isfinite(timerGetTime()));
+    }
 }
 
 TEST_F(TimerTest, SeekWhilePausedMovesTheFrozenTime) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -164,38 +163,35 @@ TEST(ScreenAreaSettings, SettersStoreOnly) {
 }
 
 struct DimensionCase {
-    int windowWidth, windowHeight, screenWidth, screenHeight;
-    const char *message;
+    int width, height;
 };
 
-// Names the case by its sizes, so test names stay the same from build to build.
-void PrintTo(const DimensionCase &c, std::ostream *out) {
-    *out << c.windowWidth << "x" << c.windowHeight << "_screen_" << c.screenWidth << "x" << c.screenHeight;
+// Sizes from the command line, the menu or a script that would reach windowInit's checks, which
+// end the program, are refused where they are set: the size in force stays.
+TEST(WindowSettingsTest, DimensionsBelowOneAreRefusedAndTheOldOnesKept) {
+    const DimensionCase cases[] = {{0, 600}, {-800, 0}, {800, 0}, {-1, -1}, {0, 0}};
+    setVerbose(1);
+    for (const DimensionCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        windowResetSettings();
+        setWindowDimensions(640, 480);
+        setScreenDimensions(800, 600);
+        testing::internal::CaptureStdout();
+        setWindowDimensions(c.width, c.height);
+        setScreenDimensions(c.width, c.height);
+        std::string log = testing::internal::GetCapturedStdout();
+        std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_NE(log.find("WARNING: Window dimensions " + size + " refused: both must be above 0, keeping 640x480"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("WARNING: Screen dimensions " + size + " refused: both must be above 0, keeping 800x600"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(getWindowWidth(), 640);
+        EXPECT_EQ(getWindowHeight(), 480);
+        EXPECT_EQ(getScreenWidth(), 800);
+        EXPECT_EQ(getScreenHeight(), 600);
+    }
+    setVerbose(0);
+    windowResetSettings();
 }
-
-class WindowDimensionCheckTest : public ::testing::TestWithParam<DimensionCase> {};
-
-// The checks run before SDL is touched, so no display is needed.
-TEST_P(WindowDimensionCheckTest, StopsNamingTheFirstFailedDimension) {
-    const DimensionCase &c = GetParam();
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            // The log goes to standard output; the death test reads standard error.
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            setVerbose(0);
-            windowResetSettings();
-            setWindowDimensions(c.windowWidth, c.windowHeight);
-            setScreenDimensions(c.screenWidth, c.screenHeight);
-            windowInit();
-        },
-        ::testing::ExitedWithCode(1), c.message);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Dimensions, WindowDimensionCheckTest,
-    ::testing::Values(DimensionCase{0, 600, 800, 600, "ERROR: Assertion failed: windowWidth > 0"},
-                      DimensionCase{-800, 0, 0, 0, "ERROR: Assertion failed: windowWidth > 0"},
-                      DimensionCase{800, 0, 0, 600, "ERROR: Assertion failed: windowHeight > 0"},
-                      DimensionCase{800, 600, -1, 0, "ERROR: Assertion failed: screenWidth > 0"},
-                      DimensionCase{800, 600, 800, 0, "ERROR: Assertion failed: screenHeight > 0"}));

@@ -22,6 +22,7 @@
 #include "system/javascript/javascript.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
+#include "system/ui/window/pixelStore.h"
 #include "system/ui/window/window.h"
 
 // Seconds between two progress lines on a terminal.
@@ -168,19 +169,18 @@ int capturePlan(float startTime, float demoLength, const char *songName) {
 
 void captureReadWindow(int width, int height, unsigned char *pixels) {
     GLint framebuffer = 0;
-    GLint alignment = 4;
     GLint readBuffer = GL_BACK;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
     if (framebuffer != 0) {
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     }
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Rows of width * 3 bytes, one after the other.
+    PixelStore scripts = pixelStoreBegin(1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
     glReadBuffer(readBuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    pixelStoreEnd(scripts);
     if (framebuffer != 0) {
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
     }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,10 @@ struct CaptureWriterState {
 
     pid_t ffmpeg = -1;
     FILE *pipe = NULL;              // ffmpeg's standard input, written only by the thread
+    // ffmpeg's error output, read by a thread of its own until ffmpeg ends, so that a full
+    // pipe never stops it.
+    std::thread errorReader;
+    std::string ffmpegErrors;
 };
 
 static CaptureWriterState writer;
@@ -221,6 +226,25 @@ std::string captureFolderCommand() {
     return command;
 }
 
+// Keeps the start of what ffmpeg says at the error level; the rest of a long complaint is read
+// and dropped.
+static void readFfmpegErrors(int fd) {
+    static const size_t KEPT = 4096;
+    char buffer[1024];
+    ssize_t count;
+    while ((count = read(fd, buffer, sizeof(buffer))) != 0) {
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        size_t room = KEPT - std::min(KEPT, writer.ffmpegErrors.size());
+        writer.ffmpegErrors.append(buffer, std::min(room, static_cast<size_t>(count)));
+    }
+    close(fd);
+}
+
 // Starts ffmpeg reading raw frames from a pipe, without a shell, so no name is ever interpreted.
 static int startFfmpeg() {
     const CaptureOutput &capture = writer.output;
@@ -237,24 +261,38 @@ static int startFfmpeg() {
     argv.push_back(NULL);
 
     int fds[2];
+    int errorFds[2];
     if (pipe(fds) != 0) {
         LOG(LEVEL_ERROR, "Cannot start ffmpeg for '%s': %s", capture.target.c_str(), strerror(errno));
         return -1;
     }
+    if (pipe(errorFds) != 0) {
+        LOG(LEVEL_ERROR, "Cannot start ffmpeg for '%s': %s", capture.target.c_str(), strerror(errno));
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    fcntl(errorFds[0], F_SETFD, FD_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, errorFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, errorFds[1]);
     int result = posix_spawnp(&writer.ffmpeg, "ffmpeg", &actions, NULL, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
+    close(errorFds[1]);
     if (result != 0) {
         close(fds[1]);
+        close(errorFds[0]);
         writer.ffmpeg = -1;
         LOG(LEVEL_ERROR, "Cannot start ffmpeg for '%s': %s", capture.target.c_str(), strerror(result));
         return -1;
     }
+    writer.ffmpegErrors.clear();
+    writer.errorReader = std::thread(readFfmpegErrors, errorFds[0]);
     // An ffmpeg that stops early must give a write error, not end this program.
     signal(SIGPIPE, SIG_IGN);
     writer.pipe = fdopen(fds[1], "wb");
@@ -276,9 +314,22 @@ int captureWriterEndVideo() {
         ended = waitpid(writer.ffmpeg, &status, 0);
     } while (ended == -1 && errno == EINTR);
     writer.ffmpeg = -1;
+    writer.errorReader.join();
+    std::string errors = writer.ffmpegErrors;
+    while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r')) {
+        errors.pop_back();
+    }
     if (ended == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        LOG(LEVEL_ERROR, "ffmpeg failed (status %d): the video '%s' is not complete", WIFEXITED(status) ?
-            WEXITSTATUS(status) : -1, writer.output.target.c_str());
+        LOG(LEVEL_ERROR, "ffmpeg failed (status %d): the video '%s' is not complete%s%s",
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1, writer.output.target.c_str(), errors.empty() ? "" : ":\n",
+            errors.c_str());
+        return -1;
+    }
+    // ffmpeg ends with status 0 also when the disk filled while it wrote the file ("No space
+    // left on device" in its error output); at the error level it says nothing about a good video.
+    if (!errors.empty()) {
+        LOG(LEVEL_ERROR, "ffmpeg reported errors: the video '%s' is not complete:\n%s", writer.output.target.c_str(),
+            errors.c_str());
         return -1;
     }
     return 0;

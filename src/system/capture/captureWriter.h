@@ -33,7 +33,8 @@ std::string captureWriterError();
 // Waits until every frame handed over is written or dropped after a failure; ends the thread.
 void captureWriterStop();
 // After captureWriterStop: closes ffmpeg's input and waits for the video to be complete.
-// 0 (also for a folder), or -1 (logged) when ffmpeg failed.
+// 0 (also for a folder), or -1 (logged, with what ffmpeg said) when ffmpeg failed or reported
+// an error, as it does with status 0 for a disk that filled.
 int captureWriterEndVideo();
 // Frames written so far.
 long long captureWriterWritten();

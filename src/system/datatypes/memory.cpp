@@ -1,5 +1,6 @@
 #include "system/datatypes/memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -180,6 +181,17 @@ Object3d *memoryAddObject(Object3d *object) { return static_cast<Object3d *>(add
 Texture *memoryAddTexture(Texture *texture) { return static_cast<Texture *>(addRecord(MEMORY_TEXTURE, texture)); }
 
 Fbo *memoryAddFbo(Fbo *fbo) { return static_cast<Fbo *>(addRecord(MEMORY_FBO, fbo)); }
+
+int memoryRemove(MemoryKind kind, void *record) {
+    RecordList &list = memory.kinds[kind];
+    if (record == NULL || list.set.erase(record) == 0) {
+        return 0;
+    }
+    list.records.erase(std::find(list.records.begin(), list.records.end(), record));
+    list.rules.deinit(record);
+    releaseRecord(record, list.rules.recordSize);
+    return 1;
+}
 
 // The first record registered under the name; a record whose name is not filled in yet is skipped.
 static void *findByName(MemoryKind kind, const char *name) {

@@ -44,6 +44,10 @@ Object3d *memoryAddObject(Object3d *object);
 Texture *memoryAddTexture(Texture *texture);
 Fbo *memoryAddFbo(Fbo *fbo);
 
+// Releases one registered record before the shutdown (its kind's deinit, then its block, kept
+// out of circulation when handed out) and forgets it; 0 when it is no record of that kind now.
+int memoryRemove(MemoryKind kind, void *record);
+
 Object3d *getObjectFromMemory(const char *name);
 Texture *getTextureFromMemory(const char *name);
 Fbo *getFboFromMemory(const char *name);

@@ -15,7 +15,28 @@
 
 static const char *fboName(const void *record) { return static_cast<const Fbo *>(record)->name; }
 
-static void releaseFbo(void *record) { fboDeinit(static_cast<Fbo *>(record)); }
+// The registry's release of a record, at its shutdown or for fboDeinit.
+static void releaseFbo(void *record) {
+    Fbo *fbo = static_cast<Fbo *>(record);
+    // The record is freed right after this, so the window must not keep it.
+    if (getViewportFbo() == fbo) {
+        setViewportFbo(NULL, 0, 0);
+    }
+    LOG(LEVEL_PLAIN, "Deinitializing FBO '%s'", fbo->name);
+    free(fbo->name);
+    fbo->name = NULL;
+    if (fbo->id != 0) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glDeleteFramebuffersEXT(1, &fbo->id);
+        fbo->id = 0;
+    }
+    // Two textures of the screen area's size: an FBO made and freed every frame would pile
+    // them up until the next shutdown.
+    memoryRemove(MEMORY_TEXTURE, fbo->color);
+    memoryRemove(MEMORY_TEXTURE, fbo->depth);
+    fbo->color = NULL;
+    fbo->depth = NULL;
+}
 
 void fboRegisterMemoryKind() {
     if (!memoryHasKind(MEMORY_FBO)) {
@@ -107,24 +128,4 @@ void fboDrawFullScreen(Fbo *fbo) {
     perspective2dEnd();
 }
 
-void fboDeinit(Fbo *fbo) {
-    if (fbo == NULL) {
-        return;
-    }
-    // The registry frees the record right after this, so the window must not keep it (also
-    // when a script deinitialised the FBO before).
-    if (getViewportFbo() == fbo) {
-        setViewportFbo(NULL, 0, 0);
-    }
-    if (fbo->name == NULL) {
-        return;
-    }
-    LOG(LEVEL_PLAIN, "Deinitializing FBO '%s'", fbo->name);
-    free(fbo->name);
-    fbo->name = NULL;
-    if (fbo->id != 0) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        glDeleteFramebuffersEXT(1, &fbo->id);
-        fbo->id = 0;
-    }
-}
+void fboDeinit(Fbo *fbo) { memoryRemove(MEMORY_FBO, fbo); }

@@ -2,13 +2,13 @@
 #define VELMORA_FBO_H
 
 // Frame buffer objects: a colour and a depth texture of the screen area's size, kept in the
-// registry by name until its shutdown (program end or deep refresh).
+// registry by name until fboDeinit or the registry's shutdown (program end or deep refresh).
 
 struct Texture;
 
 struct Fbo {
-    Texture *color;             // not owned: a registry texture named "<name>.color.fbo"
-    Texture *depth;             // not owned: a registry texture named "<name>.depth.fbo"
+    Texture *color;             // a registry texture named "<name>.color.fbo", freed with the FBO
+    Texture *depth;             // a registry texture named "<name>.depth.fbo", freed with the FBO
     unsigned int width, height;
     unsigned int id;            // OpenGL frame buffer object name
     char *name;                 // registry key, owned
@@ -27,11 +27,11 @@ void fboUpdateViewport(Fbo *fbo);
 void fboBindTextures(Fbo *fbo);
 // One textured rectangle over the FBO's size in 2D, with whatever textures and shader are bound.
 void fboDrawFullScreen(Fbo *fbo);
-// Deletes the OpenGL frame buffer object and the record's name (the registry frees the record,
-// the textures stay); the window's viewport lets go of it. A second call does nothing.
+// Deletes the OpenGL frame buffer object and its two textures and takes the record out of the
+// registry, which frees it; the window's viewport lets go of it. Does nothing for a pointer that
+// is no registered FBO (NULL, or one deinitialised before).
 void fboDeinit(Fbo *fbo);
-// Tells the registry how to make, name and free FBO records (fboDeinit); once is enough, and
-// fboInit does it.
+// Tells the registry how to make, name and free FBO records; once is enough, and fboInit does it.
 void fboRegisterMemoryKind();
 
 #endif

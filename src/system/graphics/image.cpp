@@ -15,6 +15,7 @@
 #include "system/graphics/graphics.h"
 #include "system/io/io.h"
 #include "system/loading/loading.h"
+#include "system/ui/window/pixelStore.h"
 
 // Larger pictures cannot become textures anyway; refusing them in the header keeps a forged
 // size from asking for gigabytes of rows.
@@ -190,15 +191,11 @@ Texture *imageCreateTextureByImageData(const ImageData *image) {
         int components = (image->channels % 2 == 0) ? 4 : 3;
         // The driver builds the mipmap chain from level 0, at the picture's own size.
         glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-        // The rows are tightly packed whatever unpacking a script has set.
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        // Rows of width * 4 bytes, one after the other.
+        PixelStore scripts = pixelStoreBegin(4);
         glTexImage2D(GL_TEXTURE_2D, 0, components == 4 ? GL_RGBA : GL_RGB, image->width, image->height, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, image->data);
-        glPopClientAttrib();
+        pixelStoreEnd(scripts);
         texture->alpha = components - 3;
     }
     texture->width = texture->customWidth = image->width;

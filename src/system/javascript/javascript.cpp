@@ -230,7 +230,13 @@ int jsCompileString(const char *text) {
         host.freeSlots.pop_back();
     } else {
         slot = static_cast<int>(host.slots.size());
-        ASSERT(slot <= HANDLE_SLOT_MASK);
+        // A script can ask for any number of effects; the handles have room for this many texts.
+        if (slot > HANDLE_SLOT_MASK) {
+            LOG(LEVEL_ERROR, "Script text not compiled: all %d places for compiled texts are taken",
+                HANDLE_SLOT_MASK + 1);
+            duk_pop(ctx);
+            return 0;
+        }
         host.slots.push_back(ScriptHost::CompiledSlot{0, NULL});
     }
     host.serial = host.serial % ((1 << (31 - HANDLE_SLOT_BITS)) - 1) + 1;

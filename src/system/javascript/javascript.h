@@ -99,8 +99,8 @@ void jsEvalString(const char *text);
 // Evaluates a data file (resolved with getFilePath); errors are logged and swallowed.
 void jsEvalFile(const char *name);
 // Compiles the text once as the same global code jsEvalString runs and keeps the function in the
-// context's stash; returns its handle (above 0), or 0 when there is no context or the text does
-// not compile (logged as a failed eval).
+// context's stash; returns its handle (above 0), or 0 when there is no context, the text does
+// not compile (logged as a failed eval) or 65,536 texts are already kept (logged).
 int jsCompileString(const char *text);
 // Runs a compiled text again in the global scope; errors are logged with the text ("eval
 // failed for") and swallowed. Handle 0 does nothing.

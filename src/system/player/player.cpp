@@ -120,6 +120,15 @@ static std::string deinitText(const char *name) {
            ".deinit(); } delete _playerEffect" + n + ";";
 }
 
+static void freeEffect(PlayerEffect *effect) {
+    jsFreeCompiled(effect->initScript);
+    jsFreeCompiled(effect->runScript);
+    jsFreeCompiled(effect->deinitScript);
+    free(effect->name);
+    free(effect->reference);
+    free(effect);
+}
+
 PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRoutine init,
                               EffectRoutine run, EffectRoutine deinit) {
     if (name == nullptr)
@@ -177,6 +186,13 @@ PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRou
         effect->initScript = jsCompileString(initText(name).c_str());
         effect->runScript = jsCompileString(runText(name).c_str());
         effect->deinitScript = jsCompileString(deinitText(name).c_str());
+        // Half an effect would run its init without its run, or never be deinitialised.
+        if (effect->initScript == 0 || effect->runScript == 0 || effect->deinitScript == 0) {
+            LOG(LEVEL_ERROR, "Effect '%s' not added: its scripts could not be compiled! reference:'%s'", name,
+                reference);
+            freeEffect(effect);
+            return nullptr;
+        }
     } else if (type == EFFECT_SHADER && hasFileExtension(reference, ".fs")) {
         addShaderPass(name, reference);
     } else if (type == EFFECT_SHADER) {
@@ -491,12 +507,7 @@ void playerClear() {
     PlayerEffect *effect = player.firstEffect;
     while (effect != nullptr) {
         PlayerEffect *next = effect->next;
-        jsFreeCompiled(effect->initScript);
-        jsFreeCompiled(effect->runScript);
-        jsFreeCompiled(effect->deinitScript);
-        free(effect->name);
-        free(effect->reference);
-        free(effect);
+        freeEffect(effect);
         effect = next;
     }
     player.firstEffect = nullptr;

@@ -13,10 +13,10 @@ static const JsFunction sceneFunctions[] = {
     JS_FN(getSceneEndTime, "The current scene's end on the time line, in seconds.", Unused()),
     JS_FN(convertTimeToSeconds,
           "Seconds of a time text: whole minutes, a colon, up to two digits of seconds and an optional fraction "
-          "(\"1:02.5\" is 62.5; a leading \"#\" is skipped: \"#0:05\" is 5). A bare number counts whole minutes and "
-          "what follows it is ignored (\"2\" and \"2.5\" are 120). \"N/A\" is -1. Seconds followed by anything but "
-          "a fraction give -2 (\"1:3x\" and \"1:305\" are -2); a text that does not start with a number gives 0 "
-          "(\"soon\" is 0). The sign belongs to the minutes alone: \"-1:30\" is -30 and \"-0:05\" is 5.",
+          "(\"1:02.5\" is 62.5; a leading \"#\" is skipped: \"#0:05\" is 5). A bare number counts whole minutes "
+          "(\"2\" is 120). \"N/A\" is -1 and the empty text 0. Any other text is malformed and gives -2, with a "
+          "log line (\"1:3x\" and \"1:305\" are -2, \"2.5\" and \"soon\" are -2). The sign belongs to the "
+          "minutes alone: \"-1:30\" is -30 and \"-0:05\" is 5.",
           String("text")),
     JS_FN(getSceneTimeFromStart, "Seconds since the current scene started."),
     JS_FN(getSceneProgressPercent, "The current scene's progress, a fraction from 0 to 1."),

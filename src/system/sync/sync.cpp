@@ -1,8 +1,8 @@
 #include "system/sync/sync.h"
 
-#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,20 +30,29 @@ static SyncState syncState;
 
 // Interpolation
 
-float syncInterpolate(const std::vector<SyncKey> &keys, double row) {
+float syncInterpolate(const SyncKeys &keys, double row) {
     if (keys.empty()) {
         return 0.0f;
     }
-    auto after = std::upper_bound(keys.begin(), keys.end(), row,
-                                  [](double r, const SyncKey &key) { return r < key.row; });
-    if (after == keys.begin()) {
-        return keys.front().value;
+    // The first key past the row: keys at or before a fractional row are those at or before its
+    // whole part.
+    SyncKeys::const_iterator after;
+    if (!(row >= 0.0)) {
+        after = keys.begin();
+    } else if (row >= 4294967296.0) {
+        after = keys.end();
+    } else {
+        after = keys.upper_bound(static_cast<uint32_t>(row));
     }
-    const SyncKey &from = *(after - 1);
+    if (after == keys.begin()) {
+        return keys.begin()->second.value;
+    }
+    const SyncKey &from = std::prev(after)->second;
     if (after == keys.end() || from.interpolation == SYNC_STEP) {
         return from.value;
     }
-    double t = (row - from.row) / (static_cast<double>(after->row) - from.row);
+    const SyncKey &to = after->second;
+    double t = (row - from.row) / (static_cast<double>(to.row) - from.row);
     switch (from.interpolation) {
     case SYNC_SMOOTH:
         t = t * t * (3.0 - 2.0 * t);
@@ -54,14 +63,20 @@ float syncInterpolate(const std::vector<SyncKey> &keys, double row) {
     default:
         break;
     }
-    return static_cast<float>(from.value + (after->value - from.value) * t);
+    return static_cast<float>(from.value + (to.value - from.value) * t);
 }
 
 // Tempo
 
 int syncSetBpm(double bpm, int rowsPerBeat) {
-    if (!std::isfinite(bpm) || bpm <= 0.0 || rowsPerBeat < 1) {
-        LOG(LEVEL_WARNING, "syncSetBpm(%g, %d) refused: the bpm must be above 0 and the rows per beat at least 1",
+    double rate = bpm / 60.0 * rowsPerBeat;
+    // An editor's row becomes demo time as row / rate: every row must land on a finite clock time.
+    bool usable = std::isfinite(bpm) && bpm > 0.0 && rowsPerBeat >= 1 && std::isfinite(rate) && rate > 0.0 &&
+                  std::isfinite(static_cast<float>(UINT32_MAX / rate));
+    if (!usable) {
+        LOG(LEVEL_WARNING,
+            "syncSetBpm(%g, %d) refused: the bpm must be above 0 and the rows per beat at least 1, with every row "
+            "at a finite time",
             bpm, rowsPerBeat);
         return 0;
     }
@@ -90,7 +105,7 @@ SyncTrack *syncGetTrack(const char *name) {
         }
         return NULL;
     }
-    syncState.tracks.push_back(SyncTrack{std::string(key), {}, {}, {}});
+    syncState.tracks.push_back(SyncTrack{std::string(key), {}, {}, {}, 0});
     SyncTrack &track = syncState.tracks.back();
     syncFollowTrackFile(&track);
     syncState.trackIndex[std::string_view(track.name)] = static_cast<int>(syncState.tracks.size()) - 1;
@@ -108,11 +123,6 @@ SyncTrack *syncGetTrackAt(int index) {
     return index >= 0 && index < syncGetTrackCount() ? &syncState.tracks[index] : NULL;
 }
 
-static std::vector<SyncKey>::iterator keyAtOrAfter(SyncTrack *track, uint32_t row) {
-    return std::lower_bound(track->keys.begin(), track->keys.end(), row,
-                            [](const SyncKey &key, uint32_t r) { return key.row < r; });
-}
-
 int syncSetKey(SyncTrack *track, uint32_t row, float value, int interpolation) {
     ASSERT(track != NULL);
     if (!std::isfinite(value) || interpolation < 0 || interpolation >= SYNC_INTERPOLATION_COUNT) {
@@ -120,12 +130,7 @@ int syncSetKey(SyncTrack *track, uint32_t row, float value, int interpolation) {
             row, value, interpolation);
         return 0;
     }
-    auto at = keyAtOrAfter(track, row);
-    if (at != track->keys.end() && at->row == row) {
-        *at = SyncKey{row, value, interpolation};
-    } else {
-        track->keys.insert(at, SyncKey{row, value, interpolation});
-    }
+    track->keys[row] = SyncKey{row, value, interpolation};
     // A paused demo shows the new value.
     playerRequestForcedDraw();
     return 1;
@@ -133,11 +138,9 @@ int syncSetKey(SyncTrack *track, uint32_t row, float value, int interpolation) {
 
 int syncDeleteKey(SyncTrack *track, uint32_t row) {
     ASSERT(track != NULL);
-    auto at = keyAtOrAfter(track, row);
-    if (at == track->keys.end() || at->row != row) {
+    if (track->keys.erase(row) == 0) {
         return 0;
     }
-    track->keys.erase(at);
     playerRequestForcedDraw();
     return 1;
 }

@@ -2,8 +2,8 @@
 #define VELMORA_SYNC_H
 
 #include <cstdint>
+#include <map>
 #include <string>
-#include <vector>
 
 #include "system/io/fileWatch.h"
 
@@ -25,11 +25,16 @@ struct SyncKey {
     int interpolation;  // SyncInterpolation, from this key to the next
 };
 
+// A track's keys by row, one key per row: a tree, so keys set in any order (an editor's in
+// descending order too) cost log n each.
+typedef std::map<uint32_t, SyncKey> SyncKeys;
+
 struct SyncTrack {
     std::string name;
-    std::vector<SyncKey> keys;  // sorted by row, one key per row
+    SyncKeys keys;
     std::string file;           // its file in the folder the tracks come from
     FileStamp stamp;            // in tool mode a changed file is read again
+    int fileRefused;            // 1 while the file did not read: saves then go beside it
 };
 
 // Track names longer than this are refused: their encoded file name must fit a file system's
@@ -38,12 +43,13 @@ const int SYNC_MAX_NAME_LENGTH = 80;
 const float SYNC_DEFAULT_BPM = 120.0f;
 const int SYNC_DEFAULT_ROWS_PER_BEAT = 8;
 
-// The value of sorted keys at a fractional row: the first key's value before it, the last key's
+// The value of the keys at a fractional row: the first key's value before it, the last key's
 // after it, 0 without keys, else the interpolation of the key at or before the row towards the next.
-float syncInterpolate(const std::vector<SyncKey> &keys, double row);
+float syncInterpolate(const SyncKeys &keys, double row);
 
 // Sets the tempo that maps demo time to rows; refuses (with a log line, keeping the old tempo)
-// a bpm that is not a positive number or rows per beat below 1. Returns 1 when set.
+// a bpm that is not a positive number, rows per beat below 1, and a tempo so slow or fast that
+// the rows per second, or the time of the last row, are not finite. Returns 1 when set.
 int syncSetBpm(double bpm, int rowsPerBeat);
 // Rows per second of the current tempo.
 double syncGetRowRate();

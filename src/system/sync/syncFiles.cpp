@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "system/debug/debugOpenGl.h"
 #include "system/io/fileWatch.h"
@@ -32,7 +34,9 @@ std::string syncEncodeFileName(const std::string &name) {
     static const char HEX[] = "0123456789ABCDEF";
     std::string encoded;
     for (unsigned char c : name) {
-        if (keepsItsByte(c)) {
+        // A leading '.' would hide the file (".x", "." and ".." among them), and the folder's
+        // load skips hidden files.
+        if (keepsItsByte(c) && !(c == '.' && encoded.empty())) {
             encoded += static_cast<char>(c);
         } else {
             encoded += '%';
@@ -139,7 +143,8 @@ int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys) {
     }
     fclose(file);
 
-    std::vector<SyncKey> read;
+    // A tree, so keys in any order (descending ones too) are read in n log n.
+    std::map<uint32_t, SyncKey> read;
     int lineNumber = 0;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
@@ -159,14 +164,8 @@ int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys) {
         SyncKey key;
         const char *problem = line.find('\0') != std::string::npos ? "a zero byte in the line"
                                                                     : parseKeyLine(line.substr(first), &key);
-        if (problem == NULL) {
-            auto at = std::lower_bound(read.begin(), read.end(), key.row,
-                                       [](const SyncKey &k, uint32_t r) { return k.row < r; });
-            if (at != read.end() && at->row == key.row) {
-                problem = "a second key on the same row";
-            } else {
-                read.insert(at, key);
-            }
+        if (problem == NULL && !read.emplace(key.row, key).second) {
+            problem = "a second key on the same row";
         }
         if (problem != NULL) {
             LOG(LEVEL_ERROR, "Sync track file '%s' line %d refused: %s; the track has no keys", path.c_str(),
@@ -174,7 +173,10 @@ int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys) {
             return 0;
         }
     }
-    *keys = read;
+    keys->reserve(read.size());
+    for (const auto &entry : read) {
+        keys->push_back(entry.second);
+    }
     return 1;
 }
 
@@ -212,12 +214,21 @@ int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
     }
     std::string fileName = syncEncodeFileName(track.name);
     std::string path = folder + "/" + fileName;
+    // A file that did not read holds the author's keys, which the track lacks: it stays as it is
+    // until it reads again.
+    if (track.fileRefused && path == track.file && access(path.c_str(), F_OK) == 0) {
+        fileName += SYNC_BESIDE_EXTENSION;
+        path += SYNC_BESIDE_EXTENSION;
+        LOG(LEVEL_WARNING, "Sync track file '%s' did not read and is kept; track '%s' is saved beside it to '%s'",
+            track.file.c_str(), track.name.c_str(), path.c_str());
+    }
     std::string temporary = folder + "/." + fileName + ".tmp";
     // The name is only a comment here (the file name holds it); a line break in it must not end the comment.
     std::string shown = track.name;
     std::replace_if(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }, '?');
     std::string text = "# velmora sync track " + shown + "\n# row value interpolation\n";
-    for (const SyncKey &key : track.keys) {
+    for (const auto &entry : track.keys) {
+        const SyncKey &key = entry.second;
         text += std::to_string(key.row) + " " + valueText(key.value) + " " + INTERPOLATION_NAMES[key.interpolation] +
                 "\n";
     }
@@ -233,6 +244,15 @@ int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
         return 0;
     }
     return 1;
+}
+
+static void readTrack(SyncTrack *track, const std::string &path) {
+    std::vector<SyncKey> keys;
+    track->fileRefused = !syncReadTrackFile(path, &keys);
+    track->keys.clear();
+    for (const SyncKey &key : keys) {
+        track->keys.emplace_hint(track->keys.end(), key.row, key);
+    }
 }
 
 int syncLoadFolder(const std::string &folder) {
@@ -261,9 +281,7 @@ int syncLoadFolder(const std::string &folder) {
         }
         SyncTrack *track = syncGetTrack(name.c_str());
         ASSERT(track != NULL);
-        std::vector<SyncKey> keys;
-        syncReadTrackFile(folder + "/" + fileName, &keys);
-        track->keys = keys;
+        readTrack(track, folder + "/" + fileName);
         read++;
     }
     LOG(LEVEL_PLAIN, "Sync tracks loaded: %d from '%s'", read, folder.c_str());
@@ -325,9 +343,7 @@ void syncReadChangedFiles() {
         SyncTrack &track = *syncGetTrackAt(i);
         if (isFileModified(track.file.c_str(), &track.stamp) == 1) {
             LOG(LEVEL_PLAIN, "Sync track file '%s' changed; reading it again", track.file.c_str());
-            std::vector<SyncKey> keys;
-            syncReadTrackFile(track.file, &keys);
-            track.keys = keys;
+            readTrack(&track, track.file);
             playerRequestForcedDraw();
         }
     }

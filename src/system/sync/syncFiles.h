@@ -6,10 +6,14 @@
 
 #include "system/sync/sync.h"
 
+// Added to the file name of a track whose file did not read, for its saves.
+const char SYNC_BESIDE_EXTENSION[] = ".saved";
+
 // Track files: one text file per track, data/sync/<encoded name>.track, so a change of one key
-// is a one-line diff. The name is encoded byte by byte: letters, digits, '-', '_' and '.' stay,
-// every other byte (':' above all, which editors use to group tracks, and '%' itself) becomes
-// '%' and two upper-case hex digits, so "camera:roll" is camera%3Aroll.track. Inside:
+// is a one-line diff. The name is encoded byte by byte: letters, digits, '-', '_' and '.' stay
+// (but a leading '.', which would hide the file), every other byte (':' above all, which editors
+// use to group tracks, '/' and '%' itself) becomes '%' and two upper-case hex digits, so
+// "camera:roll" is camera%3Aroll.track and ".." is %2E..track. Inside:
 //     # velmora sync track camera:roll
 //     # row value interpolation
 //     0 0 linear
@@ -26,7 +30,9 @@ int syncDecodeFileName(const std::string &fileName, std::string *name);
 // leaves keys empty and returns 0.
 int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys);
 // Writes the track's file into the folder (made when missing) through a temporary file, so a
-// failed write leaves the old file whole. Returns 0 with a log line on failure.
+// failed write leaves the old file whole. A track whose own file did not read writes, with a
+// warning, beside that file instead: <file name> followed by SYNC_BESIDE_EXTENSION, which no load
+// reads. Returns 0 with a log line on failure.
 int syncWriteTrackFile(const std::string &folder, const SyncTrack &track);
 // Makes a track for every track file of the folder and reads its keys; a missing folder is no
 // error. The folder becomes the one tracks are saved to and, in tool mode, watched in. Returns

@@ -1,6 +1,7 @@
 #include "system/timer/timer.h"
 
 #include <SDL/SDL.h>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,11 @@ static void computeCurrentTime() {
         return;
     }
     float time = static_cast<float>(tickTime() - timer.startOffset);
+    // Everything that draws, plays and ends the demo reads this time: a value past float's
+    // range would stop all of them, so the clock stays where it was.
+    if (!std::isfinite(time)) {
+        return;
+    }
     timer.currentTime = time < 0.0f ? 0.0f : time;
 }
 
@@ -186,6 +192,10 @@ void timerPause() {
 
 void timerSeek(float delta) {
     float target = timer.currentTime + delta;
+    if (!std::isfinite(target)) {
+        LOG(LEVEL_WARNING, "Seek by %g seconds refused: the demo time would not be a finite number", delta);
+        return;
+    }
     if (target < 0.0f) {
         delta += fabsf(target);
     }
@@ -220,6 +230,17 @@ void timerFormatClock(double seconds, int fractionDigits, char *buffer, size_t s
     }
 }
 
+// Reads one int field of at most `width` characters (as scanf's %<width>d) at *text and moves
+// past it; false when none is there.
+static bool readField(const char **text, const char *format, int *value) {
+    int used = 0;
+    if (sscanf(*text, format, value, &used) != 1) {
+        return false;
+    }
+    *text += used;
+    return true;
+}
+
 float convertTimeToSeconds(const char *text) {
     if (text == NULL || strcmp(text, "N/A") == 0) {
         return -1.0f;
@@ -228,20 +249,31 @@ float convertTimeToSeconds(const char *text) {
     if (*time == '#') {
         time++;
     }
+    // Minutes, then optionally a colon, one or two digits of seconds, and a point with digits.
+    // Anything else in the text is malformed: a time that reads only its start ("5s" as five
+    // minutes) is worse than none.
     int minutes = 0;
     int seconds = 0;
-    char rest[8] = "";
-    sscanf(time, "%9d:%2d%7s", &minutes, &seconds, rest);
-    if (rest[0] != '\0' && rest[0] != '.') {
+    double fraction = 0.0;
+    const char *at = time;
+    bool wellFormed = *at == '\0' || readField(&at, "%9d%n", &minutes);
+    if (wellFormed && *at == ':') {
+        at++;
+        wellFormed = isdigit(static_cast<unsigned char>(*at)) && readField(&at, "%2d%n", &seconds);
+        if (wellFormed && *at == '.') {
+            const char *digits = at + 1;
+            size_t count = strspn(digits, "0123456789");
+            wellFormed = count > 0;
+            fraction = strtod(at, NULL);
+            at = digits + count;
+        }
+    }
+    if (!wellFormed || *at != '\0') {
         LOG(LEVEL_PLAIN, "Function convertTimeToSeconds(%%s) failed: time \"%s\" is not in format %%d:%%d.%%d", text);
         return -2.0f;
     }
     // Nine digits of minutes times 60 leave the int range, so the sum is taken in double.
-    double total = static_cast<double>(minutes) * 60.0 + seconds;
-    if (rest[0] != '\0') {
-        total += strtod(rest, NULL);
-    }
-    return static_cast<float>(total);
+    return static_cast<float>(static_cast<double>(minutes) * 60.0 + seconds + fraction);
 }
 
 void timerSetTickSource(unsigned int (*ticks)()) { timer.ticks = ticks; }

@@ -34,7 +34,8 @@ int timerIsPaused();
 int timerIsEnd();
 // Toggles pause of the clock and the music; on resume the music goes to the clock's time.
 void timerPause();
-// Moves demo time by delta seconds (never below 0) and the music to the new time.
+// Moves demo time by delta seconds (never below 0) and the music to the new time. A seek whose
+// target is not a finite number is refused with a log line; the clock never takes such a time.
 void timerSeek(float delta);
 // Writes the current time as "m:ss.mmm".
 void timerFormatTime(char *buffer, size_t size);
@@ -44,7 +45,9 @@ void timerFormatSeconds(float time, char *buffer, size_t size);
 // fraction: 65.25 s is "1:05.250" with 3 digits, "1:05.2" with 1, "1:05" with 0. A negative or
 // infinite time (no length) is "-". A small buffer gets the text cut short.
 void timerFormatClock(double seconds, int fractionDigits, char *buffer, size_t size);
-// Minutes, colon, seconds, optional fraction: seconds; -1 for a missing text or "N/A", -2 for a malformed one.
+// Minutes, then optionally colon, seconds and a fraction (an optional leading '#' skipped): seconds;
+// 0 for the empty text, -1 for a missing text or "N/A", -2 (logged) for a malformed one, that is
+// any text with more or other characters than that form ("garbage", "1e9", "5s", "1:3x").
 float convertTimeToSeconds(const char *text);
 
 // Replaces the tick source (milliseconds); NULL restores SDL_GetTicks. For tests.

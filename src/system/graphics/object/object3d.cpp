@@ -6,23 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unordered_set>
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/object/3ds/3dsplay.h"
 #include "system/graphics/object/basic3dshapes.h"
 #include "system/io/io.h"
-
-
-struct ObjectState {
-    // Camera names given to displayObject, kept for the whole run: the record points at its
-    // name after the call, when a script's text may already be gone.
-    std::unordered_set<std::string> cameraNames;
-};
-
-static ObjectState objects;
 
 // Setters copy the name into a buffer of this size, so longer names are cut.
 static const size_t SHAPE_NAME_SIZE = 128;
@@ -31,11 +20,14 @@ static const size_t SHAPE_NAME_SIZE = 128;
 static const int DEFAULT_SLICES = 32;
 static const int DEFAULT_SPHERE_STACKS = 16;
 
-static const char *keptCameraName(const char *cameraName) {
-    if (cameraName == NULL) {
-        return NULL;
+// The record keeps its own copy: a script's text may be gone after the call. A script names the
+// same camera frame after frame, which then costs no copy.
+static void setCameraName(Object3d *object, const char *cameraName) {
+    if (cameraName != NULL && object->cameraName != NULL && strcmp(cameraName, object->cameraName) == 0) {
+        return;
     }
-    return objects.cameraNames.insert(cameraName).first->c_str();
+    free(object->cameraName);
+    object->cameraName = cameraName != NULL ? memoryCopyText(cameraName) : NULL;
 }
 
 // Every operation on an object needs one; without it nothing changes and the log says which.
@@ -297,7 +289,7 @@ void displayObject(Object3d *object, const char *cameraName, double time, int cl
     if (!hasObject(object, "displayObject")) {
         return;
     }
-    object->cameraName = keptCameraName(cameraName);
+    setCameraName(object, cameraName);
     object->clearDepth = clearDepth;
     if (clearDepth != 0) {
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -359,4 +351,6 @@ void objectDeinit(Object3d *object) {
     }
     free(object->name);
     object->name = NULL;
+    free(object->cameraName);
+    object->cameraName = NULL;
 }

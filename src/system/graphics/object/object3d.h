@@ -25,7 +25,7 @@ struct Object3d {
     int type;
     int useCamera;              // 3DS models: view through the model's camera (1) or the engine's (0)
     int useLighting;            // lit (1) or drawn in its colour alone (0); a model lit by its own lights
-    const char *cameraName;     // 3DS models: the camera to view through; not owned
+    char *cameraName;           // 3DS models: the camera to view through, owned
     float position[3];
     float scale[3];
     float pivot[3];             // centre of rotation, relative to position

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "system/ui/window/pixelStore.h"
+
 static const unsigned char builtInGlyphs[FONT_GLYPH_COUNT][FONT_BUILT_IN_HEIGHT] = {
 #include "system/ui/window/builtInFont.inc"
 };
@@ -17,7 +19,8 @@ void drawBuiltInText(int x, int y, const char *text, int maxCharacters, int adva
     if (text == nullptr) {
         return;
     }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // A glyph is 13 rows of one byte each.
+    PixelStore scripts = pixelStoreBegin(1);
     glRasterPos2i(x, y);
     for (int i = 0; text[i] != '\0' && i < maxCharacters; i++) {
         unsigned char code = static_cast<unsigned char>(text[i]);
@@ -26,4 +29,5 @@ void drawBuiltInText(int x, int y, const char *text, int maxCharacters, int adva
                      builtInGlyphs[code - FONT_FIRST_CHARACTER]);
         }
     }
+    pixelStoreEnd(scripts);
 }

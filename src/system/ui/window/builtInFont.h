@@ -16,8 +16,8 @@ const unsigned char *getFontBuiltInGlyph(char character);
 
 // Draws at most maxCharacters bytes of the text in the current colour, the first glyph's
 // lower-left corner `descent` pixels below (x, y) in the current 2D projection, glyphs
-// `advance` pixels apart. Bytes outside 32..126 draw nothing and take no room. Sets the
-// unpack alignment to 1, which bitmaps need; everything else is left as it was.
+// `advance` pixels apart. Bytes outside 32..126 draw nothing and take no room. The pixel store
+// a script set is left as it was.
 void drawBuiltInText(int x, int y, const char *text, int maxCharacters, int advance, int descent);
 
 #endif

@@ -29,7 +29,20 @@ int getWindowWidth() { return window.windowWidth; }
 
 int getWindowHeight() { return window.windowHeight; }
 
+// A window or canvas without pixels has nothing to draw into or to place on.
+static bool isUsableSize(const char *what, int width, int height, int keptWidth, int keptHeight) {
+    if (width > 0 && height > 0) {
+        return true;
+    }
+    LOG(LEVEL_WARNING, "%s dimensions %dx%d refused: both must be above 0, keeping %dx%d", what, width, height,
+        keptWidth, keptHeight);
+    return false;
+}
+
 void setWindowDimensions(int width, int height) {
+    if (!isUsableSize("Window", width, height, window.windowWidth, window.windowHeight)) {
+        return;
+    }
     window.windowWidth = width;
     window.windowHeight = height;
 }
@@ -39,6 +52,9 @@ int getScreenWidth() { return window.screenWidth; }
 int getScreenHeight() { return window.screenHeight; }
 
 void setScreenDimensions(int width, int height) {
+    if (!isUsableSize("Screen", width, height, window.screenWidth, window.screenHeight)) {
+        return;
+    }
     window.screenWidth = width;
     window.screenHeight = height;
 }

@@ -12,6 +12,7 @@ struct ScreenArea {
 
 int getWindowWidth();
 int getWindowHeight();
+// Both setters refuse (with a log line, keeping the old size) a width or height below 1.
 void setWindowDimensions(int width, int height);
 int getScreenWidth();
 int getScreenHeight();

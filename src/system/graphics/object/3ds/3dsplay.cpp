@@ -246,7 +246,7 @@ int load_model_3ds(Object3d *object, const char *path) {
     object->name = memoryCopyText(path);
     object->type = OBJECT_3DS;
     object->data.file = file;
-    object->cameraName = file->cameras->name;
+    object->cameraName = memoryCopyText(file->cameras->name);
     lib3ds_file_eval(file, 0.0f);
     return 1;
 }
