@@ -137,7 +137,7 @@ declare function getSceneName(): string;
 declare function getSceneStartTime(): number;
 /** The current scene's end on the time line, in seconds. */
 declare function getSceneEndTime(): number;
-/** Seconds of a time text: whole minutes, a colon, up to two digits of seconds and an optional fraction ("1:02.5" is 62.5; a leading "#" is skipped: "#0:05" is 5). A bare number counts whole minutes and what follows it is ignored ("2" and "2.5" are 120). "N/A" is -1. Seconds followed by anything but a fraction give -2 ("1:3x" and "1:305" are -2); a text that does not start with a number gives 0 ("soon" is 0). The sign belongs to the minutes alone: "-1:30" is -30 and "-0:05" is 5. */
+/** Seconds of a time text: whole minutes, a colon, up to two digits of seconds and an optional fraction ("1:02.5" is 62.5; a leading "#" is skipped: "#0:05" is 5). A bare number counts whole minutes ("2" is 120). "N/A" is -1 and the empty text 0. Any other text is malformed and gives -2, with a log line ("1:3x" and "1:305" are -2, "2.5" and "soon" are -2). The sign belongs to the minutes alone: "-1:30" is -30 and "-0:05" is 5. */
 declare function convertTimeToSeconds(text: string): number;
 /** Seconds since the current scene started. */
 declare function getSceneTimeFromStart(): number;

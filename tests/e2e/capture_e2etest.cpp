@@ -320,9 +320,7 @@ TEST(SlowCaptureVideoE2eTest, VideoHasTheCapturesLengthAndTheSongFromTheFirstCap
 // must fail all the same. A file size limit stands in for the full disk (with SIGXFSZ ignored,
 // writes past it fail as writes to a full disk do).
 TEST(CaptureVideoE2eTest, VideoOnAFullDiskFailsWithWhatFfmpegSaid) {
-    if (!haveFfmpeg()) {
-        GTEST_SKIP() << "ffmpeg or ffprobe is not on the PATH (Debian package ffmpeg)";
-    }
+    REQUIRE_PROGRAM("ffmpeg", "ffmpeg");
     std::string demo = makeProbeDemo();
     // Without the song, whose file here is no song.
     std::string engine = probeEngine;
