@@ -102,9 +102,13 @@ static void systemInit(int argc, char **argv) {
 
     int parsed = handleCommandLineArguments(argc, argv);
     if (parsed != COMMAND_LINE_OK) {
-        exit(parsed == COMMAND_LINE_HELP ? 0 : 1);
+        exit(parsed == COMMAND_LINE_DONE ? 0 : 1);
     }
-    setStartPath(argc > 0 ? argv[0] : NULL);
+    if (settings.demoFolder == NULL) {
+        setStartPath(argc > 0 ? argv[0] : NULL);
+    } else if (enterDemoFolder(settings.demoFolder) != 0) {
+        exit(1);
+    }
     setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     memoryInit();
     // Before the scripts, which may preselect and relabel the resolutions.
@@ -154,14 +158,18 @@ static void systemInit(int argc, char **argv) {
     if (isCaptureMode() && captureStart() != 0) {
         exit(1);
     }
+    // A demo whose scripts name no song plays in silence, with no file to look for.
+    int playsSong = !settings.mute && getPlaylistMusic()[0] != '\0';
     if (!settings.mute) {
         soundInit();
         soundClearPlaylist();
+    }
+    if (playsSong) {
         soundAddSongToPlaylist(getPlaylistMusic(), "", 0);
     }
     timerStart(getPlaylistLength());
     // Started on the running clock, the song's start is demo time 0, not the time since SDL started.
-    if (!settings.mute) {
+    if (playsSong) {
         soundPlaySong(0);
     }
     if (settings.startPositionRequested) {
