@@ -94,8 +94,8 @@ static int captureLength(const char *value) {
 }
 
 static int demoFolder(const char *folder) {
-    if (settings.demoFolder != NULL) {
-        LOG(LEVEL_ERROR, "Only one demo can be played: '%s' and '%s' were given", settings.demoFolder, folder);
+    if (!settings.demoFolder.empty()) {
+        LOG(LEVEL_ERROR, "Only one demo can be played: '%s' and '%s' were given", settings.demoFolder.c_str(), folder);
         return COMMAND_LINE_INVALID;
     }
     // The second pass runs inside the demo folder: a relative name still means the first one.
@@ -187,7 +187,7 @@ static const CommandLineSwitch *findSwitch(const char *argument) {
 
 int handleCommandLineArguments(int argc, char **argv) {
     // Each pass names the demo anew, so that two given are caught in either.
-    settings.demoFolder = NULL;
+    settings.demoFolder.clear();
     for (int i = 1; i < argc; i++) {
         if (argv[i][0] != '-') {
             int result = demoFolder(argv[i]);

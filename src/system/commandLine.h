@@ -3,6 +3,8 @@
 
 // The command line: one table of switches, from which the parsing and the help text are made.
 
+#include <string>
+
 enum CommandLineResult {
     COMMAND_LINE_UNKNOWN = 0,   // the usage text was printed for an unknown switch
     COMMAND_LINE_OK = 1,
@@ -37,8 +39,8 @@ struct StartupSettings {
     int noMenu;
     int startPositionRequested;
     float startPosition;
-    // The folder of the demo to play, as given (or the bundled demo's); NULL for the working directory's.
-    const char *demoFolder;
+    // The folder of the demo to play, as given (or the bundled demo's); empty for the working directory's.
+    std::string demoFolder;
 };
 const StartupSettings &getStartupSettings();
 // The start-up menu's choices, which win over the command line.

@@ -104,9 +104,9 @@ static void systemInit(int argc, char **argv) {
     if (parsed != COMMAND_LINE_OK) {
         exit(parsed == COMMAND_LINE_DONE ? 0 : 1);
     }
-    if (settings.demoFolder == NULL) {
+    if (settings.demoFolder.empty()) {
         setStartPath(argc > 0 ? argv[0] : NULL);
-    } else if (enterDemoFolder(settings.demoFolder) != 0) {
+    } else if (enterDemoFolder(settings.demoFolder.c_str()) != 0) {
         exit(1);
     }
     setClearColor(0.0f, 0.0f, 0.0f, 1.0f);

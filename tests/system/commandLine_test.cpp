@@ -171,8 +171,7 @@ TEST_F(CommandLineTest, DemoFolder) {
         SCOPED_TRACE(pass);
         EXPECT_EQ(parse({"--noMenu", demo, "--muteSound"}, &output), COMMAND_LINE_OK);
         EXPECT_EQ(output, "");
-        ASSERT_NE(getStartupSettings().demoFolder, nullptr);
-        EXPECT_EQ(std::string(getStartupSettings().demoFolder), demo);
+        EXPECT_EQ(getStartupSettings().demoFolder, demo);
         EXPECT_EQ(getStartupSettings().mute, 1);
     }
 

@@ -297,7 +297,7 @@ TEST_F(IoTest, DemoFolderMustHoldTheEntryScript) {
     writeFile(root + "/demo/data/js/engine.js", "");
     mkdir((root + "/empty").c_str(), 0755);
     writeFile(root + "/file", "");
-    mkdir((root + "/folderScript/data/js/engine.js").c_str(), 0755);
+    ASSERT_EQ(makeFolders(root + "/folderScript/data/js/engine.js"), 0);
     struct {
         std::string folder;
         const char *error;  // NULL when accepted

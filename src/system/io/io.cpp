@@ -107,18 +107,22 @@ const char *getBundledDemoFolder() {
     if (!io.bundledDemo.empty()) {
         return io.bundledDemo.c_str();
     }
+    // The program file with its links resolved, so a link to it elsewhere still finds the demo.
     char program[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
-    std::string folder = VELMORA_BUNDLED_DEMO_FROM_PROGRAM;
-    if (length > 0) {
-        program[length] = '\0';
-        std::string programFolder(program, strrchr(program, '/') - program);
-        folder = programFolder + "/" + folder;
+    if (length <= 0) {
+        io.bundledDemo = VELMORA_BUNDLED_DEMO_FROM_PROGRAM;
+        return io.bundledDemo.c_str();
     }
-    // Named without the "bin/.." of the layout where it exists.
-    char *canonical = realpath(folder.c_str(), NULL);
-    io.bundledDemo = canonical != NULL ? canonical : folder;
-    free(canonical);
+    program[length] = '\0';
+    std::string folder(program, strrchr(program, '/') - program);
+    std::string relative = VELMORA_BUNDLED_DEMO_FROM_PROGRAM;
+    // Named without "bin/..", also where it does not exist.
+    while (relative.compare(0, 3, "../") == 0) {
+        folder.erase(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+        relative.erase(0, 3);
+    }
+    io.bundledDemo = folder + "/" + relative;
     return io.bundledDemo.c_str();
 }
 
