@@ -82,7 +82,7 @@ static int captureTarget(const char *value) {
     // A capture runs unattended and silent: the video gets the song from its file.
     settings.noMenu = 1;
     settings.mute = 1;
-    return captureSetTarget(getLaunchPath(value).c_str()) == 0 ? COMMAND_LINE_OK : COMMAND_LINE_INVALID;
+    return captureSetTarget(value) == 0 ? COMMAND_LINE_OK : COMMAND_LINE_INVALID;
 }
 
 static int captureFps(const char *value) {

@@ -24,7 +24,7 @@ bool exists(const std::string &path) {
 std::string nameOf(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
 // Half a second of an effect that says which demo it is and reads a shader and a text file by
-// their data paths; a second effect has a script error, which the log names by its path.
+// their data paths; a second effect's file does not parse, which the log names by its path.
 void writeNamedDemo(const DemoFolder &demo, const std::string &name) {
     demo.engine("0:00.5",
                 "addShaderProgram('tint');\n"
@@ -33,10 +33,11 @@ void writeNamedDemo(const DemoFolder &demo, const std::string &name) {
                 "addPlayerEffect('Broken', 'data/js/broken.js');\n"
                 "addPlayerScene(undefined, 'says', 'Says', '0:00', '0:00.5');\n"
                 "addPlayerScene(undefined, 'broken', 'Broken', '0:00', '0:00.5');\n");
-    demo.effect("Says", "this.init = function() { debugPrint('playing ' + readFile('name.txt')); };");
+    demo.effect("Says", "this.init = function() { debugPrint('playing ' + readFile('name.txt')); };\n"
+                        "this.run = function() {};");
     demo.write("data/name.txt", name);
     demo.write("data/shaders/tint.fs", "void main() { gl_FragColor = vec4(1.0); }\n");
-    demo.write("data/js/broken.js", "function Broken() {\n  this.run = function() { undefinedCall(); };\n}\n");
+    demo.write("data/js/broken.js", "function Broken() {\n  this.run = function() {\n}\n");
 }
 
 TEST(DemoFolderE2eTest, FolderGivenIsPlayedWhateverTheWorkingDirectoryHolds) {
@@ -56,7 +57,7 @@ TEST(DemoFolderE2eTest, FolderGivenIsPlayedWhateverTheWorkingDirectoryHolds) {
     EXPECT_EQ(result.output.find("working directory's demo"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("Shader 'tintFragment'"), std::string::npos) << result.output;
     // The log (and the error panel, which shows its error lines) names files as the scripts do.
-    EXPECT_NE(result.output.find("\nERROR: Error in 'data/js/broken.js': ReferenceError"), std::string::npos)
+    EXPECT_NE(result.output.find("\nERROR: Error in 'data/js/broken.js': SyntaxError"), std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find(there.path()), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("WARNING"), std::string::npos) << result.output;
