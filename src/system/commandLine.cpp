@@ -95,7 +95,8 @@ static int captureLength(const char *value) {
 
 static int demoFolder(const char *folder) {
     if (!settings.demoFolder.empty()) {
-        LOG(LEVEL_ERROR, "Only one demo can be played: '%s' and '%s' were given", settings.demoFolder.c_str(), folder);
+        LOG(LEVEL_ERROR, "Only one demo can be played: '%s' and '%s' were given", settings.demoFolder.c_str(),
+            folder);
         return COMMAND_LINE_INVALID;
     }
     // The second pass runs inside the demo folder: a relative name still means the first one.

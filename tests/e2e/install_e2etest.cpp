@@ -112,7 +112,7 @@ TEST(SlowPackageE2eTest, DebianPackageListsTheProgramTheDemoTheDocsAndTheLibrari
 
     std::string contents = commandOutput("dpkg-deb -c '" + package + "'");
     for (const char *file : installedFiles) {
-        EXPECT_NE(contents.find(std::string(" ./usr/") + file + "\n"), std::string::npos) << file << "\n" << contents;
+        EXPECT_NE(contents.find(std::string(" ./usr/") + file + "\n"), std::string::npos) << file;
     }
 
     std::string info = commandOutput("dpkg-deb -I '" + package + "'");
@@ -122,9 +122,9 @@ TEST(SlowPackageE2eTest, DebianPackageListsTheProgramTheDemoTheDocsAndTheLibrari
     std::smatch depends;
     ASSERT_TRUE(std::regex_search(info, depends, std::regex("\n Depends: ([^\n]*)\n"))) << info;
     // The libraries the program links, by the packages dpkg-shlibdeps found them in.
-    for (const char *library : {"libc6", "libstdc++6", "libsdl1.2debian", "libsdl-mixer1.2", "libduktape", "libpng16-16",
-                                "libgl1", "libglu1-mesa", "lib3ds-1-3", "libvorbisfile3", "libsndfile1",
-                                "libfftw3-single3"}) {
+    for (const char *library :
+         {"libc6", "libstdc++6", "libsdl1.2debian", "libsdl-mixer1.2", "libduktape", "libpng16-16", "libgl1",
+          "libglu1-mesa", "lib3ds-1-3", "libvorbisfile3", "libsndfile1", "libfftw3-single3"}) {
         EXPECT_NE(depends[1].str().find(library), std::string::npos) << library << " in " << depends[1].str();
     }
 
