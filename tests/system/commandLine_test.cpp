@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/capture/capture.h"
 #include "system/commandLine.h"
+#include "system/starter/starter.h"
 #include "velmora/version.h"
 #include "system/player/player.h"
 #include "system/ui/window/window.h"
@@ -173,7 +176,7 @@ TEST_F(CommandLineTest, MalformedValuesAreRefusedWithAReason) {
 }
 
 TEST_F(CommandLineTest, UnknownSwitchPrintsTheUsageAndStops) {
-    for (const char *bogus : {"--bogus", "--mutesound", "-noMenu", "noMenu", ""}) {
+    for (const char *bogus : {"--bogus", "--mutesound", "-noMenu", "-"}) {
         SCOPED_TRACE(bogus);
         reset();
         std::string output;
@@ -189,7 +192,7 @@ TEST_F(CommandLineTest, HelpPrintsTheUsageAndStops) {
         SCOPED_TRACE(help);
         reset();
         std::string output;
-        EXPECT_EQ(parse({"--noMenu", help, "--muteSound", "--bogus"}, &output), COMMAND_LINE_HELP);
+        EXPECT_EQ(parse({"--noMenu", help, "--muteSound", "--bogus"}, &output), COMMAND_LINE_DONE);
         EXPECT_EQ(output, expectedHelp());
         EXPECT_EQ(getStartupSettings().noMenu, 1);
         EXPECT_EQ(getStartupSettings().mute, 0);
@@ -198,8 +201,79 @@ TEST_F(CommandLineTest, HelpPrintsTheUsageAndStops) {
 
 TEST_F(CommandLineTest, VersionPrintsTheProjectsVersionAndStops) {
     std::string output;
-    EXPECT_EQ(parse({"--version", "--bogus"}, &output), COMMAND_LINE_HELP);
+    EXPECT_EQ(parse({"--version", "--bogus"}, &output), COMMAND_LINE_DONE);
     EXPECT_EQ(output, "velmora " VELMORA_VERSION "\n");
+}
+
+// A word that is no switch names the demo folder; it is checked at once, and refused with one line.
+TEST_F(CommandLineTest, DemoFolder) {
+    std::string base = makeTempDir();
+    std::string demo = base + "/demo", other = base + "/other";
+    writeFile(demo + "/data/js/engine.js", "");
+    writeFile(other + "/data/js/engine.js", "");
+    writeFile(base + "/file", "");
+
+    std::string output;
+    for (int pass = 1; pass <= 2; pass++) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(parse({"--noMenu", demo, "--muteSound"}, &output), COMMAND_LINE_OK);
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(getStartupSettings().demoFolder, demo);
+        EXPECT_EQ(getStartupSettings().mute, 1);
+    }
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } refused[] = {
+        {{base + "/nowhere"}, "Demo folder '" + base + "/nowhere' does not exist"},
+        {{"noMenu"}, "Demo folder 'noMenu' does not exist"},
+        {{""}, "Demo folder '' does not exist"},
+        {{base + "/file"}, "Demo folder '" + base + "/file' is not a folder"},
+        {{base}, "Demo folder '" + base + "' holds no data/js/engine.js"},
+        {{demo, "--noMenu", other}, "Only one demo can be played: '" + demo + "' and '" + other + "' were given"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.error);
+        reset();
+        EXPECT_EQ(parse(c.arguments, &output), COMMAND_LINE_INVALID);
+        EXPECT_EQ(output, "ERROR: " + c.error + "\n");
+    }
+}
+
+TEST_F(CommandLineTest, NewWritesTheStarterDemoAndEnds) {
+    std::string base = makeTempDir();
+    // Missing parents are made.
+    std::string folder = base + "/demos/mydemo";
+    std::string output;
+    EXPECT_EQ(parse({"--new", folder, "--bogus"}, &output), COMMAND_LINE_DONE);
+    EXPECT_EQ(output, "Made the demo '" + folder + "'. Play it in tool mode with: velmora --tool " + folder + "\n");
+
+    int count = 0;
+    const StarterFile *files = getStarterFiles(&count);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; i++) {
+        names.push_back(files[i].path);
+        EXPECT_EQ(readWholeFile(folder + "/" + files[i].path),
+                  std::string(reinterpret_cast<const char *>(files[i].bytes), files[i].size))
+            << files[i].path;
+    }
+    for (const char *expected : {"README.md", "data/js/engine.js", "jsconfig.json", "velmora.d.ts"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    }
+    EXPECT_EQ(readWholeFile(folder + "/velmora.d.ts"), readWholeFile(VELMORA_SOURCE_DIR "/docs/velmora.d.ts"));
+
+    // An empty folder is taken; one with anything in it, or a file, is not.
+    mkdir((base + "/empty").c_str(), 0755);
+    EXPECT_EQ(parse({"--new", base + "/empty"}), COMMAND_LINE_DONE);
+    EXPECT_EQ(readWholeFile(base + "/empty/data/js/engine.js"), readWholeFile(folder + "/data/js/engine.js"));
+    writeFile(base + "/file", "mine");
+    for (const std::string &taken : {folder, base + "/file"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_EQ(parse({"--new", taken}, &output), COMMAND_LINE_INVALID);
+        EXPECT_EQ(output, "ERROR: Cannot make the demo '" + taken + "': it exists and is not an empty folder\n");
+    }
+    EXPECT_EQ(readWholeFile(base + "/file"), "mine");
 }
 
 TEST_F(CommandLineTest, UnknownSwitchBeforeHelpIsStillUnknown) {
