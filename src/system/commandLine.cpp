@@ -91,6 +91,26 @@ static int captureLength(const char *value) {
     return captureSetLength(value) == 0 ? COMMAND_LINE_OK : COMMAND_LINE_INVALID;
 }
 
+static int vsync(const char *value) {
+    if (strcmp(value, "on") != 0 && strcmp(value, "off") != 0) {
+        LOG(LEVEL_ERROR, "Vsync '%s' is neither on nor off", value);
+        return COMMAND_LINE_INVALID;
+    }
+    settings.vsyncOff = strcmp(value, "off") == 0;
+    return COMMAND_LINE_OK;
+}
+
+static int framesPerSecond(const char *value) {
+    int fps = 0;
+    char end = '\0';
+    if (sscanf(value, "%d%c", &fps, &end) != 1 || fps < 1 || fps > MAX_FRAMES_PER_SECOND) {
+        LOG(LEVEL_ERROR, "Frame rate '%s' is not a whole number from 1 to %d", value, MAX_FRAMES_PER_SECOND);
+        return COMMAND_LINE_INVALID;
+    }
+    settings.framesPerSecond = fps;
+    return COMMAND_LINE_OK;
+}
+
 static int help(const char *) {
     printCommandLineHelp();
     return COMMAND_LINE_HELP;
@@ -102,6 +122,7 @@ static int version(const char *) {
     return COMMAND_LINE_HELP;
 }
 
+static_assert(MAX_FRAMES_PER_SECOND == 1000, "the --fps help line names it");
 static_assert(CAPTURE_MAX_FPS == 240 && CAPTURE_DEFAULT_FPS == 60, "the --captureFps help line names both");
 
 static const CommandLineSwitch switches[] = {
@@ -118,6 +139,10 @@ static const CommandLineSwitch switches[] = {
      captureTarget},
     {"--captureFps", NULL, "<N>", "Frames per second of a capture, 1 to 240 (default 60)", captureFps},
     {"--captureLength", NULL, "<SECONDS>", "How much to capture (default: to the demo's end)", captureLength},
+    {"--vsync", NULL, "<on|off>", "Swaps frames in step with the display where the driver offers it (default on)",
+     vsync},
+    {"--fps", NULL, "<N>", "Caps live frames per second at N, 1 to 1000, sleeping between frames (default: no cap)",
+     framesPerSecond},
     {"--version", NULL, NULL, "Prints the program's version", version},
     {"--help", "-h", NULL, "Shows this text", help},
 };
