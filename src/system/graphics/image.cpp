@@ -186,8 +186,6 @@ Texture *imageCreateTextureByImageData(const ImageData *image) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     if (image->channels >= 1 && image->channels <= 4) {
         int components = (image->channels % 2 == 0) ? 4 : 3;
-        // The driver builds the mipmap chain from level 0, at the picture's own size.
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
         // The rows are tightly packed whatever unpacking a script has set.
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
