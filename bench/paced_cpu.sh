@@ -24,11 +24,15 @@ trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 common=(--noMenu --muteSound --resolution 640x360 --changePosition "$from")
 
+# A busy X server refuses a connection now and then: each start is tried up to three times.
+tries() {
+    "$@" || "$@" || "$@"
+}
 counts() {  # file: the swap counter's line, or the file itself on failure
     grep '^swaps' "$1" || { cat "$1" >&2; exit 1; }
 }
 # A short capture first: it tells how many swaps the loading takes.
-LD_PRELOAD="$counter" ./build/velmora --resolution 640x360 --capture "$work/frames" \
+tries env LD_PRELOAD="$counter" ./build/velmora --resolution 640x360 --capture "$work/frames" \
     --changePosition "$from" --captureLength 0:00.1 >"$work/capture.log" 2>"$work/capture.err"
 read -r _ total _ _ _ _ _ _ _ _ < <(counts "$work/capture.err")
 skip=$((total - $(ls "$work/frames" | wc -l)))
@@ -36,7 +40,7 @@ skip=$((total - $(ls "$work/frames" | wc -l)))
 run() {  # name, switches...: plays for the stretch; prints frames, seconds and CPU seconds
     local name=$1
     shift
-    VELMORA_SKIP_SWAPS=$skip VELMORA_STOP_SECONDS=$seconds LD_PRELOAD="$counter" ./build/velmora \
+    tries env VELMORA_SKIP_SWAPS=$skip VELMORA_STOP_SECONDS=$seconds LD_PRELOAD="$counter" ./build/velmora \
         "${common[@]}" "$@" >"$work/$name.log" 2>"$work/$name.err"
     local frames elapsed cpu
     read -r _ _ _ frames _ elapsed _ cpu _ _ < <(counts "$work/$name.err")

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The bundled demo's frame rate with its finishing pass as it is against the single full-size
 # pass it replaced, at 1280x720, in the same run:
-#   bash bench/post_fps.sh [FROM] [SECONDS]       (defaults 0:20 and 10)
+#   bash bench/post_fps.sh [FROM] [SECONDS] [ROUNDS]   (defaults 0:20, 10 and 3)
 # The earlier pass is the bundled demo's data folder as it was before the commit that added
-# data/shaders/bright.fs (taken from git). Both play the stretch live and unpaced (--vsync off);
-# the swap counter (build/bench/swapCounter.so) times them from the first demo frame. Goal: the
-# new frame rate at least twice the old. Runs under xvfb-run when there is no display.
+# data/shaders/bright.fs (taken from git). Both play the stretch live and unpaced (--vsync off),
+# taking turns for the rounds; the swap counter (build/bench/swapCounter.so) times them and
+# their CPU from the first demo frame. Reported: the median frame rate and CPU per frame of
+# each; on a shared machine the CPU per frame is the steadier figure. Goal: the new frame rate
+# at least twice the old. Runs under xvfb-run when there is no display.
 set -eu
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,6 +21,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 from=${1:-0:20}
 seconds=${2:-10}
+rounds=${3:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
@@ -28,27 +31,44 @@ mkdir -p "$work/old" "$work/new"
 git archive "$added^" data | tar -x -C "$work/old"
 git archive HEAD data | tar -x -C "$work/new"
 
+# A busy X server refuses a connection now and then: each start is tried up to three times.
+tries() {
+    "$@" || "$@" || "$@"
+}
 counts() {  # file: the swap counter's line, or the file itself on failure
     grep '^swaps' "$1" || { cat "$1" >&2; exit 1; }
 }
-run() {  # folder: plays the stretch there; prints frames and seconds
+skipOf() {  # folder: the loading bar's swaps there, from a short capture
     cd "$1"
-    LD_PRELOAD="$counter" "$root/build/velmora" --resolution 1280x720 --capture "$1/frames" \
+    tries env LD_PRELOAD="$counter" "$root/build/velmora" --resolution 1280x720 --capture "$1/frames" \
         --changePosition "$from" --captureLength 0:00.1 >"$1/capture.log" 2>"$1/capture.err"
-    local total frames seconds_
+    local total
     read -r _ total _ _ _ _ _ _ _ _ < <(counts "$1/capture.err")
-    local skip=$((total - $(ls "$1/frames" | wc -l)))
-    VELMORA_SKIP_SWAPS=$skip VELMORA_STOP_SECONDS=$seconds LD_PRELOAD="$counter" "$root/build/velmora" --noMenu \
-        --muteSound --vsync off --resolution 1280x720 --changePosition "$from" >"$1/live.log" 2>"$1/live.err"
-    read -r _ _ _ frames _ seconds_ _ _ _ _ < <(counts "$1/live.err")
-    echo "$frames $seconds_"
+    echo $((total - $(ls "$1/frames" | wc -l)))
 }
-read -r oldFrames oldSeconds < <(run "$work/old")
-read -r newFrames newSeconds < <(run "$work/new")
+run() {  # folder, skip: plays the stretch there; prints frames per second and CPU ms per frame
+    cd "$1"
+    tries env VELMORA_SKIP_SWAPS=$2 VELMORA_STOP_SECONDS=$seconds LD_PRELOAD="$counter" "$root/build/velmora" \
+        --noMenu --muteSound --vsync off --resolution 1280x720 --changePosition "$from" >"$1/live.log" 2>"$1/live.err"
+    local frames elapsed cpu
+    read -r _ _ _ frames _ elapsed _ cpu _ _ < <(counts "$1/live.err")
+    awk -v f="$frames" -v s="$elapsed" -v c="$cpu" 'BEGIN { if (f > 0) printf "%.2f %.2f\n", f / s, 1000 * c / f; }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+oldSkip=$(skipOf "$work/old")
+newSkip=$(skipOf "$work/new")
+for i in $(seq "$rounds"); do
+    run "$work/old" "$oldSkip" >>"$work/old.runs"
+    run "$work/new" "$newSkip" >>"$work/new.runs"
+done
+oldFps=$(cut -d' ' -f1 "$work/old.runs" | median)
+oldCpu=$(cut -d' ' -f2 "$work/old.runs" | median)
+newFps=$(cut -d' ' -f1 "$work/new.runs" | median)
+newCpu=$(cut -d' ' -f2 "$work/new.runs" | median)
 
-awk -v of="$oldFrames" -v os="$oldSeconds" -v nf="$newFrames" -v ns="$newSeconds" -v from="$from" 'BEGIN {
-    printf "Bundled demo from %s at 1280x720, unpaced\n", from;
-    printf "old finishing pass: %5d frames in %6.2f s = %6.1f fps\n", of, os, of / os;
-    printf "new finishing pass: %5d frames in %6.2f s = %6.1f fps\n", nf, ns, nf / ns;
-    printf "new fps / old fps = %.2f (goal >= 2)\n", (nf / ns) / (of / os);
+awk -v of="$oldFps" -v oc="$oldCpu" -v nf="$newFps" -v nc="$newCpu" -v from="$from" -v r="$rounds" 'BEGIN {
+    printf "Bundled demo from %s at 1280x720, unpaced, medians of %d runs each\n", from, r;
+    printf "old finishing pass: %6.1f fps, CPU %7.2f ms per frame\n", of, oc;
+    printf "new finishing pass: %6.1f fps, CPU %7.2f ms per frame\n", nf, nc;
+    printf "new fps / old fps = %.2f, old CPU per frame / new = %.2f (goal >= 2)\n", nf / of, oc / nc;
 }'
