@@ -54,7 +54,7 @@ run() {  # folder, skip: plays the stretch there; prints frames per second and C
     read -r _ _ _ frames _ elapsed _ cpu _ _ < <(counts "$1/live.err")
     awk -v f="$frames" -v s="$elapsed" -v c="$cpu" 'BEGIN { if (f > 0) printf "%.2f %.2f\n", f / s, 1000 * c / f; }'
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() { sort -n | awk 'NF { v[++n] = $1 } END { print v[int((n + 1) / 2)] }'; }
 oldSkip=$(skipOf "$work/old")
 newSkip=$(skipOf "$work/new")
 for i in $(seq "$rounds"); do
