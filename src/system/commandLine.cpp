@@ -147,6 +147,26 @@ static int newDemo(const char *folder) {
     return COMMAND_LINE_DONE;
 }
 
+static int vsync(const char *value) {
+    if (strcmp(value, "on") != 0 && strcmp(value, "off") != 0) {
+        LOG(LEVEL_ERROR, "Vsync '%s' is neither on nor off", value);
+        return COMMAND_LINE_INVALID;
+    }
+    settings.vsyncOff = strcmp(value, "off") == 0;
+    return COMMAND_LINE_OK;
+}
+
+static int framesPerSecond(const char *value) {
+    int fps = 0;
+    char end = '\0';
+    if (sscanf(value, "%d%c", &fps, &end) != 1 || fps < 1 || fps > MAX_FRAMES_PER_SECOND) {
+        LOG(LEVEL_ERROR, "Frame rate '%s' is not a whole number from 1 to %d", value, MAX_FRAMES_PER_SECOND);
+        return COMMAND_LINE_INVALID;
+    }
+    settings.framesPerSecond = fps;
+    return COMMAND_LINE_OK;
+}
+
 static int help(const char *) {
     printCommandLineHelp();
     return COMMAND_LINE_DONE;
@@ -158,6 +178,7 @@ static int version(const char *) {
     return COMMAND_LINE_DONE;
 }
 
+static_assert(MAX_FRAMES_PER_SECOND == 1000, "the --fps help line names it");
 static_assert(CAPTURE_MAX_FPS == 240 && CAPTURE_DEFAULT_FPS == 60, "the --captureFps help line names both");
 
 static const CommandLineSwitch switches[] = {
@@ -176,6 +197,10 @@ static const CommandLineSwitch switches[] = {
     {"--captureLength", NULL, "<SECONDS>", "How much to capture (default: to the demo's end)", captureLength},
     {"--demo", NULL, NULL, "Plays the demo installed with the program", bundledDemo},
     {"--new", NULL, "<FOLDER>", "Writes a starter demo into a new folder, to play and change", newDemo},
+    {"--vsync", NULL, "<on|off>", "Swaps frames in step with the display where the driver offers it (default on)",
+     vsync},
+    {"--fps", NULL, "<N>", "Caps live frames per second at N, 1 to 1000, sleeping between frames (default: no cap)",
+     framesPerSecond},
     {"--version", NULL, NULL, "Prints the program's version", version},
     {"--help", "-h", NULL, "Shows this text", help},
 };

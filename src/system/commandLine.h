@@ -32,6 +32,8 @@ int handleCommandLineArguments(int argc, char **argv);
 // verbose flag says).
 void printCommandLineHelp();
 
+const int MAX_FRAMES_PER_SECOND = 1000;   // the highest --fps cap
+
 struct StartupSettings {
     int mute;
     int fullscreen;
@@ -41,6 +43,8 @@ struct StartupSettings {
     float startPosition;
     // The folder of the demo to play, as given (or the bundled demo's); empty for the working directory's.
     std::string demoFolder;
+    int vsyncOff;           // "--vsync off": live frames do not wait for the display
+    int framesPerSecond;    // "--fps N": live frames per second held to N; 0 for no cap
 };
 const StartupSettings &getStartupSettings();
 // The start-up menu's choices, which win over the command line.

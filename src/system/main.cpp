@@ -163,6 +163,9 @@ static void systemInit(int argc, char **argv) {
     }
     soundMute(settings.mute);
     setWindowFullscreen(settings.fullscreen);
+    // A capture draws at its own steady pace, never the display's or a cap's.
+    setWindowVsync(!settings.vsyncOff && !isCaptureMode());
+    timerSetFrameCap(isCaptureMode() ? 0 : settings.framesPerSecond);
     // Both steps log SDL's reason when they fail.
     if (windowInit() == -1 || windowSetVideoMode() == -1) {
         exit(1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/capture/capture.h"
@@ -173,6 +174,42 @@ TEST_F(CommandLineTest, MalformedValuesAreRefusedWithAReason) {
         EXPECT_EQ(isVerbose(), 0);
     }
     captureReset();
+}
+
+TEST_F(CommandLineTest, PacingSwitches) {
+    const struct {
+        std::vector<std::string> arguments;
+        int result;
+        int vsyncOff, framesPerSecond;
+        const char *log;
+    } cases[] = {
+        {{}, COMMAND_LINE_OK, 0, 0, ""},
+        {{"--vsync", "off"}, COMMAND_LINE_OK, 1, 0, ""},
+        {{"--vsync", "off", "--vsync", "on"}, COMMAND_LINE_OK, 0, 0, ""},
+        {{"--fps", "30"}, COMMAND_LINE_OK, 0, 30, ""},
+        {{"--fps", "1000", "--vsync", "off"}, COMMAND_LINE_OK, 1, 1000, ""},
+        {{"--vsync", "yes"}, COMMAND_LINE_INVALID, 0, 0, "ERROR: Vsync 'yes' is neither on nor off\n"},
+        {{"--fps", "0"}, COMMAND_LINE_INVALID, 0, 0, "ERROR: Frame rate '0' is not a whole number from 1 to 1000\n"},
+        {{"--fps", "1001"}, COMMAND_LINE_INVALID, 0, 0,
+         "ERROR: Frame rate '1001' is not a whole number from 1 to 1000\n"},
+        {{"--fps", "30fps"}, COMMAND_LINE_INVALID, 0, 0,
+         "ERROR: Frame rate '30fps' is not a whole number from 1 to 1000\n"},
+        {{"--fps", "-5"}, COMMAND_LINE_INVALID, 0, 0, "ERROR: Frame rate '-5' is not a whole number from 1 to 1000\n"},
+    };
+    for (const auto &c : cases) {
+        std::string trace;
+        for (const std::string &word : c.arguments) {
+            trace += word + " ";
+        }
+        SCOPED_TRACE(trace);
+        reset();
+        int result = -1;
+        std::string log = logOf([&] { result = parse(c.arguments); });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(getStartupSettings().vsyncOff, c.vsyncOff);
+        EXPECT_EQ(getStartupSettings().framesPerSecond, c.framesPerSecond);
+    }
 }
 
 TEST_F(CommandLineTest, UnknownSwitchPrintsTheUsageAndStops) {

@@ -15,6 +15,7 @@ struct WindowSettings {
     int screenHeight = 720;
     double aspectRatio = 16.0 / 9.0;
     int fullscreen = 0;
+    int vsync = 0;
     int screenAreaX = 0;
     int screenAreaY = 0;
     Fbo *viewportFbo = NULL;
@@ -77,6 +78,10 @@ void setWindowScreenAreaAspectRatio(double a, double b) {
 void setWindowFullscreen(int fullscreen) { window.fullscreen = fullscreen; }
 
 int isWindowFullscreen() { return window.fullscreen; }
+
+void setWindowVsync(int vsync) { window.vsync = vsync; }
+
+int isWindowVsync() { return window.vsync; }
 
 void setClearColor(float r, float g, float b, float a) {
     window.clearColor[0] = r;

@@ -1,7 +1,7 @@
 #ifndef VELMORA_WINDOW_H
 #define VELMORA_WINDOW_H
 
-// Window settings: window size, screen dimensions, aspect ratio, fullscreen, clear colour,
+// Window settings: window size, screen dimensions, aspect ratio, fullscreen, vsync, clear colour,
 // and the screen area (the centred rectangle of the aspect ratio that frames are drawn into).
 
 struct Fbo;
@@ -22,6 +22,9 @@ double getWindowScreenAreaAspectRatio();
 void setWindowScreenAreaAspectRatio(double a, double b);
 void setWindowFullscreen(int fullscreen);
 int isWindowFullscreen();
+// Whether the video mode asks the driver to swap in step with the display (off by default).
+void setWindowVsync(int vsync);
+int isWindowVsync();
 void setClearColor(float r, float g, float b, float a);
 // Writes the four stored components to rgba.
 void getClearColor(float rgba[4]);

@@ -65,13 +65,28 @@ int windowInit() {
     return 1;
 }
 
+// Whether the driver took the swap interval asked for: SDL reports -1 where it cannot tell.
+static const char *vsyncState() {
+    if (!isWindowVsync()) {
+        return "off";
+    }
+    int interval = -1;
+    if (SDL_GL_GetAttribute(SDL_GL_SWAP_CONTROL, &interval) != 0 || interval < 0) {
+        return "asked for, not known whether the driver offers it";
+    }
+    return interval == 1 ? "on" : "not offered by the driver";
+}
+
 int windowSetVideoMode() {
+    // Read by SDL when the mode is set, not after.
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, isWindowVsync() ? 1 : 0);
     windowSdl.surface = SDL_SetVideoMode(getWindowWidth(), getWindowHeight(), 0, windowSdl.videoFlags);
     if (windowSdl.surface == NULL) {
         LOG(LEVEL_ERROR, "Cannot open the window: no %dx%d %s OpenGL video mode: %s", getWindowWidth(),
             getWindowHeight(), isWindowFullscreen() ? "fullscreen" : "windowed", SDL_GetError());
         return -1;
     }
+    LOG(LEVEL_PLAIN, "Vsync: %s", vsyncState());
     return 1;
 }
 

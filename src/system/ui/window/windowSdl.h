@@ -9,7 +9,8 @@
 // area, initialises SDL video, cursor and key repeat. 1 on success; -1 with an error line
 // carrying SDL's reason when video cannot be initialised.
 int windowInit();
-// Opens the OpenGL video mode: 1 on success; -1 with an error line carrying SDL's reason.
+// Opens the OpenGL video mode, swapping in step with the display when vsync is set (logged
+// with whether the driver took it): 1 on success; -1 with an error line carrying SDL's reason.
 int windowSetVideoMode();
 // Stores the title (at most 255 characters) and shows it as the caption.
 void windowSetTitle(const char *text);
