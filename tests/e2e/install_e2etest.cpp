@@ -34,7 +34,11 @@ TEST(SlowStarterE2eTest, NewDemoChecksWithTscMovesAndPlaysInToolModeWithoutAWarn
 
     EXPECT_TRUE(runIn(start, "tsc -p mydemo/jsconfig.json")) << readWholeFile(start + "/log.txt");
 
-    DemoResult played = runDemo(start, {"--tool", "--noMenu", "mydemo", "--resolution", "320x180"}, 60);
+    // Tool mode holds the end on the last frame until Escape.
+    DemoProcess tool(start, {"--tool", "--noMenu", "mydemo", "--resolution", "320x180"});
+    EXPECT_TRUE(tool.waitForOutput("Demo end reached: paused on its last frame", 60)) << tool.output();
+    EXPECT_TRUE(tool.sendKeys("Escape"));
+    DemoResult played = tool.finish(30);
     EXPECT_FALSE(played.timedOut);
     EXPECT_EQ(played.exitStatus, 0) << played.output;
     EXPECT_EQ(played.output.find("ERROR"), std::string::npos) << played.output;
