@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -166,12 +166,9 @@ TEST_P(FontMeasureTest, MeasuresLinesAndSize) {
 INSTANTIATE_TEST_SUITE_P(
     Strings, FontMeasureTest,
     ::testing::Values(
-        MeasureCase{"TwoLines", "ab\nc", 1, 1, 18, 26},
-        MeasureCase{"TwoLinesScaled", "ab\nc", 2, 1.5, 36, 39},
-        MeasureCase{"TrailingNewline", "ab\n", 1, 1, 18, 13},
-        MeasureCase{"LoneNewline", "\n", 1, 1, 0, 0},
-        MeasureCase{"NewlinesOnly", "\n\n\n", 1, 1, 0, 0},
-        MeasureCase{"Empty", "", 1, 1, 0, 0},
+        MeasureCase{"TwoLines", "ab\nc", 1, 1, 18, 26}, MeasureCase{"TwoLinesScaled", "ab\nc", 2, 1.5, 36, 39},
+        MeasureCase{"TrailingNewline", "ab\n", 1, 1, 18, 13}, MeasureCase{"LoneNewline", "\n", 1, 1, 0, 0},
+        MeasureCase{"NewlinesOnly", "\n\n\n", 1, 1, 0, 0}, MeasureCase{"Empty", "", 1, 1, 0, 0},
         MeasureCase{"LongestLineCounts", "a\nbcd\nef", 1, 1, 27, 39},
         MeasureCase{"EmptyLineInside", "ab\n\nc", 1, 1, 18, 39},
         MeasureCase{"ScaleTruncatesTowardZero", "abc", 0.33, 0.5, 8, 6},
@@ -180,8 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"Utf8BytesAsSpaces", "h\xC3\xA9llo", 1, 1, 54, 13},
         MeasureCase{"ControlBytesAsSpaces", "\t\x7F\x01", 1, 1, 27, 13},
         // Sizes from scripts are unchecked: NaN gives 0, huge values stop at the int range.
-        MeasureCase{"NanSize", "ab", NAN, NAN, 0, 0},
-        MeasureCase{"HugeSize", "ab", 1e300, -1e300, INT_MAX, INT_MIN}),
+        MeasureCase{"NanSize", "ab", NAN, NAN, 0, 0}, MeasureCase{"HugeSize", "ab", 1e300, -1e300, INT_MAX, INT_MIN}),
     [](const ::testing::TestParamInfo<MeasureCase> &info) { return info.param.name; });
 
 TEST_F(FontTest, MeasuringBeforeAnyFontGivesNothing) {
@@ -242,7 +238,7 @@ struct PlacementCase {
     double pivot[3];
     double rotation[3];
     double sizeX, sizeY;
-    Bounds expected;            // window pixels
+    Bounds expected;  // window pixels
 };
 
 class FontPlacementTest : public FontTest, public ::testing::WithParamInterface<PlacementCase> {};
@@ -280,21 +276,51 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"CentredHorizontally", "AB", true, 2, {0, 0, 0}, {}, {}, 1, 1, {631, 649, 0, 13}},
         // 720 / 2 + 13 / 2 = 366.5: the first line's bottom.
         PlacementCase{"CentredVertically", "AB", true, 3, {0, 0, 0}, {}, {}, 1, 1, {0, 18, 366.5, 379.5}},
-        PlacementCase{"CentredBothWaysPlusPosition", "AB", true, 1, {5, -6, 0}, {}, {}, 1, 1,
-                      {636, 654, 360.5, 373.5}},
+        PlacementCase{"CentredBothWaysPlusPosition", "AB", true, 1, {5, -6, 0}, {}, {}, 1, 1, {636, 654, 360.5, 373.5}},
         PlacementCase{"UnknownAlignmentActsAsNone", "AB", true, 7, {10, 20, 0}, {}, {}, 1, 1, {10, 28, 20, 33}},
         // Clockwise a quarter turn about the text's centre (104.5, 106.5).
-        PlacementCase{"RotatesClockwiseAboutTheCentre", "A", true, 0, {100, 100, 0}, {}, {0, 0, 90}, 1, 1,
+        PlacementCase{"RotatesClockwiseAboutTheCentre",
+                      "A",
+                      true,
+                      0,
+                      {100, 100, 0},
+                      {},
+                      {0, 0, 90},
+                      1,
+                      1,
                       {98, 111, 102, 111}},
         // A pivot of half the extent turns the text about its anchor.
-        PlacementCase{"PivotMovesTheTurningPoint", "A", true, 0, {100, 100, 0}, {4.5, 6.5, 0}, {0, 0, 90}, 1, 1,
+        PlacementCase{"PivotMovesTheTurningPoint",
+                      "A",
+                      true,
+                      0,
+                      {100, 100, 0},
+                      {4.5, 6.5, 0},
+                      {0, 0, 90},
+                      1,
+                      1,
                       {100, 113, 91, 100}},
         PlacementCase{"ThreeDimensionalGlyphIsOneUnit", "Hi", false, 0, {0, 0, 0}, {}, {}, 1, 1, {0, 200, 0, 100}},
-        PlacementCase{"ThreeDimensionalAlignmentIsIgnored", "Hi", false, 1, {1, 2, 0}, {}, {}, 1, 1,
-                      {100, 300, 200, 300}},
-        PlacementCase{"ThreeDimensionalTurnsAboutTheCentre", "Hi", false, 0, {3, 3, 0}, {}, {0, 0, 90}, 1, 1,
+        PlacementCase{"ThreeDimensionalAlignmentIsIgnored", "Hi", false, 1, {1, 2, 0}, {}, {}, 1, 1, {100, 300, 200, 300}},
+        PlacementCase{"ThreeDimensionalTurnsAboutTheCentre",
+                      "Hi",
+                      false,
+                      0,
+                      {3, 3, 0},
+                      {},
+                      {0, 0, 90},
+                      1,
+                      1,
                       {350, 450, 250, 450}},
-        PlacementCase{"ThreeDimensionalLinesGoDown", "Hi\nH", false, 0, {3, 3, 0}, {}, {}, 0.5, 0.5,
+        PlacementCase{"ThreeDimensionalLinesGoDown",
+                      "Hi\nH",
+                      false,
+                      0,
+                      {3, 3, 0},
+                      {},
+                      {},
+                      0.5,
+                      0.5,
                       {300, 400, 250, 350}}),
     [](const ::testing::TestParamInfo<PlacementCase> &info) { return info.param.name; });
 
@@ -334,7 +360,10 @@ TEST_F(FontTest, BytesAbove127DrawAsSpaces) {
 }
 
 TEST_F(FontTest, NoStringDrawsNothing) {
-    auto vertices = feedbackVertices([] { drawText2d(); drawText3d(); });
+    auto vertices = feedbackVertices([] {
+        drawText2d();
+        drawText3d();
+    });
     EXPECT_TRUE(vertices.empty());
     setDrawTextString("A");
     setTextDefaults();
@@ -444,7 +473,7 @@ TEST_F(FontScriptTest, SettersStoreTheirArgumentsInOrder) {
 TEST_F(FontScriptTest, ScriptStringsArriveAsUtf8Bytes) {
     // é is two bytes in the engine's strings; each measures as a space.
     EXPECT_EQ(eval("setDrawTextString('h\\u00e9'); getTextStringWidth()"), "27");
-    EXPECT_EQ(eval("setDrawTextString(); getTextStringWidth()"), "81");    // "undefined"
+    EXPECT_EQ(eval("setDrawTextString(); getTextStringWidth()"), "81");  // "undefined"
     EXPECT_EQ(eval("setDrawTextString('ab'); setTextSize(); getTextStringWidth()"), "0");
     EXPECT_EQ(eval("setTextDefaults(); setDrawTextString('A'); setTextPosition(100, 200, 0); drawText2d();"
                    " drawText3d();"),
@@ -588,14 +617,13 @@ TEST_P(FontPictureSizeTest, TooSmallPicturesFallBackToTheBuiltInFont) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FontPictureSizeTest,
-    ::testing::Values(SmallPictureCase{"OnePixel", 1, 1, false, 9, 13},
-                      SmallPictureCase{"NarrowerThanTenCells", 9, 200, false, 9, 13},
-                      SmallPictureCase{"LowerThanTenCells", 200, 9, false, 9, 13},
-                      SmallPictureCase{"TenCellsOfOnePixel", 10, 10, true, 1, 1},
-                      SmallPictureCase{"CellsOfTwoByThree", 29, 39, true, 2, 3}),
-    [](const ::testing::TestParamInfo<SmallPictureCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, FontPictureSizeTest,
+                         ::testing::Values(SmallPictureCase{"OnePixel", 1, 1, false, 9, 13},
+                                           SmallPictureCase{"NarrowerThanTenCells", 9, 200, false, 9, 13},
+                                           SmallPictureCase{"LowerThanTenCells", 200, 9, false, 9, 13},
+                                           SmallPictureCase{"TenCellsOfOnePixel", 10, 10, true, 1, 1},
+                                           SmallPictureCase{"CellsOfTwoByThree", 29, 39, true, 2, 3}),
+                         [](const ::testing::TestParamInfo<SmallPictureCase> &info) { return info.param.name; });
 
 TEST_F(FontTest, UndecodableFontPictureGivesTheBuiltInFont) {
     writeFile(demo.path() + "/data/font.png", "not a picture at all");

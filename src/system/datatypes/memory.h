@@ -11,7 +11,12 @@ struct Texture;
 struct Fbo;
 struct Object3d;
 
-enum MemoryKind { MEMORY_OBJECT = 0, MEMORY_TEXTURE = 1, MEMORY_FBO = 2, MEMORY_KIND_COUNT = 3 };
+enum MemoryKind {
+    MEMORY_OBJECT = 0,
+    MEMORY_TEXTURE = 1,
+    MEMORY_FBO = 2,
+    MEMORY_KIND_COUNT = 3
+};
 
 // What the registry needs of a record kind, set by the module that owns the kind before it
 // registers the first record: the size of a new zero-filled record, the name lookups compare

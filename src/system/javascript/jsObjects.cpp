@@ -148,9 +148,9 @@ static const JsProperty textureProperties[] = {
      pushTruncatedUint<&Texture::y>},
     {"id", JS_VALUE_UINT, NULL, 0, "the OpenGL texture name", pushUint<&Texture::id>},
 };
-const JsObjectType jsTextureObject = {
-    "Texture", "Made by `imageLoadImage`, and for the two textures of an FBO; a snapshot made at each call.",
-    JS_PROPERTIES(textureProperties), 0};
+const JsObjectType jsTextureObject =
+    {"Texture", "Made by `imageLoadImage`, and for the two textures of an FBO; a snapshot made at each call.",
+     JS_PROPERTIES(textureProperties), 0};
 
 static const JsProperty fboProperties[] = {
     {"ptr", JS_VALUE_POINTER, NULL, 0, "the frame buffer object record", pushSelf},
@@ -181,7 +181,8 @@ static const JsProperty cameraProperties[] = {
      pushNested<&Camera::lookAt, &jsVector3Object>},
     {"up", JS_VALUE_OBJECT, &jsVector3Object, 0, "its up direction", pushNested<&Camera::up, &jsVector3Object>},
 };
-const JsObjectType jsCameraObject = {"Camera", "Made by `getCamera`; a snapshot.", JS_PROPERTIES(cameraProperties), 0};
+const JsObjectType jsCameraObject = {"Camera", "Made by `getCamera`; a snapshot.", JS_PROPERTIES(cameraProperties),
+                                     0};
 
 static const JsObjectType *const objectTypes[] = {&jsVector3Object, &jsTextureObject, &jsFboObject, &jsObjectHandle,
                                                   &jsCameraObject};
