@@ -65,12 +65,35 @@ int windowInit() {
     return 1;
 }
 
+// Asks for the samples before the mode is set, as SDL picks the visual there.
+static SDL_Surface *setVideoMode(int samples) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    return SDL_SetVideoMode(getWindowWidth(), getWindowHeight(), 0, windowSdl.videoFlags);
+}
+
 int windowSetVideoMode() {
-    windowSdl.surface = SDL_SetVideoMode(getWindowWidth(), getWindowHeight(), 0, windowSdl.videoFlags);
+    int samples = getWindowMultisample();
+    windowSdl.surface = setVideoMode(samples);
+    // A driver without visuals of that many samples refuses the mode: fewer samples, down to
+    // none, rather than no window.
+    while (windowSdl.surface == NULL && samples > 0) {
+        int fewer = samples / 2 > 1 ? samples / 2 : 0;
+        LOG(LEVEL_WARNING, "Multisampling with %d samples refused (%s), trying %d", samples, SDL_GetError(), fewer);
+        samples = fewer;
+        windowSdl.surface = setVideoMode(samples);
+    }
     if (windowSdl.surface == NULL) {
         LOG(LEVEL_ERROR, "Cannot open the window: no %dx%d %s OpenGL video mode: %s", getWindowWidth(),
             getWindowHeight(), isWindowFullscreen() ? "fullscreen" : "windowed", SDL_GetError());
         return -1;
+    }
+    if (samples > 0) {
+        // The driver may give more samples than asked (a visual of 4 for 2).
+        int granted = 0;
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &granted);
+        glEnable(GL_MULTISAMPLE);
+        LOG(LEVEL_INFO, "Multisampling: %d samples per pixel", granted);
     }
     return 1;
 }
