@@ -7,10 +7,9 @@
 #include "support/pngImage.h"
 #include "support/testSupport.h"
 
-// The window's samples: a white triangle on black, captured as one 320x240 frame, read along
-// its slanted edge. Without samples every pixel there is black or white. With samples the log
-// says how many the window got; whether the driver then smooths the window's edges is its own
-// affair (Xvfb's llvmpipe grants a visual of 4 samples and still draws the window's edges hard).
+// Edges smoothed by the window's samples: a white triangle on black, captured as one 320x240
+// frame, read along its slanted edge. Samples give the edge pixels levels between black and
+// white; without samples every pixel is one or the other.
 
 namespace {
 
@@ -70,7 +69,7 @@ struct MultisampleCase {
 
 class MultisampleTest : public ::testing::TestWithParam<MultisampleCase> {};
 
-TEST_P(MultisampleTest, WindowAsksForTheSamplesAndNoneKeepsEdgesHard) {
+TEST_P(MultisampleTest, EdgeHasIntermediateLevelsOnlyWithSamples) {
     REQUIRE_DISPLAY();
     const MultisampleCase &c = GetParam();
     std::string demo = writeTriangleDemo(c.engineScript);
@@ -91,8 +90,10 @@ TEST_P(MultisampleTest, WindowAsksForTheSamplesAndNoneKeepsEdgesHard) {
     RgbImage frame;
     ASSERT_TRUE(readPng(demo + "/frames/frame_000000.png", frame)) << result.output;
     EdgeLevels levels = edgeLevels(frame);
-    EXPECT_GT(levels.read, 1000);
-    if (!c.sampled) {
+    if (c.sampled) {
+        // Nearly every row the edge crosses has a pixel it partly covers.
+        EXPECT_GT(levels.between, 120) << "of " << levels.read;
+    } else {
         EXPECT_EQ(levels.between, 0) << "of " << levels.read;
     }
 }
@@ -112,12 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
                         true,
                         {"INFO: Multisampling: 4 samples per pixel"}},
         MultisampleCase{"CommandLineOverridesTheDemo", "setWindowMultisample(4);", {"--multisample", "0"}, false, {}},
-        // Xvfb's Mesa has no visual of 8 samples: the window falls back rather than failing.
+        // A driver without 8 samples falls back to fewer rather than failing.
         MultisampleCase{"EightOrAFallback",
                         "",
                         {"--multisample", "8"},
                         true,
-                        {"WARNING: Multisampling with 8 samples refused", "INFO: Multisampling: 8 samples"}}),
+                        {"WARNING: Multisampling with 8 samples refused by the driver, trying 4", "INFO: Multisampling: 8 samples"}}),
     [](const ::testing::TestParamInfo<MultisampleCase> &info) { return info.param.name; });
 
 TEST(MultisampleSwitchTest, RefusesOtherCounts) {

@@ -18,7 +18,8 @@ struct Fbo {
 // frame buffer is logged and returned all the same. NULL, with a log line, without an OpenGL
 // context.
 Fbo *fboInit(const char *name);
-// Draws into the FBO from now on; NULL draws into the window. The viewport is not touched.
+// Draws into the FBO from now on; NULL draws into the window (its multisampled frame when it has
+// one). The viewport is not touched.
 void fboBind(Fbo *fbo);
 // Viewport and view follow the FBO (NULL: the screen area); clears the bound frame buffer.
 void fboUpdateViewport(Fbo *fbo);
