@@ -4,10 +4,13 @@
 // What the benchmarks share: their OpenGL window and a folder for the files they write.
 
 #include <SDL/SDL.h>
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 // Opens the OpenGL window of that size; false, with SDL's reason printed, when there is none.
 inline bool openBenchWindow(int width, int height) {
@@ -27,5 +30,30 @@ inline std::string makeBenchFolder() {
     }
     return pattern;
 }
+
+// Prints as usual and keeps one counter of every run by benchmark name, for the ratios a
+// benchmark prints after its runs.
+class CounterKeeper : public benchmark::ConsoleReporter {
+  public:
+    explicit CounterKeeper(const char *counter) : counter(counter) {}
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            auto found = run.counters.find(counter);
+            if (found != run.counters.end()) {
+                values[run.benchmark_name()] = found->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The counter of the named run; 0 when it did not run (filtered out).
+    double get(const std::string &name) const {
+        auto found = values.find(name);
+        return found != values.end() ? found->second : 0.0;
+    }
+
+  private:
+    std::string counter;
+    std::map<std::string, double> values;
+};
 
 #endif

@@ -34,17 +34,17 @@ frames=$(ls "$work/frames" | wc -l)
 counts() {  # file: the swap counter's line, or the file itself on failure
     grep '^swaps' "$1" || { cat "$1" "${1%.err}.log" >&2; exit 1; }
 }
-read -r _ total _ _ _ _ < <(counts "$work/capture.err")
+read -r _ total _ _ _ _ _ _ _ _ < <(counts "$work/capture.err")
 skip=$((total - frames))
 
 VELMORA_SKIP_SWAPS=$skip VELMORA_STOP_SECONDS=$length LD_PRELOAD="$counter" ./build/velmora --noMenu \
-    --muteSound --resolution 1280x720 --changePosition "$from" >"$work/live.log" 2>"$work/live.err"
-read -r _ _ _ liveFrames _ liveSeconds < <(counts "$work/live.err")
+    --muteSound --vsync off --resolution 1280x720 --changePosition "$from" >"$work/live.log" 2>"$work/live.err"
+read -r _ _ _ liveFrames _ liveSeconds _ _ _ _ < <(counts "$work/live.err")
 
 VELMORA_SKIP_SWAPS=$skip LD_PRELOAD="$counter" ./build/velmora --resolution 1280x720 \
     --capture "$work/frames2" --changePosition "$from" --captureLength "$lengthText" \
     >"$work/capture2.log" 2>"$work/capture2.err"
-read -r _ _ _ captureFrames _ captureSeconds < <(counts "$work/capture2.err")
+read -r _ _ _ captureFrames _ captureSeconds _ _ _ _ < <(counts "$work/capture2.err")
 
 awk -v lf="$liveFrames" -v ls="$liveSeconds" -v cf="$captureFrames" -v cs="$captureSeconds" \
     -v from="$from" -v to="$to" 'BEGIN {

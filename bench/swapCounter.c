@@ -1,7 +1,9 @@
 /* Preloaded into velmora by capture_fps.sh: counts the buffer swaps after the first
  * VELMORA_SKIP_SWAPS (the loading bar's) and times them from the first of them to the program's
  * exit (so a capture's wait for its writer counts); with VELMORA_STOP_SECONDS it ends the program
- * that many seconds after that first frame. Prints the count and the time at exit. */
+ * that many seconds after that first frame. Prints the count, the time and the process's CPU time
+ * over the same stretch at exit, and the time from the program's start (this library's load) to
+ * that first frame. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -9,18 +11,20 @@
 #include <time.h>
 
 static long swaps;
-static double first;
+static double loaded, first, firstCpu;
 
 static double setting(const char *name) {
     const char *text = getenv(name);
     return text != NULL ? atof(text) : 0;
 }
 
-static double now(void) {
+static double clockSeconds(clockid_t clock) {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
 }
+
+static double now(void) { return clockSeconds(CLOCK_MONOTONIC); }
 
 void SDL_GL_SwapBuffers(void) {
     static void (*real)(void);
@@ -32,6 +36,7 @@ void SDL_GL_SwapBuffers(void) {
     swaps++;
     if (swaps == skip + 1) {
         first = now();
+        firstCpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     }
     real();
     if (stop > 0 && swaps > skip && now() - first >= stop) {
@@ -39,7 +44,11 @@ void SDL_GL_SwapBuffers(void) {
     }
 }
 
+__attribute__((constructor)) static void start(void) { loaded = now(); }
+
 __attribute__((destructor)) static void report(void) {
     long frames = swaps - (long)setting("VELMORA_SKIP_SWAPS");
-    fprintf(stderr, "swaps %ld frames %ld seconds %.3f\n", swaps, frames, frames > 0 ? now() - first : 0.0);
+    fprintf(stderr, "swaps %ld frames %ld seconds %.3f cpu %.3f start %.3f\n", swaps, frames,
+            frames > 0 ? now() - first : 0.0, frames > 0 ? clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - firstCpu : 0.0,
+            frames > 0 ? first - loaded : 0.0);
 }

@@ -235,8 +235,8 @@ declare function getCamera(): Camera;
 
 // Frame buffer objects
 
-/** The frame buffer object of that name, made at its first call (null when it cannot be made). */
-declare function fboInit(name: string): Fbo | null;
+/** The frame buffer object of that name, made at its first call: of the screen area's size, that size times a scale, or width x height pixels (null when it cannot be made). */
+declare function fboInit(name: string, widthOrScale?: number, height?: number): Fbo | null;
 /** Draws into the FBO; no argument draws to the screen again. */
 declare function fboBind(fbo?: EnginePointer | null): void;
 /** Frees the FBO. */

@@ -14,7 +14,8 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(picture model3ds trackFile rocketStream playlist commandLine fontPicture menuLabel song)
 
 bash tools/setup_fuzz.sh
-build=build-fuzz
+# Absolute: each target works in a scratch folder of its own.
+build=$PWD/build-fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
       -DVELMORA_TESTS=OFF -DVELMORA_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j2 --target $(printf 'fuzz_%s ' "${targets[@]}")
@@ -41,9 +42,9 @@ failed=0
 for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     artifacts="$build/artifacts/$target"
-    mkdir -p "$corpus" "$artifacts" fuzz/regressions/"$target"
+    mkdir -p "$corpus" "$artifacts" "$PWD/fuzz/regressions/$target"
     log="$build/$target.log"
-    command=("$build/fuzz/fuzz_$target" "$corpus" fuzz/corpus/"$target" fuzz/regressions/"$target"
+    command=("$build/fuzz/fuzz_$target" "$corpus" "$PWD/fuzz/corpus/$target" "$PWD/fuzz/regressions/$target"
              -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len="$(max_len "$target")"
              -artifact_prefix="$artifacts/" -print_final_stats=1)
     echo "== $target: ${seconds}s"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test under a virtual X display.
 # --sanitize builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/.
-# --fast leaves out the tests labelled slow (real-time audio, the TypeScript checker).
+# --fast leaves out the tests labelled slow (real-time audio, the TypeScript checker, the
+# installed tree and the Debian package).
 # VELMORA_REQUIRE_DISPLAY=1 (set by CI) turns a missing display, tsc, sox or ffmpeg into a failure.
 # With CI set (CI=true, as CI services and .ci/run set it) compiler warnings are errors.
 set -eu

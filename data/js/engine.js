@@ -14,6 +14,12 @@ function processPlayer() {
     addShaderProgram("post");
     addShaderToProgramByName("post", "postVertex", "data/shaders/post.vs");
     addShaderToProgramByName("post", "postFragment", "data/shaders/post.fs");
+    addShaderProgram("bright");
+    addShaderToProgramByName("bright", "postVertex", "data/shaders/post.vs");
+    addShaderToProgramByName("bright", "brightFragment", "data/shaders/bright.fs");
+    addShaderProgram("blur");
+    addShaderToProgramByName("blur", "postVertex", "data/shaders/post.vs");
+    addShaderToProgramByName("blur", "blurFragment", "data/shaders/blur.fs");
     addShaderProgram("plasma");
     addShaderToProgramByName("plasma", "plasmaFragment", "data/shaders/plasma.fs");
 

@@ -7,6 +7,8 @@
 
 #include "system/capture/capture.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/io/io.h"
+#include "system/starter/starter.h"
 #include "system/sync/syncEditor.h"
 #include "system/timer/timer.h"
 #include "system/ui/window/window.h"
@@ -132,17 +134,63 @@ static int captureLength(const char *value) {
     return captureSetLength(value) == 0 ? COMMAND_LINE_OK : COMMAND_LINE_INVALID;
 }
 
+static int demoFolder(const char *folder) {
+    if (!settings.demoFolder.empty()) {
+        LOG(LEVEL_ERROR, "Only one demo can be played: '%s' and '%s' were given", settings.demoFolder.c_str(),
+            folder);
+        return COMMAND_LINE_INVALID;
+    }
+    // The second pass runs inside the demo folder: a relative name still means the first one.
+    if (checkDemoFolder(getLaunchPath(folder).c_str()) != 0) {
+        return COMMAND_LINE_INVALID;
+    }
+    settings.demoFolder = folder;
+    return COMMAND_LINE_OK;
+}
+
+static int bundledDemo(const char *) { return demoFolder(getBundledDemoFolder()); }
+
+static int newDemo(const char *folder) {
+    if (starterWrite(folder) != 0) {
+        return COMMAND_LINE_INVALID;
+    }
+    printf("Made the demo '%s'. Play it in tool mode with: velmora --tool %s\n", folder, folder);
+    fflush(stdout);
+    return COMMAND_LINE_DONE;
+}
+
+static int vsync(const char *value) {
+    if (strcmp(value, "on") != 0 && strcmp(value, "off") != 0) {
+        LOG(LEVEL_ERROR, "Vsync '%s' is neither on nor off", value);
+        return COMMAND_LINE_INVALID;
+    }
+    settings.vsyncOff = strcmp(value, "off") == 0;
+    return COMMAND_LINE_OK;
+}
+
+static int framesPerSecond(const char *value) {
+    int fps = 0;
+    char end = '\0';
+    if (sscanf(value, "%d%c", &fps, &end) != 1 || fps < 1 || fps > MAX_FRAMES_PER_SECOND) {
+        LOG(LEVEL_ERROR, "Frame rate '%s' is not a whole number from 1 to %d", value, MAX_FRAMES_PER_SECOND);
+        return COMMAND_LINE_INVALID;
+    }
+    settings.framesPerSecond = fps;
+    return COMMAND_LINE_OK;
+}
+
 static int help(const char *) {
     printCommandLineHelp();
-    return COMMAND_LINE_HELP;
+    return COMMAND_LINE_DONE;
 }
 
 static int version(const char *) {
     printf("velmora %s\n", VELMORA_VERSION);
     fflush(stdout);
-    return COMMAND_LINE_HELP;
+    return COMMAND_LINE_DONE;
 }
 
+static_assert(MAX_FRAMES_PER_SECOND == 1000, "the --fps help line names it");
 static_assert(CAPTURE_MAX_FPS == 240 && CAPTURE_DEFAULT_FPS == 60, "the --captureFps help line names both");
 
 static const CommandLineSwitch switches[] = {
@@ -160,6 +208,12 @@ static const CommandLineSwitch switches[] = {
      captureTarget},
     {"--captureFps", NULL, "<N>", "Frames per second of a capture, 1 to 240 (default 60)", captureFps},
     {"--captureLength", NULL, "<SECONDS>", "How much to capture (default: to the demo's end)", captureLength},
+    {"--demo", NULL, NULL, "Plays the demo installed with the program", bundledDemo},
+    {"--new", NULL, "<FOLDER>", "Writes a starter demo into a new folder, to play and change", newDemo},
+    {"--vsync", NULL, "<on|off>", "Swaps frames in step with the display where the driver offers it (default on)",
+     vsync},
+    {"--fps", NULL, "<N>", "Caps live frames per second at N, 1 to 1000, sleeping between frames (default: no cap)",
+     framesPerSecond},
     {"--version", NULL, NULL, "Prints the program's version", version},
     {"--help", "-h", NULL, "Shows this text", help},
 };
@@ -174,6 +228,8 @@ const CommandLineSwitch &getCommandLineSwitch(int index) {
 }
 
 void printCommandLineHelp() {
+    printf("Usage: velmora [DEMO] [SWITCHES]\n");
+    printf("DEMO - The folder of the demo to play, which holds data/ (default: the working directory)\n");
     printf("Available command line switches are:\n");
     for (const CommandLineSwitch &entry : switches) {
         printf("%s%s%s%s%s - %s\n", entry.name, entry.alias ? ", " : "", entry.alias ? entry.alias : "",
@@ -198,7 +254,16 @@ static const CommandLineSwitch *findSwitch(const char *argument) {
 }
 
 int handleCommandLineArguments(int argc, char **argv) {
+    // Each pass names the demo anew, so that two given are caught in either.
+    settings.demoFolder.clear();
     for (int i = 1; i < argc; i++) {
+        if (argv[i][0] != '-') {
+            int result = demoFolder(argv[i]);
+            if (result != COMMAND_LINE_OK) {
+                return result;
+            }
+            continue;
+        }
         const CommandLineSwitch *entry = findSwitch(argv[i]);
         // A switch that needs a value but stands last has nothing to consume: as unknown as a typo.
         if (entry == NULL || (entry->value != NULL && i + 1 >= argc)) {

@@ -123,9 +123,13 @@ static void systemInit(int argc, char **argv) {
 
     int parsed = handleCommandLineArguments(argc, argv);
     if (parsed != COMMAND_LINE_OK) {
-        exit(parsed == COMMAND_LINE_HELP ? 0 : 1);
+        exit(parsed == COMMAND_LINE_DONE ? 0 : 1);
     }
-    setStartPath(argc > 0 ? argv[0] : NULL);
+    if (settings.demoFolder.empty()) {
+        setStartPath(argc > 0 ? argv[0] : NULL);
+    } else if (enterDemoFolder(settings.demoFolder.c_str()) != 0) {
+        exit(1);
+    }
     setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     memoryInit();
     // Before the scripts, which may preselect and relabel the resolutions.
@@ -159,6 +163,9 @@ static void systemInit(int argc, char **argv) {
     }
     soundMute(settings.mute);
     setWindowFullscreen(settings.fullscreen);
+    // A capture draws at its own steady pace, never the display's or a cap's.
+    setWindowVsync(!settings.vsyncOff && !isCaptureMode());
+    timerSetFrameCap(isCaptureMode() ? 0 : settings.framesPerSecond);
     // Both steps log SDL's reason when they fail.
     if (windowInit() == -1 || windowSetVideoMode() == -1) {
         exit(1);
@@ -178,7 +185,7 @@ static void systemInit(int argc, char **argv) {
     if (isCaptureMode() && captureStart() != 0) {
         exit(1);
     }
-    // A demo without music has no song to look for.
+    // A demo without music has no song to look for and starts no sound.
     int playsMusic = !settings.mute && getPlaylistMusic()[0] != '\0';
     if (playsMusic) {
         soundInit();

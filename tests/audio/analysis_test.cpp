@@ -190,6 +190,26 @@ TEST_F(AnalysisTest, TrackerModulesMissingSongsAndNoSongGiveZerosWithOneWarning)
 
 namespace {
 
+// The start-up song is decoded on a thread while the demo loads; until it is held, scripts get
+// zeros and one warning. Ten minutes of sound take the thread far longer than the checks here.
+TEST_F(AnalysisTest, StartUpSongIsDecodedAlongsideTheCaller) {
+    std::string song = directory + "/long.flac";
+    ASSERT_TRUE(sox("-n -r 44100 -c 2 " + song + " synth 600 sine 440 vol 0.5"));
+    LogCapture capture;
+    EXPECT_EQ(analysisLoadSoundtrack(song.c_str()), 1);
+    EXPECT_STREQ(analysisGetSongPath(), "");
+    EXPECT_EQ(soundGetLevel(), 0.0f);
+    EXPECT_EQ(soundGetLevel(), 0.0f);
+    std::string log = capture.take();
+    EXPECT_EQ(countOccurrences(log, "WARNING: "), 1) << log;
+    EXPECT_EQ(countOccurrences(log, "is not analysed yet: soundGetLevel and soundGetSpectrum give zeros"), 1) << log;
+    analysisWaitForSong();
+    EXPECT_STRNE(analysisGetSongPath(), "");
+    EXPECT_DOUBLE_EQ(analysisGetSongLength(), 600.0);
+    EXPECT_NEAR(analysisGetLevelAt(300.0), 0.5 / std::sqrt(2.0), 0.01);
+    EXPECT_EQ(countOccurrences(capture.take(), "analysed: 600.0 seconds at 44100 Hz"), 1);
+}
+
 TEST_F(AnalysisTest, StartUpSongIsLoadedOnceSoARefreshKeepsAPlayedSong) {
     std::string startUp = toneSong("wav");
     ASSERT_TRUE(sox("-n -r 22050 -c 1 " + directory + "/other.flac synth 0.5 sine 1000"));
@@ -205,6 +225,7 @@ TEST_F(AnalysisTest, StartUpSongIsLoadedOnceSoARefreshKeepsAPlayedSong) {
     analysisFreeSong();
     testing::internal::CaptureStdout();
     EXPECT_EQ(analysisLoadSoundtrack(startUp.c_str()), 1);
+    analysisWaitForSong();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(analysisGetSampleRate(), 44100);
 }

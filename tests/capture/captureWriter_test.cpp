@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <errno.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -35,28 +33,6 @@ TEST(CaptureWriterTest, PngThatCannotBeWrittenSaysWhy) {
     char error[256] = "";
     EXPECT_EQ(captureWritePng("/nonexistent/folder/frame.png", 1, 1, pixel, error, sizeof(error)), -1);
     EXPECT_STREQ(error, "No such file or directory");
-}
-
-TEST(CaptureWriterTest, FoldersAreMadeWithTheirParentsAndNeverOverAFile) {
-    std::string base = makeTempDir();
-    writeFile(base + "/file", "not a folder");
-    const struct {
-        const char *path;
-        int result;
-        int error;      // errno after a refusal
-    } cases[] = {{"/a/b/c", 0, 0}, {"/a/b", 0, 0}, {"/a/b/c/", 0, 0}, {"/file", -1, ENOTDIR},
-                 {"/file/inside", -1, ENOTDIR}};
-    for (const auto &c : cases) {
-        std::string path = base + c.path;
-        errno = 0;
-        EXPECT_EQ(captureMakeFolders(path), c.result) << c.path;
-        if (c.result == 0) {
-            struct stat info;
-            EXPECT_TRUE(stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) << c.path;
-        } else {
-            EXPECT_EQ(errno, c.error) << c.path;
-        }
-    }
 }
 
 }  // namespace

@@ -268,21 +268,6 @@ TEST_P(CaptureRefusedTest, EndsWithTheReasonAndStatusOneBeforeDrawing) {
 INSTANTIATE_TEST_SUITE_P(Switches, CaptureRefusedTest, ::testing::ValuesIn(refusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase> &info) { return info.param.name; });
 
-std::string commandOutput(const std::string &command) {
-    std::string output;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == NULL) {
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        output.append(buffer, count);
-    }
-    pclose(pipe);
-    return output;
-}
-
 TEST(SlowCaptureVideoE2eTest, VideoHasTheCapturesLengthAndTheSongFromTheFirstCapturedTime) {
     REQUIRE_DISPLAY();
     REQUIRE_PROGRAM("ffmpeg", "ffmpeg");

@@ -112,6 +112,97 @@ TEST_F(FboTest, AttachmentsHaveTheScreenAreaSizeAndAreRegisteredTextures) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Scripts ask for the screen area's size (as before), a scale of it, or a size in pixels; only
+// FBOs smaller than the screen area filter their colour linearly, clamped at the edges.
+TEST_F(FboTest, SizesByScaleOrPixels) {
+    const struct {
+        const char *call;
+        unsigned int width, height;
+        GLint filter, wrap;
+    } cases[] = {
+        {"fboInit('area')", 640, 360, GL_NEAREST, GL_REPEAT},
+        {"fboInit('areaAgain', undefined)", 640, 360, GL_NEAREST, GL_REPEAT},
+        {"fboInit('quarter', 0.25)", 160, 90, GL_LINEAR, GL_CLAMP_TO_EDGE},
+        {"fboInit('third', 1 / 3)", 213, 120, GL_LINEAR, GL_CLAMP_TO_EDGE},
+        {"fboInit('double', 2)", 1280, 720, GL_NEAREST, GL_REPEAT},
+        {"fboInit('pixels', 64, 32)", 64, 32, GL_LINEAR, GL_CLAMP_TO_EDGE},
+        {"fboInit('wide', 1000, 100)", 1000, 100, GL_LINEAR, GL_CLAMP_TO_EDGE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(scriptValue(std::string("var f = ") + c.call + "; [f.width, f.height, f.color.w, f.depth.h].join()"),
+                  std::to_string(c.width) + "," + std::to_string(c.height) + "," + std::to_string(c.width) + "," +
+                      std::to_string(c.height));
+        Fbo *fbo = getFboFromMemory(scriptValue("f.color.name.replace('.color.fbo', '')").c_str());
+        ASSERT_NE(fbo, nullptr);
+        EXPECT_EQ(textureParameter(fbo->color->id, GL_TEXTURE_MIN_FILTER), c.filter);
+        EXPECT_EQ(textureParameter(fbo->color->id, GL_TEXTURE_MAG_FILTER), c.filter);
+        EXPECT_EQ(textureParameter(fbo->color->id, GL_TEXTURE_WRAP_S), c.wrap);
+        EXPECT_EQ(textureParameter(fbo->color->id, GL_TEXTURE_WRAP_T), c.wrap);
+        fboBind(fbo);
+        EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+        fboBind(NULL);
+    }
+    // The first call's size holds for the name.
+    EXPECT_EQ(scriptValue("var again = fboInit('quarter', 64, 64); [again.width, again.height].join()"), "160,90");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(FboTest, SizesOutOfRangeAreRefused) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    const std::string range = "each side must be 1 to " + std::to_string(largest);
+    const struct {
+        const char *name, *size, *logged;
+    } cases[] = {
+        {"noWidth", "0, 32", "0x32"},
+        {"negative", "-1", "-640x-360"},
+        {"tiny", "0.0001", "0x0"},
+        {"notANumber", "NaN", "nanxnan"},
+        {"huge", "1e9, 8", "1e+09x8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string value;
+        std::string log =
+            logOf([&] { value = scriptValue(std::string("fboInit('") + c.name + "', " + c.size + ")"); });
+        EXPECT_EQ(value, "null");
+        EXPECT_EQ(log, std::string("ERROR: Cannot create FBO '") + c.name + "' of " + c.logged + " pixels: " + range +
+                           "\n");
+        EXPECT_EQ(getFboFromMemory(c.name), nullptr);
+    }
+}
+
+// A quarter-size frame drawn over the screen area fills it, its pixels blended smoothly.
+TEST_F(FboTest, SmallerFboIsDrawnOverTheWholeScreenArea) {
+    scriptValue("var small = fboInit('small', 0.25);"
+                "glClearColor(0, 0, 1, 1);"
+                "fboBind(small.ptr); fboUpdateViewport(small.ptr);"
+                "perspective2dBegin(2, 1); glColor4f(1, 0, 0, 1);"
+                "glBegin(GL_QUADS); glVertex2f(0, 0); glVertex2f(1, 0); glVertex2f(1, 1); glVertex2f(0, 1); glEnd();"
+                "perspective2dEnd();"
+                "glClearColor(0, 0, 0, 1);"
+                "fboBind(); fboUpdateViewport();"
+                "glColor4f(1, 1, 1, 1); fboBindTextures(small.ptr); fboDrawFullScreen(small.ptr); fboBindTextures();");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    struct PixelCase {
+        int x, y, r, g, b;
+    };
+    const PixelCase cases[] = {
+        {1, 61, 255, 0, 0},    {160, 240, 255, 0, 0}, {316, 418, 255, 0, 0}, // left half
+        {324, 61, 0, 0, 255},  {480, 240, 0, 0, 255}, {638, 418, 0, 0, 255}, // right half
+        {320, 30, 0, 0, 0},    {320, 450, 0, 0, 0},                          // letterbox bars
+    };
+    for (const PixelCase &c : cases) {
+        Pixel pixel = readPixel(c.x, c.y);
+        EXPECT_TRUE(pixelNear(pixel, c.r, c.g, c.b)) << c.x << "," << c.y << " " << pixel;
+    }
+    // Across the boundary the two halves blend.
+    Pixel middle = readPixel(320, 240);
+    EXPECT_GT(middle.r, 60) << middle;
+    EXPECT_GT(middle.b, 60) << middle;
+}
+
 TEST_F(FboTest, SceneRenderedIntoTheFboIsDrawnFullScreenInTheScreenArea) {
     scriptValue("var post = fboInit('scene');"
                 "glClearColor(0, 0, 1, 1);"

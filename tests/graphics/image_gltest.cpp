@@ -350,9 +350,9 @@ TEST_F(ImageTest, UploadTakesComponentsFromTheChannels) {
         GLint value = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &value);
         EXPECT_TRUE(value == c.internalFormat || value == (c.alpha ? GL_RGBA8 : GL_RGB8)) << c.name << " " << value;
-        // The mipmap chain is there down to 1 x 1.
+        // No mipmaps: only a mipmapped filter asks for them (MipmapsOnlyForAMipmappedFilter).
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &value);
-        EXPECT_EQ(value, 1) << c.name;
+        EXPECT_EQ(value, 0) << c.name;
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
         EXPECT_EQ(value, GL_LINEAR) << c.name;
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -442,6 +442,40 @@ class ImageScriptTest : public ImageTest {
         }
     }
 };
+
+// Pictures come without mipmaps; a script that sets a mipmapped minification filter gets them,
+// built from the picture, and only then.
+TEST_F(ImageScriptTest, MipmapsOnlyForAMipmappedFilter) {
+    static const unsigned char BLUE[4] = {0, 0, 255, 255};
+    const struct {
+        const char *call;
+        bool mipmapped;
+    } cases[] = {
+        {"", false},
+        {"glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);", false},
+        {"glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);", false},
+        {"glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);", true},
+        {"glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        Texture *texture = twoColourTexture("halves", 4, 4, RED, BLUE);
+        glBindTexture(GL_TEXTURE_2D, texture->id);
+        scriptValue(c.call);
+        GLint levelOneWidth = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levelOneWidth);
+        EXPECT_EQ(levelOneWidth, c.mipmapped ? 2 : 0);
+        if (c.mipmapped) {
+            // Level 1 halves the picture: its left column red, its right one blue.
+            unsigned char level[2 * 2 * 4] = {};
+            glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level);
+            EXPECT_EQ(std::vector<unsigned char>(level, level + 8),
+                      std::vector<unsigned char>({255, 0, 0, 255, 0, 0, 255, 255}));
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
 
 TEST_F(ImageScriptTest, ScriptsLoadPlaceAndDrawPictures) {
     writePicture("logo.png", PNG_FORMAT_RGBA, 4, 2, std::vector<unsigned char>(32, 255));

@@ -59,7 +59,7 @@ const struct {
     {"getWindowScreenAreaAspectRatio", 0}, {"setScreenDimensions", 2}, {"setWindowMultisample", 1},
     {"setCameraPositionObject", VARIABLE}, {"setCameraTargetObject", VARIABLE}, {"setCameraPerspective", 4},
     {"setCameraPosition", 3}, {"setCameraLookAt", 3}, {"setCameraUpVector", 3}, {"getCamera", 0},
-    {"fboInit", 1}, {"fboBind", VARIABLE}, {"fboDeinit", 1}, {"fboUpdateViewport", VARIABLE},
+    {"fboInit", 3}, {"fboBind", VARIABLE}, {"fboDeinit", 1}, {"fboUpdateViewport", VARIABLE},
     {"fboBindTextures", VARIABLE}, {"fboDrawFullScreen", VARIABLE},
     {"imageLoadImage", 1}, {"showImage", 1}, {"alignTextureCenter", 2}, {"setTextureDefaults", 1},
     {"setTextureBlendFunc", 3}, {"setTexturePivotPixel", 3}, {"setTexturePositionPixel", 3}, {"setTextureAngle", 2},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/glQueryCounter.h"
 #include "support/glWindow.h"
 #include "support/logCapture.h"
 #include "system/debug/debugOpenGl.h"
@@ -475,7 +476,9 @@ TEST_F(OpenGlBindingsTest, ScriptDrawsATriangle) {
 }
 
 // Scripts cannot set array pointers: a read of an enabled client array would follow a null
-// pointer, so the reads are refused while any array is enabled, however it got enabled.
+// pointer, so the reads are refused while any array is enabled. The engine's own drawing leaves
+// every array disabled (the model tests check it), so the bindings follow the calls that change
+// the arrays instead of asking OpenGL.
 class ClientArrayTest : public OpenGlBindingsTest {
   protected:
     // Runs the script with the log captured; gives the log and the OpenGL error it left.
@@ -538,35 +541,62 @@ TEST_F(ClientArrayTest, ArraysEnabledOutsideTheChangingCallsAreSeenToo) {
     const struct {
         const char *script;
         const char *name;
+        GLenum error;
     } cases[] = {
         // Restored by the attribute stack.
         {"glEnableClientState(GL_VERTEX_ARRAY); glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);"
          "glDisableClientState(GL_VERTEX_ARRAY); glPopClientAttrib();"
          "glBegin(GL_POINTS); glArrayElement(1); glEnd();",
-         "glArrayElement"},
+         "glArrayElement", GL_NO_ERROR},
         // Enabled by an argument's conversion, after the state was looked at.
         {"glDrawArrays(GL_POINTS, 0, { valueOf: function () {"
          " glEnableClientState(GL_NORMAL_ARRAY); return 50; } });"
          "glDisableClientState(GL_NORMAL_ARRAY);",
-         "glDrawArrays"},
-        // Enabled by the engine's own code rather than by a script.
-        {"enableColorArrayNatively(); glBegin(GL_POINTS); glArrayElement(3); glEnd();"
-         "glDisableClientState(GL_COLOR_ARRAY);",
-         "glArrayElement"},
+         "glDrawArrays", GL_NO_ERROR},
+        // Disabled between glBegin and glEnd, where OpenGL refuses it.
+        {"glEnableClientState(GL_COLOR_ARRAY); glBegin(GL_POINTS); glDisableClientState(GL_COLOR_ARRAY);"
+         "glArrayElement(3); glEnd(); glDisableClientState(GL_COLOR_ARRAY);",
+         "glArrayElement", GL_INVALID_OPERATION},
     };
-    duk_push_c_function(
-        ctx, [](duk_context *) -> duk_ret_t {
-            glEnableClientState(GL_COLOR_ARRAY);
-            return 0;
-        },
-        0);
-    duk_put_global_string(ctx, "enableColorArrayNatively");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
         GLenum error = GL_NO_ERROR;
         std::string log = evalLogged(c.script, &error);
         EXPECT_EQ(log, std::string("ERROR: ") + c.name + REFUSED + "\n");
-        EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+    }
+}
+
+// Bindings registered on a context start from its state, whatever enabled the arrays.
+TEST_F(ClientArrayTest, ArraysEnabledBeforeRegistrationAreSeen) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    duk_push_global_object(ctx);
+    jsRegisterGlFunctions(ctx);
+    duk_pop(ctx);
+    GLenum error = GL_NO_ERROR;
+    std::string log = evalLogged("glBegin(GL_POINTS); glArrayElement(3); glEnd(); glDisableClientState(GL_COLOR_ARRAY);",
+                                 &error);
+    EXPECT_EQ(log, std::string("ERROR: glArrayElement") + REFUSED + "\n");
+    EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+}
+
+// Drawing asks OpenGL nothing: the guard costs no query per glBegin, vertex or draw.
+TEST_F(ClientArrayTest, DrawingMakesNoStateQueries) {
+    const char *scripts[] = {
+        "glBegin(GL_QUADS); glVertex3f(0, 0, 0); glVertex3f(1, 0, 0); glVertex3f(1, 1, 0); glVertex3f(0, 1, 0); glEnd();",
+        "glBegin(GL_POINTS); glArrayElement(2); glEnd(); glDrawArrays(GL_POINTS, 0, 3);",
+        "glEnableClientState(GL_VERTEX_ARRAY); glBegin(GL_POINTS); glArrayElement(2); glEnd();"
+        "glDrawArrays(GL_POINTS, 0, 3); glDisableClientState(GL_VERTEX_ARRAY);",
+    };
+    for (const char *script : scripts) {
+        SCOPED_TRACE(script);
+        setVerbose(0);
+        glQueryCountStart();
+        logOf([&] { eval(script); });
+        EXPECT_EQ(glQueryCountStop(), 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }
 

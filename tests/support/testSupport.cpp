@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -104,7 +105,9 @@ bool makeFileNewer(const std::string &path, int seconds) {
 }
 
 std::string expectedHelp() {
-    std::string help = "Available command line switches are:\n";
+    std::string help = "Usage: velmora [DEMO] [SWITCHES]\n"
+                       "DEMO - The folder of the demo to play, which holds data/ (default: the working directory)\n"
+                       "Available command line switches are:\n";
     for (int i = 0; i < getCommandLineSwitchCount(); i++) {
         const CommandLineSwitch &entry = getCommandLineSwitch(i);
         help += entry.name;
@@ -127,4 +130,19 @@ void registerRecordKinds() {
     textureRegisterMemoryKind();
     fboRegisterMemoryKind();
     objectRegisterMemoryKind();
+}
+
+std::string commandOutput(const std::string &command) {
+    std::string output;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == NULL) {
+        return output;
+    }
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+        output.append(buffer, count);
+    }
+    pclose(pipe);
+    return output;
 }

@@ -22,6 +22,8 @@ std::string expectedUsage(const std::string &argument);
 // Tells the registry the record kinds of textures, FBOs and objects, as the first texture, FBO
 // or object made by its module would; for tests that register records of their own.
 void registerRecordKinds();
+// What a shell command prints on standard output.
+std::string commandOutput(const std::string &command);
 // Number of times needle occurs in haystack.
 int countOccurrences(const std::string &haystack, const std::string &needle);
 

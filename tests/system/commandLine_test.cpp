@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/capture/capture.h"
 #include "system/commandLine.h"
+#include "system/starter/starter.h"
 #include "velmora/version.h"
 #include "system/player/player.h"
 #include "system/ui/window/window.h"
@@ -192,8 +195,44 @@ TEST_F(CommandLineTest, MultisampleTakesTheCountsAWindowCanAskFor) {
     EXPECT_EQ(getWindowMultisample(), 8);
 }
 
+TEST_F(CommandLineTest, PacingSwitches) {
+    const struct {
+        std::vector<std::string> arguments;
+        int result;
+        int vsyncOff, framesPerSecond;
+        const char *log;
+    } cases[] = {
+        {{}, COMMAND_LINE_OK, 0, 0, ""},
+        {{"--vsync", "off"}, COMMAND_LINE_OK, 1, 0, ""},
+        {{"--vsync", "off", "--vsync", "on"}, COMMAND_LINE_OK, 0, 0, ""},
+        {{"--fps", "30"}, COMMAND_LINE_OK, 0, 30, ""},
+        {{"--fps", "1000", "--vsync", "off"}, COMMAND_LINE_OK, 1, 1000, ""},
+        {{"--vsync", "yes"}, COMMAND_LINE_INVALID, 0, 0, "ERROR: Vsync 'yes' is neither on nor off\n"},
+        {{"--fps", "0"}, COMMAND_LINE_INVALID, 0, 0, "ERROR: Frame rate '0' is not a whole number from 1 to 1000\n"},
+        {{"--fps", "1001"}, COMMAND_LINE_INVALID, 0, 0,
+         "ERROR: Frame rate '1001' is not a whole number from 1 to 1000\n"},
+        {{"--fps", "30fps"}, COMMAND_LINE_INVALID, 0, 0,
+         "ERROR: Frame rate '30fps' is not a whole number from 1 to 1000\n"},
+        {{"--fps", "-5"}, COMMAND_LINE_INVALID, 0, 0, "ERROR: Frame rate '-5' is not a whole number from 1 to 1000\n"},
+    };
+    for (const auto &c : cases) {
+        std::string trace;
+        for (const std::string &word : c.arguments) {
+            trace += word + " ";
+        }
+        SCOPED_TRACE(trace);
+        reset();
+        int result = -1;
+        std::string log = logOf([&] { result = parse(c.arguments); });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(getStartupSettings().vsyncOff, c.vsyncOff);
+        EXPECT_EQ(getStartupSettings().framesPerSecond, c.framesPerSecond);
+    }
+}
+
 TEST_F(CommandLineTest, UnknownSwitchPrintsTheUsageAndStops) {
-    for (const char *bogus : {"--bogus", "--mutesound", "-noMenu", "noMenu", ""}) {
+    for (const char *bogus : {"--bogus", "--mutesound", "-noMenu", "-"}) {
         SCOPED_TRACE(bogus);
         reset();
         std::string output;
@@ -209,7 +248,7 @@ TEST_F(CommandLineTest, HelpPrintsTheUsageAndStops) {
         SCOPED_TRACE(help);
         reset();
         std::string output;
-        EXPECT_EQ(parse({"--noMenu", help, "--muteSound", "--bogus"}, &output), COMMAND_LINE_HELP);
+        EXPECT_EQ(parse({"--noMenu", help, "--muteSound", "--bogus"}, &output), COMMAND_LINE_DONE);
         EXPECT_EQ(output, expectedHelp());
         EXPECT_EQ(getStartupSettings().noMenu, 1);
         EXPECT_EQ(getStartupSettings().mute, 0);
@@ -218,8 +257,79 @@ TEST_F(CommandLineTest, HelpPrintsTheUsageAndStops) {
 
 TEST_F(CommandLineTest, VersionPrintsTheProjectsVersionAndStops) {
     std::string output;
-    EXPECT_EQ(parse({"--version", "--bogus"}, &output), COMMAND_LINE_HELP);
+    EXPECT_EQ(parse({"--version", "--bogus"}, &output), COMMAND_LINE_DONE);
     EXPECT_EQ(output, "velmora " VELMORA_VERSION "\n");
+}
+
+// A word that is no switch names the demo folder; it is checked at once, and refused with one line.
+TEST_F(CommandLineTest, DemoFolder) {
+    std::string base = makeTempDir();
+    std::string demo = base + "/demo", other = base + "/other";
+    writeFile(demo + "/data/js/engine.js", "");
+    writeFile(other + "/data/js/engine.js", "");
+    writeFile(base + "/file", "");
+
+    std::string output;
+    for (int pass = 1; pass <= 2; pass++) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(parse({"--noMenu", demo, "--muteSound"}, &output), COMMAND_LINE_OK);
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(getStartupSettings().demoFolder, demo);
+        EXPECT_EQ(getStartupSettings().mute, 1);
+    }
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } refused[] = {
+        {{base + "/nowhere"}, "Demo folder '" + base + "/nowhere' does not exist"},
+        {{"noMenu"}, "Demo folder 'noMenu' does not exist"},
+        {{""}, "Demo folder '' does not exist"},
+        {{base + "/file"}, "Demo folder '" + base + "/file' is not a folder"},
+        {{base}, "Demo folder '" + base + "' holds no data/js/engine.js"},
+        {{demo, "--noMenu", other}, "Only one demo can be played: '" + demo + "' and '" + other + "' were given"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.error);
+        reset();
+        EXPECT_EQ(parse(c.arguments, &output), COMMAND_LINE_INVALID);
+        EXPECT_EQ(output, "ERROR: " + c.error + "\n");
+    }
+}
+
+TEST_F(CommandLineTest, NewWritesTheStarterDemoAndEnds) {
+    std::string base = makeTempDir();
+    // Missing parents are made.
+    std::string folder = base + "/demos/mydemo";
+    std::string output;
+    EXPECT_EQ(parse({"--new", folder, "--bogus"}, &output), COMMAND_LINE_DONE);
+    EXPECT_EQ(output, "Made the demo '" + folder + "'. Play it in tool mode with: velmora --tool " + folder + "\n");
+
+    int count = 0;
+    const StarterFile *files = getStarterFiles(&count);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; i++) {
+        names.push_back(files[i].path);
+        EXPECT_EQ(readWholeFile(folder + "/" + files[i].path),
+                  std::string(reinterpret_cast<const char *>(files[i].bytes), files[i].size))
+            << files[i].path;
+    }
+    for (const char *expected : {"README.md", "data/js/engine.js", "jsconfig.json", "velmora.d.ts"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    }
+    EXPECT_EQ(readWholeFile(folder + "/velmora.d.ts"), readWholeFile(VELMORA_SOURCE_DIR "/docs/velmora.d.ts"));
+
+    // An empty folder is taken; one with anything in it, or a file, is not.
+    mkdir((base + "/empty").c_str(), 0755);
+    EXPECT_EQ(parse({"--new", base + "/empty"}), COMMAND_LINE_DONE);
+    EXPECT_EQ(readWholeFile(base + "/empty/data/js/engine.js"), readWholeFile(folder + "/data/js/engine.js"));
+    writeFile(base + "/file", "mine");
+    for (const std::string &taken : {folder, base + "/file"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_EQ(parse({"--new", taken}, &output), COMMAND_LINE_INVALID);
+        EXPECT_EQ(output, "ERROR: Cannot make the demo '" + taken + "': it exists and is not an empty folder\n");
+    }
+    EXPECT_EQ(readWholeFile(base + "/file"), "mine");
 }
 
 TEST_F(CommandLineTest, UnknownSwitchBeforeHelpIsStillUnknown) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,6 +291,99 @@ TEST_F(IoTest, ReadTextFileKeepsBinaryLength) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(text), content);
     free(text);
+}
+
+TEST_F(IoTest, DemoFolderMustHoldTheEntryScript) {
+    writeFile(root + "/demo/data/js/engine.js", "");
+    mkdir((root + "/empty").c_str(), 0755);
+    writeFile(root + "/file", "");
+    ASSERT_EQ(makeFolders(root + "/folderScript/data/js/engine.js"), 0);
+    struct {
+        std::string folder;
+        const char *error;  // NULL when accepted
+    } cases[] = {
+        {root + "/demo", NULL},
+        {"../demo", NULL},
+        {root + "/nowhere", "' does not exist"},
+        {"", "' does not exist"},
+        {root + "/file", "' is not a folder"},
+        {root + "/empty", "' holds no data/js/engine.js"},
+        {root + "/folderScript", "' holds no data/js/engine.js"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        int result = 0;
+        std::string output = logOf([&] { result = checkDemoFolder(c.folder.c_str()); });
+        if (c.error == NULL) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(output, "");
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_TRUE(hasLogLine(output, "ERROR: Demo folder '" + c.folder + c.error)) << output;
+        }
+    }
+}
+
+// The working directory holds a demo of its own: once a demo folder is entered, only that
+// folder's files are found, named as its scripts write them.
+TEST_F(IoTest, EnteredDemoFolderResolvesItsDataWhateverTheWorkingDirectoryHeld) {
+    char launch[PATH_MAX];
+    ASSERT_NE(getcwd(launch, sizeof(launch)), nullptr);
+    writeFile(work + "/data/js/engine.js", "work");
+    writeFile(work + "/data/logo.png", "work");
+    writeFile(root + "/demo/data/js/engine.js", "demo");
+    writeFile(root + "/demo/data/gfx/logo.png", "demo");
+    EXPECT_EQ(getLaunchPath("shots"), "shots");
+
+    std::string output = logOf([] { EXPECT_EQ(enterDemoFolder("../demo"), 0); });
+    EXPECT_TRUE(hasLogLine(output, "Demo folder: '../demo'")) << output;
+    EXPECT_STREQ(getStartPath(), "");
+    EXPECT_EQ(resolve("data/js/engine.js"), "data/js/engine.js");
+    char *text = readTextFile("data/js/engine.js");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "demo");
+    free(text);
+    EXPECT_EQ(resolve("data/gfx/Logo.PNG"), "data/gfx/logo.png");
+    EXPECT_EQ(isDataFolderPath(getFilePath("data/gfx/logo.png")), 1);
+    std::string log;
+    EXPECT_EQ(resolve("logo.png", &log), "data/logo.png");
+    EXPECT_TRUE(hasLogLine(log, "WARNING: Couldn't find file 'logo.png'!")) << log;
+
+    // What the user names goes where the program was started.
+    EXPECT_EQ(getLaunchPath("shots"), std::string(launch) + "/shots");
+    EXPECT_EQ(getLaunchPath("/tmp/shots"), "/tmp/shots");
+    // The working directory's demo again: user paths as they are.
+    quietly([&] { setStartPath((bin + "velmora").c_str()); });
+    EXPECT_EQ(getLaunchPath("shots"), "shots");
+}
+
+TEST_F(IoTest, DemoFolderThatCannotBeEnteredIsAnError) {
+    std::string output = logOf([&] { EXPECT_EQ(enterDemoFolder((root + "/nowhere").c_str()), -1); });
+    EXPECT_TRUE(hasLogLine(output, "ERROR: Cannot enter the demo folder '" + root +
+                                       "/nowhere': No such file or directory")) << output;
+    EXPECT_EQ(getLaunchPath("shots"), "shots");
+}
+
+TEST(IoFoldersTest, FoldersAreMadeWithTheirParentsAndNeverOverAFile) {
+    std::string base = makeTempDir();
+    writeFile(base + "/file", "not a folder");
+    const struct {
+        const char *path;
+        int result;
+        int error;      // errno after a refusal
+    } cases[] = {{"/a/b/c", 0, 0}, {"/a/b", 0, 0}, {"/a/b/c/", 0, 0}, {"/file", -1, ENOTDIR},
+                 {"/file/inside", -1, ENOTDIR}};
+    for (const auto &c : cases) {
+        std::string path = base + c.path;
+        errno = 0;
+        EXPECT_EQ(makeFolders(path), c.result) << c.path;
+        if (c.result == 0) {
+            struct stat info;
+            EXPECT_TRUE(stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) << c.path;
+        } else {
+            EXPECT_EQ(errno, c.error) << c.path;
+        }
+    }
 }
 
 TEST(HasFileExtensionTest, Cases) {

@@ -272,6 +272,75 @@ TEST_F(TimerTest, WaitFrameBringsTheTimeUpToDate) {
     EXPECT_FLOAT_EQ(timerGetTime(), 7.0f);
 }
 
+// The sleeps of the clock under test move the fake counter on, as real sleeps would.
+struct FakeSleeps {
+    FakeClock *clock = nullptr;
+    unsigned int slept = 0;
+};
+FakeSleeps fakeSleeps;
+
+void fakeSleep(unsigned int milliseconds) {
+    fakeSleeps.clock->advance(milliseconds);
+    fakeSleeps.slept += milliseconds;
+}
+
+// Frames that take `work` each, capped or not; the time the frames took and the time slept.
+struct PacedFrames {
+    unsigned int elapsed, slept;
+};
+
+PacedFrames runFrames(FakeClock &clock, int frames, unsigned int work) {
+    fakeSleeps = FakeSleeps{&clock, 0};
+    timerSetSleep(fakeSleep);
+    unsigned int start = clock.ticks();
+    for (int i = 0; i < frames; i++) {
+        clock.advance(work);
+        timerWaitFrame();
+    }
+    timerSetSleep(NULL);
+    return PacedFrames{clock.ticks() - start, fakeSleeps.slept};
+}
+
+TEST_F(TimerTest, FrameCapSleepsOutEachFramesShare) {
+    const struct {
+        int cap;
+        int fixedStep;
+        unsigned int work;
+        unsigned int elapsedAtLeast, elapsedAtMost;
+    } cases[] = {
+        // 30 frames of 5 ms at 30 per second fill a second (the first frame's start is not known).
+        {30, 0, 5, 1000 - 34, 1000},
+        {60, 0, 5, 500 - 17, 500},
+        // Frames slower than the cap are never held back.
+        {30, 0, 50, 1500, 1500},
+        // A capture's fixed step is not paced.
+        {30, 60, 5, 150, 150},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "cap " << c.cap << ", step " << c.fixedStep << ", work " << c.work);
+        timerReset();
+        timerSetFixedStep(c.fixedStep);
+        startAt(-1);
+        timerSetFrameCap(c.cap);
+        PacedFrames paced = runFrames(fakeClock, 30, c.work);
+        EXPECT_GE(paced.elapsed, c.elapsedAtLeast);
+        EXPECT_LE(paced.elapsed, c.elapsedAtMost);
+        EXPECT_EQ(paced.slept, paced.elapsed - 30 * c.work);
+    }
+    timerSetFixedStep(0);
+}
+
+// One stalled frame does not make the next ones rush to catch up.
+TEST_F(TimerTest, FrameCapStartsAgainAfterAStall) {
+    startAt(-1);
+    timerSetFrameCap(50);
+    runFrames(fakeClock, 3, 1);
+    fakeClock.advance(500);
+    timerWaitFrame();
+    PacedFrames paced = runFrames(fakeClock, 10, 1);
+    EXPECT_EQ(paced.elapsed, 200u);
+}
+
 TEST_F(TimerTest, RealTicksAdvance) {
     timerSetTickSource(NULL);
     timerReset();

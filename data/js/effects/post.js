@@ -1,5 +1,6 @@
 // Draws the off-screen frame to the window through the finishing shader: bloom, grade,
-// scan lines, vignette, and a white flash on the big cuts.
+// scan lines, vignette, and a white flash on the big cuts. The bloom is made at a quarter of
+// the frame's size each way, a sixteenth of its pixels: bright parts, blurred across and down.
 function Post() {
     this.cuts = [6.0, 16.0, 29.0, 38.0];
 
@@ -14,22 +15,48 @@ function Post() {
         return flash;
     };
 
+    // Draws the source FBO's colour over all of the target FBO through the active shader.
+    this.pass = function(source, target) {
+        fboBind(target.ptr);
+        fboUpdateViewport(target.ptr);
+        fboBindTextures(source.ptr);
+        fboDrawFullScreen(target.ptr);
+    };
+
     this.run = function() {
         var t = getSceneTimeFromStart();
         var frame = fboInit("post");
-        fboBind();
-        fboUpdateViewport();
+        var bloom = fboInit("postBloom", 0.25);
+        var across = fboInit("postBloomAcross", 0.25);
+        glColor4f(1, 1, 1, 1);
 
-        activateShaderProgram("post");
+        activateShaderProgram("bright");
         setUniformInt(getUniformLocation("scene"), 0);
-        setUniformFloat(getUniformLocation("time"), t);
         setUniformFloat(getUniformLocation("texelX"), 1.0 / frame.width);
         setUniformFloat(getUniformLocation("texelY"), 1.0 / frame.height);
+        this.pass(frame, bloom);
+
+        activateShaderProgram("blur");
+        setUniformInt(getUniformLocation("image"), 0);
+        setUniformVec2(getUniformLocation("direction"), 1.0 / bloom.width, 0);
+        this.pass(bloom, across);
+        setUniformVec2(getUniformLocation("direction"), 0, 1.0 / bloom.height);
+        this.pass(across, bloom);
+
+        fboBind();
+        fboUpdateViewport();
+        activateShaderProgram("post");
+        setUniformInt(getUniformLocation("scene"), 0);
+        setUniformInt(getUniformLocation("bloom"), 2);
+        setUniformFloat(getUniformLocation("time"), t);
         setUniformFloat(getUniformLocation("glow"), 1.1 + 0.3 * Math.sin(t * 0.7));
         setUniformFloat(getUniformLocation("flash"), this.flashAt(t));
-        glColor4f(1, 1, 1, 1);
         fboBindTextures(frame.ptr);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, bloom.color.id);
         fboDrawFullScreen(frame.ptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
         fboBindTextures();
         disableShaderProgram();
     };

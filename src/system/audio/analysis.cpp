@@ -3,9 +3,11 @@
 #include <fftw3.h>
 #include <sndfile.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system/audio/sound.h"
@@ -62,74 +64,154 @@ static void clearSong(const std::string &problem) {
     analysis.cacheValid = 0;
 }
 
-// Mixes every frame's channels to one sample, so the level does not depend on the channel count.
-// Reads what the file yields, up to the ceiling, whatever its header claims.
-static int decodeSong(const char *path) {
-    FILE *stream = openRegularFile(path);
-    if (stream == NULL) {
-        clearSong(std::string("Song '") + path + "' cannot be analysed (not a readable regular file)");
-        return 0;
+// A song as the decoder hands it over.
+struct DecodedSong {
+    std::vector<float> samples;     // mono
+    int rate = 0;
+    bool cut = false;               // longer than the ceiling
+    std::string problem;            // why it could not be decoded; empty when it was
+};
+
+// The start-up song is decoded on a thread of its own while the demo loads. The thread owns
+// `song` until `done`; everything else, the log included, stays on the main thread.
+struct SongDecoder {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    std::atomic<bool> cancel{false};
+    DecodedSong song;
+    std::string path;
+    FILE *stream = NULL;
+    int counted = 0;                // counted on the loading bar
+    ~SongDecoder() {
+        cancel = true;
+        if (thread.joinable()) {
+            thread.join();
+        }
     }
+};
+
+static SongDecoder decoder;
+
+// Mixes every frame's channels to one sample, so the level does not depend on the channel count.
+// Reads what the file yields, up to the ceiling, whatever its header claims. Runs on either
+// thread: it neither logs nor touches the analysis state. Closes the stream.
+static void decodeStream(FILE *stream, const std::string &path, DecodedSong *song, const std::atomic<bool> &cancel) {
     SF_INFO info;
     memset(&info, 0, sizeof(info));
     SNDFILE *file = sf_open_fd(fileno(stream), SFM_READ, &info, SF_FALSE);
     if (file == NULL) {
-        clearSong(std::string("Song '") + path + "' cannot be analysed (" + sf_strerror(NULL) + ")");
+        song->problem = "Song '" + path + "' cannot be analysed (" + sf_strerror(NULL) + ")";
         fclose(stream);
-        return 0;
+        return;
     }
     if (info.channels <= 0 || info.samplerate <= 0 || info.samplerate > ANALYSIS_MAX_RATE) {
         sf_close(file);
         fclose(stream);
-        clearSong(std::string("Song '") + path + "' cannot be analysed (no channels or no usable sample rate)");
-        return 0;
+        song->problem = "Song '" + path + "' cannot be analysed (no channels or no usable sample rate)";
+        return;
     }
-    clearSong("");
     const size_t ceiling = static_cast<size_t>(ANALYSIS_MAX_SECONDS) * info.samplerate;
     std::vector<float> block(static_cast<size_t>(ANALYSIS_READ_FRAMES) * info.channels);
     const float scale = 1.0f / static_cast<float>(info.channels);
-    bool cut = false;
     sf_count_t read;
-    while (!cut && (read = sf_readf_float(file, block.data(), ANALYSIS_READ_FRAMES)) > 0) {
+    while (!song->cut && !cancel && (read = sf_readf_float(file, block.data(), ANALYSIS_READ_FRAMES)) > 0) {
         const float *frame = block.data();
         for (sf_count_t i = 0; i < read; i++, frame += info.channels) {
-            if (analysis.samples.size() >= ceiling) {
-                cut = true;
+            if (song->samples.size() >= ceiling) {
+                song->cut = true;
                 break;
             }
             float sum = 0.0f;
             for (int c = 0; c < info.channels; c++) {
                 sum += frame[c];
             }
-            analysis.samples.push_back(sum * scale);
+            song->samples.push_back(sum * scale);
         }
     }
     sf_close(file);
     fclose(stream);
-    analysis.samples.shrink_to_fit();
-    analysis.rate = info.samplerate;
-    analysis.loaded = 1;
-    if (cut) {
-        LOG(LEVEL_WARNING, "Song '%s' is longer than %d minutes: only its first %d minutes are analysed", path,
-            ANALYSIS_MAX_SECONDS / 60, ANALYSIS_MAX_SECONDS / 60);
+    song->samples.shrink_to_fit();
+    song->rate = info.samplerate;
+}
+
+// The decoded song becomes the held one, with its log lines.
+static int adoptSong(DecodedSong &song, const std::string &path) {
+    if (!song.problem.empty()) {
+        clearSong(song.problem);
+        return 0;
     }
-    LOG(LEVEL_PLAIN, "Song '%s' analysed: %.1f seconds at %d Hz", path,
+    clearSong("");
+    analysis.samples.swap(song.samples);
+    analysis.rate = song.rate;
+    analysis.loaded = 1;
+    if (song.cut) {
+        LOG(LEVEL_WARNING, "Song '%s' is longer than %d minutes: only its first %d minutes are analysed",
+            path.c_str(), ANALYSIS_MAX_SECONDS / 60, ANALYSIS_MAX_SECONDS / 60);
+    }
+    LOG(LEVEL_PLAIN, "Song '%s' analysed: %.1f seconds at %d Hz", path.c_str(),
         static_cast<double>(analysis.samples.size()) / analysis.rate, analysis.rate);
     return 1;
 }
 
-int analysisLoadSong(const char *name) {
-    // The same name again is the same song; resolving a missing one again would warn again.
+// Takes over the start-up song once its thread has finished, waiting for it when asked to.
+static void finishDecoder(bool wait) {
+    if (!decoder.thread.joinable() || (!wait && !decoder.done)) {
+        return;
+    }
+    decoder.thread.join();
+    adoptSong(decoder.song, decoder.path);
+    decoder.song = DecodedSong();
+    if (decoder.counted) {
+        playerResourceLoaded();
+    }
+}
+
+// Stops the start-up song's thread and forgets what it decoded.
+static void dropDecoder() {
+    if (!decoder.thread.joinable()) {
+        return;
+    }
+    decoder.cancel = true;
+    decoder.thread.join();
+    decoder.song = DecodedSong();
+    if (decoder.counted) {
+        playerResourceLoaded();
+    }
+}
+
+// The resolved path of the name; empty for none. Remembers the name asked for.
+static std::string resolveSong(const char *name) {
     std::string asked = name != NULL ? name : "";
-    if (asked == analysis.name && (analysis.loaded || !analysis.problem.empty())) {
+    analysis.name = asked;
+    if (asked.empty()) {
+        return "";
+    }
+    const char *resolved = getFilePath(name);
+    return resolved != NULL ? resolved : name;
+}
+
+// The name asked for or its path is that of the song held, or of the one that failed.
+static bool sameSongAsBefore(const char *name) {
+    std::string asked = name != NULL ? name : "";
+    return asked == analysis.name && (analysis.loaded || !analysis.problem.empty());
+}
+
+// Opens the song for decoding; NULL (the song cleared, with the reason) when it cannot be read.
+static FILE *openSong(const std::string &path) {
+    FILE *stream = openRegularFile(path.c_str());
+    if (stream == NULL) {
+        clearSong("Song '" + path + "' cannot be analysed (not a readable regular file)");
+    }
+    return stream;
+}
+
+int analysisLoadSong(const char *name) {
+    finishDecoder(true);
+    // The same name again is the same song; resolving a missing one again would warn again.
+    if (sameSongAsBefore(name)) {
         return analysis.loaded;
     }
-    analysis.name = asked;
-    std::string path;
-    if (!asked.empty()) {
-        const char *resolved = getFilePath(name);
-        path = resolved != NULL ? resolved : name;
-    }
+    std::string path = resolveSong(name);
     if (path == analysis.path && (analysis.loaded || !analysis.problem.empty())) {
         return analysis.loaded;
     }
@@ -142,7 +224,14 @@ int analysisLoadSong(const char *name) {
     if (counted) {
         playerAddResourceCount(1);
     }
-    int loaded = decodeSong(path.c_str());
+    FILE *stream = openSong(path);
+    int loaded = 0;
+    if (stream != NULL) {
+        DecodedSong song;
+        std::atomic<bool> never{false};
+        decodeStream(stream, path, &song, never);
+        loaded = adoptSong(song, path);
+    }
     if (counted) {
         playerResourceLoaded();
     }
@@ -151,13 +240,45 @@ int analysisLoadSong(const char *name) {
 
 int analysisLoadSoundtrack(const char *name) {
     if (analysis.soundtrackAsked) {
-        return analysis.loaded;
+        return analysis.loaded || decoder.thread.joinable();
     }
     analysis.soundtrackAsked = 1;
-    return analysisLoadSong(name);
+    finishDecoder(true);
+    if (sameSongAsBefore(name)) {
+        return analysis.loaded;
+    }
+    std::string path = resolveSong(name);
+    if (path == analysis.path && (analysis.loaded || !analysis.problem.empty())) {
+        return analysis.loaded;
+    }
+    analysis.path = path;
+    if (path.empty()) {
+        clearSong("No song to analyse");
+        return 0;
+    }
+    decoder.stream = openSong(path);
+    if (decoder.stream == NULL) {
+        return 0;
+    }
+    clearSong("Song '" + path + "' is not analysed yet");
+    decoder.counted = isLoading();
+    if (decoder.counted) {
+        playerAddResourceCount(1);
+    }
+    decoder.path = path;
+    decoder.done = false;
+    decoder.cancel = false;
+    decoder.thread = std::thread([] {
+        decodeStream(decoder.stream, decoder.path, &decoder.song, decoder.cancel);
+        decoder.done = true;
+    });
+    return 1;
 }
 
+void analysisWaitForSong() { finishDecoder(true); }
+
 void analysisFreeSong() {
+    dropDecoder();
     analysis.soundtrackAsked = 0;
     analysis.name.clear();
     analysis.path.clear();
@@ -177,6 +298,7 @@ static float sampleAt(long index) {
 }
 
 float analysisGetLevelAt(double seconds) {
+    finishDecoder(false);
     if (!analysis.loaded || !std::isfinite(seconds)) {
         return 0.0f;
     }
@@ -233,6 +355,7 @@ static int clampBands(int bands) {
 }
 
 int analysisGetSpectrumAt(double seconds, int bands, float *magnitudes) {
+    finishDecoder(false);
     bands = clampBands(bands);
     for (int b = 0; b < bands; b++) {
         magnitudes[b] = 0.0f;
@@ -267,6 +390,7 @@ int analysisGetSpectrumAt(double seconds, int bands, float *magnitudes) {
 
 // The song's own time: the start-up song starts at demo time 0, a song played later when it started.
 static double songPosition() {
+    finishDecoder(false);
     if (!analysis.loaded && !analysis.warned) {
         LOG(LEVEL_WARNING, "%s: soundGetLevel and soundGetSpectrum give zeros", analysis.problem.c_str());
         analysis.warned = 1;
@@ -280,10 +404,17 @@ int soundGetSpectrum(int bands, float *magnitudes) {
     return analysisGetSpectrumAt(songPosition(), bands, magnitudes);
 }
 
-const char *analysisGetSongPath() { return analysis.loaded ? analysis.path.c_str() : ""; }
+const char *analysisGetSongPath() {
+    finishDecoder(false);
+    return analysis.loaded ? analysis.path.c_str() : "";
+}
 
-int analysisGetSampleRate() { return analysis.rate; }
+int analysisGetSampleRate() {
+    finishDecoder(false);
+    return analysis.rate;
+}
 
 double analysisGetSongLength() {
+    finishDecoder(false);
     return analysis.loaded ? static_cast<double>(analysis.samples.size()) / analysis.rate : 0.0;
 }

@@ -13,8 +13,13 @@ enum { ANALYSIS_MAX_BANDS = 256 };
 // one warning. Returns 1 when a song is held afterwards, else 0.
 int analysisLoadSong(const char *name);
 // The start-up song, loaded as above the first time only: a refresh keeps the song a script
-// may have played since, and the time line it follows.
+// may have played since, and the time line it follows. It is decoded on a thread of its own:
+// until it is ready scripts get zeros (with one warning). Returns 1 when a song is held or
+// being decoded, else 0.
 int analysisLoadSoundtrack(const char *name);
+// Waits until the start-up song's decoding has finished and the song is held (or its failure
+// known); at once when none is being decoded.
+void analysisWaitForSong();
 // Frees the decoded song; the next player start loads the start-up song again.
 void analysisFreeSong();
 

@@ -61,7 +61,8 @@ int captureSetTarget(const char *path) {
         LOG(LEVEL_ERROR, "Capture target is empty: give a folder, or a file ending in .mp4, .mkv or .webm");
         return -1;
     }
-    capture.target = path;
+    // A relative name is the user's, from where the program was started.
+    capture.target = getLaunchPath(path);
     capture.video = captureIsVideoName(capture.target);
     // The video has the start-up song, cut from its file; nothing is played meanwhile.
     soundSetRefusal(captureRefuseSong);
@@ -117,6 +118,8 @@ static void seedScriptRandom() {
 }
 
 int capturePrepare() {
+    // Named on the command line before the demo folder was entered.
+    capture.target = getLaunchPath(capture.target.c_str());
     if (captureWriterPrepare(capture.target, capture.video) != 0) {
         return -1;
     }

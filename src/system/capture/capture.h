@@ -8,7 +8,8 @@
 enum { CAPTURE_DEFAULT_FPS = 60, CAPTURE_MAX_FPS = 240 };
 
 // Command-line values. Each returns 0, or -1 after logging why the value is refused.
-// A folder, or a file ending in .mp4, .mkv or .webm for a video.
+// A folder, or a file ending in .mp4, .mkv or .webm for a video; relative to the working
+// directory the program was started in (getLaunchPath).
 int captureSetTarget(const char *path);
 // Whole frames per second, 1 to CAPTURE_MAX_FPS.
 int captureSetFramesPerSecond(const char *text);

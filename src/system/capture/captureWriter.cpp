@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "system/debug/debugOpenGl.h"
+#include "system/io/io.h"
 
 extern char **environ;
 
@@ -75,27 +76,6 @@ std::string captureFramePath(long long index) {
     return path + name;
 }
 
-int captureMakeFolders(const std::string &path) {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        std::string parent = path.substr(0, slash);
-        if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) {
-            return -1;
-        }
-    }
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-        return -1;
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return -1;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return -1;
-    }
-    return 0;
-}
-
 static int isExecutableFile(const std::string &path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -133,12 +113,12 @@ int captureWriterPrepare(const std::string &target, int video) {
             return -1;
         }
         size_t slash = target.rfind('/');
-        if (slash != std::string::npos && slash > 0 && captureMakeFolders(target.substr(0, slash)) != 0) {
+        if (slash != std::string::npos && slash > 0 && makeFolders(target.substr(0, slash)) != 0) {
             LOG(LEVEL_ERROR, "Cannot create the folder of the capture video '%s': %s", target.c_str(),
                 strerror(errno));
             return -1;
         }
-    } else if (captureMakeFolders(target) != 0) {
+    } else if (makeFolders(target) != 0) {
         LOG(LEVEL_ERROR, "Cannot create the capture folder '%s': %s", target.c_str(), strerror(errno));
         return -1;
     }

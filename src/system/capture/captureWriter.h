@@ -44,9 +44,6 @@ std::string captureFramePath(long long index);
 // The ffmpeg command, quoted for a shell, that makes a video of the frames written to the folder.
 std::string captureFolderCommand();
 
-// Creates the folder and its missing parents; 0, or -1 with errno set.
-int captureMakeFolders(const std::string &path);
-
 // Writes 8-bit RGB rows, bottom row first as OpenGL reads them, as an upright PNG file.
 // 0, or -1 with the reason in the error text (no log: the writer thread calls it too).
 int captureWritePng(const char *path, int width, int height, const unsigned char *rgbBottomFirst,

@@ -12,6 +12,7 @@
 #include "system/capture/captureWriter.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/graphics.h"
+#include "system/io/io.h"
 #include "system/loading/loading.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
@@ -22,9 +23,10 @@ int captureScreenshot() {
         LOG(LEVEL_WARNING, "No screenshot while the demo is loading");
         return -1;
     }
-    const char *folder = "screenshots";
-    if (captureMakeFolders(folder) != 0) {
-        LOG(LEVEL_ERROR, "Cannot create the screenshot folder '%s': %s", folder, strerror(errno));
+    // Where the user started the program, not inside the demo being played.
+    const std::string folder = getLaunchPath("screenshots");
+    if (makeFolders(folder) != 0) {
+        LOG(LEVEL_ERROR, "Cannot create the screenshot folder '%s': %s", folder.c_str(), strerror(errno));
         return -1;
     }
     char time[32];
@@ -35,10 +37,10 @@ int captureScreenshot() {
         }
     }
     // A screenshot of the same moment taken earlier is kept: the new one gets a number.
-    std::string path = std::string(folder) + "/velmora-" + time + ".png";
+    std::string path = folder + "/velmora-" + time + ".png";
     struct stat info;
     for (int number = 2; stat(path.c_str(), &info) == 0; number++) {
-        path = std::string(folder) + "/velmora-" + time + "-" + std::to_string(number) + ".png";
+        path = folder + "/velmora-" + time + "-" + std::to_string(number) + ".png";
     }
     int width = getWindowWidth();
     int height = getWindowHeight();

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,7 +47,30 @@ void fboRegisterMemoryKind() {
     }
 }
 
-Fbo *fboInit(const char *name) {
+// The size asked for (see fboInitSized); false, logged, when it is out of range.
+static bool fboSize(const char *name, double widthOrScale, int height, unsigned int *width, unsigned int *heightOut) {
+    const int areaWidth = std::max(getScreenAreaWidth(), 0), areaHeight = std::max(getScreenAreaHeight(), 0);
+    if (height <= 0 && widthOrScale == 0) {
+        *width = static_cast<unsigned int>(areaWidth);
+        *heightOut = static_cast<unsigned int>(areaHeight);
+        return true;
+    }
+    const double w = height > 0 ? std::floor(widthOrScale) : std::round(areaWidth * widthOrScale);
+    const double h = height > 0 ? height : std::round(areaHeight * widthOrScale);
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (!(w >= 1 && h >= 1 && w <= largest && h <= largest)) {
+        LOG(LEVEL_ERROR, "Cannot create FBO '%s' of %gx%g pixels: each side must be 1 to %d", name, w, h, largest);
+        return false;
+    }
+    *width = static_cast<unsigned int>(w);
+    *heightOut = static_cast<unsigned int>(h);
+    return true;
+}
+
+Fbo *fboInit(const char *name) { return fboInitSized(name, 0, 0); }
+
+Fbo *fboInitSized(const char *name, double widthOrScale, int height) {
     if (name == NULL) {
         name = "";
     }
@@ -59,16 +84,28 @@ Fbo *fboInit(const char *name) {
         LOG(LEVEL_ERROR, "Cannot create FBO '%s' before the window is open!", name);
         return NULL;
     }
+    unsigned int width = 0, fboHeight = 0;
+    if (!fboSize(name, widthOrScale, height, &width, &fboHeight)) {
+        return NULL;
+    }
     fboRegisterMemoryKind();
     fbo = memoryAddFbo(NULL);
     fbo->name = memoryCopyText(name);
     LOG(LEVEL_PLAIN, "Initializing FBO '%s'", fbo->name);
 
-    int areaWidth = getScreenAreaWidth();
-    int areaHeight = getScreenAreaHeight();
-    fbo->width = areaWidth > 0 ? static_cast<unsigned int>(areaWidth) : 0;
-    fbo->height = areaHeight > 0 ? static_cast<unsigned int>(areaHeight) : 0;
-    fbo->color = imageCreateEmptyTexture((std::string(name) + ".color.fbo").c_str(), 1, GL_RGBA, fbo->width, fbo->height);
+    fbo->width = width;
+    fbo->height = fboHeight;
+    const bool smaller =
+        static_cast<int>(width) < getScreenAreaWidth() || static_cast<int>(fboHeight) < getScreenAreaHeight();
+    fbo->color = imageCreateEmptyTexture((std::string(name) + ".color.fbo").c_str(), smaller ? 0 : 1, GL_RGBA,
+                                         fbo->width, fbo->height);
+    if (smaller) {
+        // Linear filtering at an edge would blend in the opposite edge.
+        glBindTexture(GL_TEXTURE_2D, fbo->color->id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     fbo->depth = imageCreateEmptyTexture((std::string(name) + ".depth.fbo").c_str(), 1, GL_DEPTH_COMPONENT, fbo->width,
                                          fbo->height);
 

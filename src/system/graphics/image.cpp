@@ -189,8 +189,6 @@ Texture *imageCreateTextureByImageData(const ImageData *image) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     if (image->channels >= 1 && image->channels <= 4) {
         int components = (image->channels % 2 == 0) ? 4 : 3;
-        // The driver builds the mipmap chain from level 0, at the picture's own size.
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
         // Rows of width * 4 bytes, one after the other.
         PixelStore scripts = pixelStoreBegin(4);
         glTexImage2D(GL_TEXTURE_2D, 0, components == 4 ? GL_RGBA : GL_RGB, image->width, image->height, 0, GL_RGBA,

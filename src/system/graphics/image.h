@@ -28,7 +28,8 @@ ImageData *imageCreateImageData(const char *name, unsigned int width, unsigned i
                                 unsigned int channels);
 // Frees the picture, its texts and its pixels; NULL is ignored.
 void imageFreeImageData(ImageData *image);
-// Uploads the picture with mipmaps into a new registered texture named after its filename:
+// Uploads the picture, linearly filtered and without mipmaps (a script that sets a mipmapped
+// minification filter gets them then), into a new registered texture named after its filename:
 // 4 components (alpha 1) for 2 or 4 channels, 3 for 1 or 3.
 Texture *imageCreateTextureByImageData(const ImageData *image);
 // A new registered texture with storage of the size but no pixels, the format (GL_RGBA or

@@ -1,6 +1,8 @@
 #include "system/io/io.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
+#include "velmora/installLayout.h"
 
 static const int PATH_BUFFER_SIZE = 2048;
 // Distinct names a demo resolves are few; past this the cache simply starts over.
@@ -24,6 +27,9 @@ struct IoState {
     // Name -> path handed out for it, valid while the registry's general generation is unchanged.
     std::unordered_map<std::string, const char *> pathCache;
     unsigned int pathCacheGeneration = 0;
+    // The working directory the program was started in, once a demo folder was entered.
+    std::string launchFolder;
+    std::string bundledDemo;
 };
 
 static IoState io;
@@ -35,6 +41,8 @@ static int fileExists(const char *path) {
 
 void setStartPath(const char *programPath) {
     io.startPath[0] = '\0';
+    // The demo is the working directory's: user paths stay as they are.
+    io.launchFolder.clear();
     const char *slash = programPath ? strrchr(programPath, '/') : NULL;
     if (slash != NULL) {
         int length = static_cast<int>(slash - programPath) + 1;
@@ -48,6 +56,92 @@ void setStartPath(const char *programPath) {
 }
 
 const char *getStartPath() { return io.startPath; }
+
+static bool isFolder(const char *path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int checkDemoFolder(const char *folder) {
+    struct stat info;
+    if (stat(folder, &info) != 0) {
+        LOG(LEVEL_ERROR, "Demo folder '%s' does not exist", folder);
+        return -1;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        LOG(LEVEL_ERROR, "Demo folder '%s' is not a folder", folder);
+        return -1;
+    }
+    std::string engine = std::string(folder) + "/data/js/engine.js";
+    if (stat(engine.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        LOG(LEVEL_ERROR, "Demo folder '%s' holds no data/js/engine.js", folder);
+        return -1;
+    }
+    return 0;
+}
+
+int enterDemoFolder(const char *folder) {
+    char launch[PATH_MAX];
+    if (getcwd(launch, sizeof(launch)) == NULL || chdir(folder) != 0) {
+        LOG(LEVEL_ERROR, "Cannot enter the demo folder '%s': %s", folder, strerror(errno));
+        return -1;
+    }
+    io.launchFolder = launch;
+    // Beside the program lies no part of this demo.
+    io.startPath[0] = '\0';
+    LOG(LEVEL_PLAIN, "Demo folder: '%s'", folder);
+    return 0;
+}
+
+std::string getLaunchPath(const char *path) {
+    if (path == NULL) {
+        return "";
+    }
+    if (path[0] == '/' || io.launchFolder.empty()) {
+        return path;
+    }
+    return io.launchFolder + "/" + path;
+}
+
+const char *getBundledDemoFolder() {
+    if (!io.bundledDemo.empty()) {
+        return io.bundledDemo.c_str();
+    }
+    // The program file with its links resolved, so a link to it elsewhere still finds the demo.
+    char program[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
+    if (length <= 0) {
+        io.bundledDemo = VELMORA_BUNDLED_DEMO_FROM_PROGRAM;
+        return io.bundledDemo.c_str();
+    }
+    program[length] = '\0';
+    std::string folder(program, strrchr(program, '/') - program);
+    std::string relative = VELMORA_BUNDLED_DEMO_FROM_PROGRAM;
+    // Named without "bin/..", also where it does not exist.
+    while (relative.compare(0, 3, "../") == 0) {
+        folder.erase(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+        relative.erase(0, 3);
+    }
+    io.bundledDemo = folder + "/" + relative;
+    return io.bundledDemo.c_str();
+}
+
+int makeFolders(const std::string &path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string parent = path.substr(0, slash);
+        if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) {
+            return -1;
+        }
+    }
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        return -1;
+    }
+    if (!isFolder(path.c_str())) {
+        errno = ENOTDIR;
+        return -1;
+    }
+    return 0;
+}
 
 // Builds the path for a name that names no file as it is; 0 when it does not fit the buffer.
 static int buildFilePath(const char *name, char *path, size_t size) {

@@ -5,10 +5,27 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
-// Keeps the directory of the program path (up to and including its last '/') as the start path.
+// Keeps the directory of the program path (up to and including its last '/') as the start path,
+// for the demo of the working directory.
 void setStartPath(const char *programPath);
 const char *getStartPath();
+// 0 when the folder holds a demo (data/js/engine.js); -1 with an error line saying what is missing.
+int checkDemoFolder(const char *folder);
+// Plays the demo of that folder: the working directory becomes the folder, so its data paths
+// resolve and are logged as they are written in its scripts, and the start path is left empty.
+// Paths the user gave relative to where the program started are then read with getLaunchPath.
+// -1 (logged) when the folder cannot be entered.
+int enterDemoFolder(const char *folder);
+// A path the user gave, relative to the working directory the program was started in: unchanged
+// until a demo folder is entered, then taken from that first working directory.
+std::string getLaunchPath(const char *path);
+// The demo installed with the program, at the install layout's place relative to the program file.
+const char *getBundledDemoFolder();
+// Makes the folder and its missing parents; -1 with errno set when one cannot be made or the
+// path names something other than a folder.
+int makeFolders(const std::string &path);
 // The path to open for a name: the name itself when it names a file, else a registry-owned path
 // below the start path ("data/" added to bare names, last component lower-cased, .jpg/.bmp
 // falling back to .png). The same built path is handed out again for an equal name.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "system/debug/debugOpenGl.h"
@@ -11,67 +12,135 @@
 
 // Scripts cannot set array pointers (no gl*Pointer is bound), so an enabled client array
 // points at null or at memory that is gone: a binding that reads the arrays is refused while
-// any is enabled. OpenGL answers no query between glBegin and glEnd, where glArrayElement is
-// used, so the bindings keep what they saw last: client state cannot change inside glBegin/glEnd,
-// and the calls that change it or enter glBegin look again.
-enum GlArrayUse {
+// any is enabled. The bindings keep which arrays are enabled themselves, from the calls that
+// change them, rather than asking OpenGL on the drawing path (and OpenGL answers no query
+// between glBegin and glEnd, where glArrayElement is used). The engine's own drawing leaves
+// every array disabled; the kept state may only err towards "enabled".
+enum GlCallUse {
     ARRAYS_UNUSED = 0,
-    ARRAYS_LOOK_FIRST = 1,  // look before the call; only for calls OpenGL refuses inside glBegin/glEnd
-    ARRAYS_REFUSED = 2,     // refused while an array is enabled
-    ARRAYS_LOOK_AFTER = 4,  // the call changes which arrays are enabled
+    ARRAYS_REFUSED = 1,   // refused while an array is enabled
+    ARRAYS_ENABLES = 2,   // enables the array its argument names
+    ARRAYS_DISABLES = 4,  // disables it, except between glBegin and glEnd, where OpenGL ignores it
+    ARRAYS_RESTORES = 8,  // brings back saved state: looked at after the call
+    ARRAYS_BEGINS = 16,
+    ARRAYS_ENDS = 32,
+    MIPMAPS_FOR_FILTER = 64,  // sets a texture parameter: see buildMipmapsForFilter
 };
 
-// A function's magic value: its place in its signature class, and its GlArrayUse above it.
+// A function's magic value: its place in its signature class, and its GlCallUse above it.
 static const duk_int_t MAGIC_PLACE_BITS = 8;
 static const duk_int_t MAGIC_PLACE_MASK = (1 << MAGIC_PLACE_BITS) - 1;
 
+// The client arrays, one bit each in the kept state. The fog coordinate and secondary colour
+// arrays came with OpenGL 1.4; asking an older context about them would raise an error.
+static const GLenum CLIENT_ARRAYS[] = {GL_VERTEX_ARRAY,        GL_NORMAL_ARRAY,    GL_COLOR_ARRAY,
+                                       GL_INDEX_ARRAY,         GL_EDGE_FLAG_ARRAY, GL_TEXTURE_COORD_ARRAY,
+                                       GL_FOG_COORD_ARRAY,     GL_SECONDARY_COLOR_ARRAY};
+static const int CLIENT_ARRAYS_BEFORE_1_4 = 6;
+
 struct GlBindingState {
-    // Whether any client array was enabled when the bindings last could ask OpenGL.
-    int clientArraysEnabled = 0;
+    // One bit per CLIENT_ARRAYS entry that may be enabled.
+    unsigned enabledArrays = 0;
+    // Whether a glBegin may be open: the disabling calls then change nothing.
+    int insideBegin = 0;
+    // How many CLIENT_ARRAYS the context knows; 0 until its version was read.
+    int knownArrays = 0;
 };
 
 static GlBindingState glBinding;
 
+static unsigned clientArrayBit(GLenum array) {
+    for (size_t i = 0; i < sizeof(CLIENT_ARRAYS) / sizeof(CLIENT_ARRAYS[0]); i++) {
+        if (CLIENT_ARRAYS[i] == array) {
+            return 1u << i;
+        }
+    }
+    return 0;
+}
+
+// Asks OpenGL which arrays are enabled; off the drawing path only.
 static void lookAtClientArrays() {
-    // A query between glBegin and glEnd fails and leaves its result untouched.
+    // A query between glBegin and glEnd (or without a context) fails and leaves its result untouched.
     GLint depth = -1;
     glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
     if (depth < 0) {
         return;
     }
-    static const GLenum arrays[] = {GL_VERTEX_ARRAY,        GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
-                                    GL_INDEX_ARRAY,         GL_EDGE_FLAG_ARRAY,
-                                    GL_TEXTURE_COORD_ARRAY, GL_FOG_COORD_ARRAY,
-                                    GL_SECONDARY_COLOR_ARRAY};
-    // The fog coordinate and secondary colour arrays came with OpenGL 1.4; asking an older
-    // context about them would raise an error of its own.
-    int major = 0, minor = 0;
-    const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
-    int known = version != NULL && sscanf(version, "%d.%d", &major, &minor) == 2 &&
-                        (major > 1 || minor >= 4)
-                    ? 8
-                    : 6;
-    int enabled = 0;
-    for (int i = 0; i < known && !enabled; i++) {
-        enabled = glIsEnabled(arrays[i]) != GL_FALSE;
+    if (glBinding.knownArrays == 0) {
+        int major = 0, minor = 0;
+        const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+        glBinding.knownArrays = version != NULL && sscanf(version, "%d.%d", &major, &minor) == 2 &&
+                                        (major > 1 || minor >= 4)
+                                    ? 8
+                                    : CLIENT_ARRAYS_BEFORE_1_4;
     }
-    glBinding.clientArraysEnabled = enabled;
+    unsigned enabled = 0;
+    for (int i = 0; i < glBinding.knownArrays; i++) {
+        if (glIsEnabled(CLIENT_ARRAYS[i])) {
+            enabled |= 1u << i;
+        }
+    }
+    glBinding.enabledArrays = enabled;
+}
+
+// After a call that changes the arrays or opens or closes glBegin; array: its first argument.
+static void keepClientArrays(duk_int_t use, GLenum array) {
+    if (use & ARRAYS_ENABLES) {
+        glBinding.enabledArrays |= clientArrayBit(array);
+    }
+    if ((use & ARRAYS_DISABLES) && !glBinding.insideBegin) {
+        glBinding.enabledArrays &= ~clientArrayBit(array);
+    }
+    if (use & ARRAYS_RESTORES) {
+        lookAtClientArrays();
+    }
+    if (use & ARRAYS_BEGINS) {
+        glBinding.insideBegin = 1;
+    }
+    if (use & ARRAYS_ENDS) {
+        glBinding.insideBegin = 0;
+    }
 }
 
 static const char *glFunctionName(duk_c_function wrapper, duk_int_t place);
 
-// Looks first where the function asks for it; 1 when the call is refused (and logged).
+// 1 when the call is refused (and logged).
 static int refusedForClientArrays(duk_c_function wrapper, duk_int_t magic) {
-    const duk_int_t use = magic >> MAGIC_PLACE_BITS;
-    if (use & ARRAYS_LOOK_FIRST) {
-        lookAtClientArrays();
-    }
-    if ((use & ARRAYS_REFUSED) && glBinding.clientArraysEnabled) {
+    if (((magic >> MAGIC_PLACE_BITS) & ARRAYS_REFUSED) && glBinding.enabledArrays != 0) {
         LOG(LEVEL_ERROR, "%s refused: a client array is enabled, and scripts cannot set array pointers",
             glFunctionName(wrapper, magic & MAGIC_PLACE_MASK));
         return 1;
     }
     return 0;
+}
+
+// A call's first argument as an array name; 0 for a call without arguments.
+template <typename... Args>
+static GLenum firstArgument(const std::tuple<Args...> &args) {
+    if constexpr (sizeof...(Args) > 0) {
+        if constexpr (std::is_integral<std::tuple_element_t<0, std::tuple<Args...>>>::value) {
+            return static_cast<GLenum>(std::get<0>(args));
+        }
+    }
+    return 0;
+}
+
+// Pictures are uploaded without mipmaps, which would cost start-up time for textures never
+// minified: a mipmapped minification filter gets them built from level 0 when it is set, and
+// rebuilt whenever level 0 changes.
+template <typename... Args>
+static void buildMipmapsForFilter(const std::tuple<Args...> &args) {
+    if constexpr (sizeof...(Args) == 3) {
+        const GLenum target = static_cast<GLenum>(std::get<0>(args));
+        const GLenum filter = static_cast<GLenum>(std::get<2>(args));
+        if (static_cast<GLenum>(std::get<1>(args)) != GL_TEXTURE_MIN_FILTER ||
+            (filter != GL_NEAREST_MIPMAP_NEAREST && filter != GL_LINEAR_MIPMAP_NEAREST &&
+             filter != GL_NEAREST_MIPMAP_LINEAR && filter != GL_LINEAR_MIPMAP_LINEAR)) {
+            return;
+        }
+        glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
+        glGenerateMipmapEXT(target);
+    }
 }
 
 // One wrapper per signature class; the function's magic value picks its entry point.
@@ -101,8 +170,11 @@ struct GlSignature {
             JsResultOf<Result>::push(ctx, std::apply(entry, args));
             results = 1;
         }
-        if ((magic >> MAGIC_PLACE_BITS) & ARRAYS_LOOK_AFTER) {
-            lookAtClientArrays();
+        if (magic > MAGIC_PLACE_MASK) {
+            keepClientArrays(magic >> MAGIC_PLACE_BITS, firstArgument(args));
+            if ((magic >> MAGIC_PLACE_BITS) & MIPMAPS_FOR_FILTER) {
+                buildMipmapsForFilter(args);
+            }
         }
         return results;
     }
@@ -114,18 +186,21 @@ struct GlSignature {
     }
 };
 
-// The bound functions that read, change or depend on the client arrays.
-struct GlArrayUseEntry {
+// The bound functions that read, change or depend on the client arrays, or set a filter.
+struct GlCallUseEntry {
     const char *name;
     duk_int_t use;
 };
-static constexpr GlArrayUseEntry glArrayUses[] = {
+static constexpr GlCallUseEntry glCallUses[] = {
     {"glArrayElement", ARRAYS_REFUSED},
-    {"glBegin", ARRAYS_LOOK_FIRST},
-    {"glDisableClientState", ARRAYS_LOOK_AFTER},
-    {"glDrawArrays", ARRAYS_LOOK_FIRST | ARRAYS_REFUSED},
-    {"glEnableClientState", ARRAYS_LOOK_AFTER},
-    {"glPopClientAttrib", ARRAYS_LOOK_AFTER},
+    {"glBegin", ARRAYS_BEGINS},
+    {"glDisableClientState", ARRAYS_DISABLES},
+    {"glDrawArrays", ARRAYS_REFUSED},
+    {"glEnableClientState", ARRAYS_ENABLES},
+    {"glEnd", ARRAYS_ENDS},
+    {"glPopClientAttrib", ARRAYS_RESTORES},
+    {"glTexParameterf", MIPMAPS_FOR_FILTER},
+    {"glTexParameteri", MIPMAPS_FOR_FILTER},
 };
 
 static constexpr bool sameName(const char *a, const char *b) {
@@ -137,7 +212,7 @@ static constexpr bool sameName(const char *a, const char *b) {
 }
 
 static constexpr duk_int_t glMagic(const char *name, duk_int_t place) {
-    for (const GlArrayUseEntry &entry : glArrayUses) {
+    for (const GlCallUseEntry &entry : glCallUses) {
         if (sameName(entry.name, name)) {
             return place | (entry.use << MAGIC_PLACE_BITS);
         }
@@ -176,7 +251,11 @@ static const char *glFunctionName(duk_c_function wrapper, duk_int_t place) {
     return "?";
 }
 
-void jsRegisterGlFunctions(duk_context *ctx) { jsRegisterFunctions(ctx, glScriptFunctions); }
+void jsRegisterGlFunctions(duk_context *ctx) {
+    // Starts from the context's own state, whatever drew in it before.
+    lookAtClientArrays();
+    jsRegisterFunctions(ctx, glScriptFunctions);
+}
 
 void jsRegisterGlConstants(duk_context *ctx) {
     for (const JsConstant &constant : glConstants) {

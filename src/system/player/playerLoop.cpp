@@ -178,6 +178,8 @@ void playerInit() {
         playerDrawLoadingBar();
         PlayerScene *scene = nextSceneToLoad(loaded);
         if (scene == nullptr) {
+            // The song was decoded alongside the loading; frames see it from the first one on.
+            analysisWaitForSong();
             fontInit();
             loadingFinish();
             playerFreeDroppedScenes();

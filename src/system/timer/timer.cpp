@@ -21,6 +21,9 @@ struct TimerState {
     unsigned int (*ticks)() = NULL; // NULL: SDL_GetTicks
     int stepFps = 0;                // above 0: fixed step, the clock follows stepFrame instead of the ticks
     long long stepFrame = 0;
+    int frameCap = 0;               // above 0: live frames per second are held to it
+    double frameStart = -1.0;       // tick at which the current capped frame began; below 0: not yet
+    void (*sleep)(unsigned int) = NULL; // NULL: SDL_Delay
     std::vector<TimerListener> listeners;
 };
 
@@ -36,13 +39,22 @@ static unsigned int sdlTicks() {
     return SDL_GetTicks();
 }
 
+static unsigned int currentTicks() { return timer.ticks ? timer.ticks() : sdlTicks(); }
+
 // In double, so that a fixed step's frame k lies at start + k / fps without float rounding in between.
 static double tickTime() {
     if (timer.stepFps > 0) {
         return static_cast<double>(timer.stepFrame) / timer.stepFps;
     }
-    unsigned int ticks = timer.ticks ? timer.ticks() : sdlTicks();
-    return static_cast<float>(ticks) / 1000.0f;
+    return static_cast<float>(currentTicks()) / 1000.0f;
+}
+
+static void sleepFor(unsigned int milliseconds) {
+    if (timer.sleep != NULL) {
+        timer.sleep(milliseconds);
+    } else {
+        SDL_Delay(milliseconds);
+    }
 }
 
 // Whole seconds of a time as an int; times beyond the int range (a huge seek) are clamped
@@ -143,13 +155,37 @@ void timerUpdate() {
     }
 }
 
+// Sleeps out the rest of the frame's share of a second. The frames keep their pace from one
+// to the next, so whole-millisecond sleeps average out; after a stall of more than a frame the
+// pace starts again from now rather than rushing frames to catch up.
+static void waitForFrameCap() {
+    const double frame = 1000.0 / timer.frameCap;
+    const double now = currentTicks();
+    // The first frame's start is not known: the pace begins at its end.
+    if (timer.frameStart < 0.0) {
+        timer.frameStart = now;
+        return;
+    }
+    double due = timer.frameStart + frame;
+    if (now >= due + frame) {
+        due = now;
+    } else if (now < due) {
+        sleepFor(static_cast<unsigned int>(due - now));
+    }
+    timer.frameStart = due;
+}
+
 void timerWaitFrame() {
     if (timer.paused) {
-        SDL_Delay(TIMER_PAUSED_PASS_MILLISECONDS);
+        sleepFor(TIMER_PAUSED_PASS_MILLISECONDS);
         return;
     }
     // A fixed step draws as fast as it can.
     if (timer.stepFps > 0) {
+        return;
+    }
+    if (timer.frameCap > 0) {
+        waitForFrameCap();
         return;
     }
     float before = timer.currentTime;
@@ -159,7 +195,7 @@ void timerWaitFrame() {
         passed = 0;
     }
     if (passed <= 1) {
-        SDL_Delay(static_cast<Uint32>(2 - passed));
+        sleepFor(static_cast<unsigned int>(2 - passed));
     }
 }
 
@@ -278,6 +314,13 @@ float convertTimeToSeconds(const char *text) {
 
 void timerSetTickSource(unsigned int (*ticks)()) { timer.ticks = ticks; }
 
+void timerSetSleep(void (*sleep)(unsigned int milliseconds)) { timer.sleep = sleep; }
+
+void timerSetFrameCap(int framesPerSecond) {
+    timer.frameCap = framesPerSecond > 0 ? framesPerSecond : 0;
+    timer.frameStart = -1.0;
+}
+
 void timerSetFixedStep(int framesPerSecond) {
     timer.stepFps = framesPerSecond > 0 ? framesPerSecond : 0;
     timer.stepFrame = 0;
@@ -289,8 +332,10 @@ void timerStepFrame() { timer.stepFrame++; }
 
 void timerReset() {
     unsigned int (*ticks)() = timer.ticks;
+    void (*sleep)(unsigned int) = timer.sleep;
     std::vector<TimerListener> listeners = timer.listeners;
     timer = TimerState();
     timer.ticks = ticks;
+    timer.sleep = sleep;
     timer.listeners = listeners;
 }

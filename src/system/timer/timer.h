@@ -23,10 +23,14 @@ void setPlaylistLength(const char *timeText);
 float getPlaylistLength();
 // Brings the current time up to date and counts a frame; reports the frame rate to listeners.
 void timerUpdate();
-// End-of-pass wait: sleeps so that a pass lasts at least about 2 ms; while paused, for
-// TIMER_PAUSED_PASS_MILLISECONDS, since a paused demo only looks for changes.
+// End-of-pass wait: with a frame cap, sleeps out the rest of the frame's share of a second;
+// otherwise sleeps so that a pass lasts at least about 2 ms; while paused, for
+// TIMER_PAUSED_PASS_MILLISECONDS, since a paused demo only looks for changes. A fixed step does
+// not wait.
 void timerWaitFrame();
 const unsigned int TIMER_PAUSED_PASS_MILLISECONDS = 20;
+// Holds live frames to that many per second (0: no cap) by sleeping in timerWaitFrame.
+void timerSetFrameCap(int framesPerSecond);
 // The current demo time as of the last update, never negative.
 float timerGetTime();
 int timerIsPaused();
@@ -52,6 +56,8 @@ float convertTimeToSeconds(const char *text);
 
 // Replaces the tick source (milliseconds); NULL restores SDL_GetTicks. For tests.
 void timerSetTickSource(unsigned int (*ticks)());
+// Replaces the sleep (milliseconds); NULL restores SDL_Delay. For tests.
+void timerSetSleep(void (*sleep)(unsigned int milliseconds));
 // Fixed step (capture): above 0, the clock no longer reads the ticks but counts frames, so that
 // frame k (0 first) shows demo time start + k / framesPerSecond, and timerWaitFrame does not wait.
 // 0 returns to the ticks. Set before timerStart.

@@ -16,6 +16,7 @@ struct WindowSettings {
     double aspectRatio = 16.0 / 9.0;
     int fullscreen = 0;
     int multisample = 0;
+    int vsync = 0;
     int screenAreaX = 0;
     int screenAreaY = 0;
     Fbo *viewportFbo = NULL;
@@ -88,6 +89,10 @@ void setWindowMultisample(int samples) {
 }
 
 int getWindowMultisample() { return window.multisample; }
+
+void setWindowVsync(int vsync) { window.vsync = vsync; }
+
+int isWindowVsync() { return window.vsync; }
 
 void setClearColor(float r, float g, float b, float a) {
     window.clearColor[0] = r;

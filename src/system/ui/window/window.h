@@ -1,7 +1,7 @@
 #ifndef VELMORA_WINDOW_H
 #define VELMORA_WINDOW_H
 
-// Window settings: window size, screen dimensions, aspect ratio, fullscreen, clear colour,
+// Window settings: window size, screen dimensions, aspect ratio, fullscreen, vsync, clear colour,
 // and the screen area (the centred rectangle of the aspect ratio that frames are drawn into).
 
 struct Fbo;
@@ -26,6 +26,9 @@ int isWindowFullscreen();
 // refused with a log line, keeping the count in force.
 void setWindowMultisample(int samples);
 int getWindowMultisample();
+// Whether the video mode asks the driver to swap in step with the display (off by default).
+void setWindowVsync(int vsync);
+int isWindowVsync();
 void setClearColor(float r, float g, float b, float a);
 // Writes the four stored components to rgba.
 void getClearColor(float rgba[4]);

@@ -102,6 +102,18 @@ static bool createFrame(int samples) {
     return true;
 }
 
+// Whether the driver took the swap interval asked for: SDL reports -1 where it cannot tell.
+static const char *vsyncState() {
+    if (!isWindowVsync()) {
+        return "off";
+    }
+    int interval = -1;
+    if (SDL_GL_GetAttribute(SDL_GL_SWAP_CONTROL, &interval) != 0 || interval < 0) {
+        return "asked for, not known whether the driver offers it";
+    }
+    return interval == 1 ? "on" : "not offered by the driver";
+}
+
 // The samples go to a multisampled frame of the window's size, not to the window's visual: some
 // drivers (Mesa's llvmpipe under Xvfb) grant a multisampled visual and still draw its edges
 // hard, and a multisampled window cannot take the resolved frame. SDL is told so, as a visual
@@ -109,6 +121,8 @@ static bool createFrame(int samples) {
 int windowSetVideoMode() {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    // Read by SDL when the mode is set, not after.
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, isWindowVsync() ? 1 : 0);
     windowSdl.surface = SDL_SetVideoMode(getWindowWidth(), getWindowHeight(), 0, windowSdl.videoFlags);
     if (windowSdl.surface == NULL) {
         LOG(LEVEL_ERROR, "Cannot open the window: no %dx%d %s OpenGL video mode: %s", getWindowWidth(),
@@ -127,6 +141,7 @@ int windowSetVideoMode() {
         glEnable(GL_MULTISAMPLE);
         LOG(LEVEL_INFO, "Multisampling: %d samples per pixel", samples);
     }
+    LOG(LEVEL_PLAIN, "Vsync: %s", vsyncState());
     return 1;
 }
 

@@ -9,9 +9,10 @@
 // area, initialises SDL video, cursor and key repeat. 1 on success; -1 with an error line
 // carrying SDL's reason when video cannot be initialised.
 int windowInit();
-// Opens the OpenGL video mode: 1 on success; -1 with an error line carrying SDL's reason. With
-// samples (setWindowMultisample) the frames are drawn into a multisampled frame of the window's
-// size, which windowResolveFrame copies into the window.
+// Opens the OpenGL video mode, swapping in step with the display when vsync is set (logged
+// with whether the driver took it): 1 on success; -1 with an error line carrying SDL's reason.
+// With samples (setWindowMultisample) the frames are drawn into a multisampled frame of the
+// window's size, which windowResolveFrame copies into the window.
 int windowSetVideoMode();
 // The frame buffer that stands for the window while frames are drawn: the multisampled frame
 // when the window has samples, else 0 (the window itself).
