@@ -23,7 +23,7 @@ static bool makeSong() {
         return false;
     std::string path = std::string(directory) + "/song.ogg";
     std::string command = "sox -n -r 44100 -c 2 " + path +
-                          " synth 180 pinknoise synth 180 sine mix 440 synth 180 sine mix 2000 vol 0.5 2>/dev/null";
+        " synth 180 pinknoise synth 180 sine mix 440 synth 180 sine mix 2000 vol 0.5 2>/dev/null";
     if (system(command.c_str()) != 0)
         return false;
     songPath = path;

@@ -129,7 +129,8 @@ static void BM_PlainVboFrame(benchmark::State &state) {
     interleaved.reserve(mesh->faces * 3 * 6);
     for (Lib3dsDword i = 0; i < mesh->faces; i++) {
         const Lib3dsWord *points = mesh->faceL[i].points;
-        const float *a = mesh->pointL[points[0]].pos, *b = mesh->pointL[points[1]].pos, *c = mesh->pointL[points[2]].pos;
+        const float *a = mesh->pointL[points[0]].pos, *b = mesh->pointL[points[1]].pos,
+                    *c = mesh->pointL[points[2]].pos;
         float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
         float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
         float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);

@@ -68,8 +68,8 @@ static void setUpScriptEffects(const char *runBody) {
         fprintf(file, "function %s() { %s }\n", name.c_str(), runBody);
         fclose(file);
         addPlayerEffect(name.c_str(), path.c_str(), NULL, NULL, NULL);
-        PlayerScene *scene = addPlayerScene(NULL, ("scene" + std::to_string(i)).c_str(), name.c_str(),
-                                            "0:00", "0:10");
+        PlayerScene *scene =
+            addPlayerScene(NULL, ("scene" + std::to_string(i)).c_str(), name.c_str(), "0:00", "0:10");
         initEffect(scene->effect, scene);
     }
 }
@@ -79,8 +79,8 @@ static void setUpNativeEffects(EffectRoutine init, EffectRoutine run, EffectRout
     for (int i = 0; i < EFFECTS; i++) {
         std::string name = "NativeEffect" + std::to_string(i);
         addPlayerEffect(name.c_str(), "native_bench", init, run, deinit);
-        PlayerScene *scene = addPlayerScene(NULL, ("scene" + std::to_string(i)).c_str(), name.c_str(),
-                                            "0:00", "0:10");
+        PlayerScene *scene =
+            addPlayerScene(NULL, ("scene" + std::to_string(i)).c_str(), name.c_str(), "0:00", "0:10");
         initEffect(scene->effect, scene);
     }
 }

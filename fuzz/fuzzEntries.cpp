@@ -45,8 +45,8 @@ const FuzzTarget FUZZ_TARGETS[] = {
 const int FUZZ_TARGET_COUNT = static_cast<int>(sizeof(FUZZ_TARGETS) / sizeof(FUZZ_TARGETS[0]));
 
 struct FuzzState {
-    std::string folder;     // the scratch folder; its data/ is the demo's data folder
-    int listener = -1;      // the loopback socket the stream target's editor listens on
+    std::string folder;  // the scratch folder; its data/ is the demo's data folder
+    int listener = -1;   // the loopback socket the stream target's editor listens on
     int port = 0;
 };
 

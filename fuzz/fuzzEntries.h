@@ -10,9 +10,9 @@
 #include <cstdint>
 
 struct FuzzTarget {
-    const char *name;       // also the folder name of its corpus and regressions
+    const char *name;  // also the folder name of its corpus and regressions
     int (*run)(const uint8_t *data, size_t size);
-    bool needsOpenGl;       // needs a current OpenGL context (see fuzzOpenWindow)
+    bool needsOpenGl;  // needs a current OpenGL context (see fuzzOpenWindow)
 };
 
 // Every target, in the order tools/fuzz.sh runs them.
@@ -48,11 +48,11 @@ int fuzzMenuLabel(const uint8_t *data, size_t size);
 int fuzzSong(const uint8_t *data, size_t size);
 
 // A target's source: the libFuzzer entry points around one entry of this list.
-#define VELMORA_FUZZ_TARGET(entry, openGl)                                                       \
-    extern "C" int LLVMFuzzerInitialize(int *, char ***) {                                      \
-        fuzzSetUpProcess(openGl);                                                               \
-        return 0;                                                                               \
-    }                                                                                           \
+#define VELMORA_FUZZ_TARGET(entry, openGl) \
+    extern "C" int LLVMFuzzerInitialize(int *, char ***) { \
+        fuzzSetUpProcess(openGl); \
+        return 0; \
+    } \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) { return entry(data, size); }
 
 // For the fuzz targets' processes: a scratch folder of their own, the log and the help text kept

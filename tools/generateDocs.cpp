@@ -37,6 +37,6 @@ int main(int argc, char **argv) {
     }
     std::string folder = argv[1];
     bool written = writeFile(folder + "/api.md", scriptDocsApiMarkdown(tables)) &&
-                   writeFile(folder + "/velmora.d.ts", scriptDocsDeclarations(tables));
+        writeFile(folder + "/velmora.d.ts", scriptDocsDeclarations(tables));
     return written ? 0 : 1;
 }

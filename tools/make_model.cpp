@@ -92,15 +92,14 @@ static Lib3dsMesh *makeKnot() {
         float sideLength = std::sqrt(side[0] * side[0] + side[1] * side[1]);
         side[0] /= sideLength;
         side[1] /= sideLength;
-        float normal[3] = {side[1] * tangent[2], -side[0] * tangent[2],
-                           side[0] * tangent[1] - side[1] * tangent[0]};
+        float normal[3] = {side[1] * tangent[2], -side[0] * tangent[2], side[0] * tangent[1] - side[1] * tangent[0]};
         for (int j = 0; j <= around; j++) {
             float a = 2.0f * static_cast<float>(M_PI) * j / around;
             float cs = std::cos(a), sn = std::sin(a);
-            vertices.push_back({p[0] + tube * (cs * side[0] + sn * normal[0]),
-                                p[1] + tube * (cs * side[1] + sn * normal[1]),
-                                lift + p[2] + tube * (cs * side[2] + sn * normal[2]), 8.0f * i / along,
-                                static_cast<float>(j) / around});
+            vertices.push_back(
+                {p[0] + tube * (cs * side[0] + sn * normal[0]), p[1] + tube * (cs * side[1] + sn * normal[1]),
+                 lift + p[2] + tube * (cs * side[2] + sn * normal[2]), 8.0f * i / along,
+                 static_cast<float>(j) / around});
         }
     }
     std::vector<Triangle> triangles;
@@ -131,7 +130,8 @@ static Lib3dsMesh *makePedestal() {
                             0.5f + 0.5f * std::sin(a)});
     }
     for (int i = 0; i < sides; i++) {
-        triangles.push_back({middle, static_cast<unsigned short>(rim + i), static_cast<unsigned short>(rim + i + 1), 4});
+        triangles.push_back(
+            {middle, static_cast<unsigned short>(rim + i), static_cast<unsigned short>(rim + i + 1), 4});
     }
     return makeMesh("Pedestal", "Pedestal", vertices, triangles);
 }

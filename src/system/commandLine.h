@@ -6,17 +6,17 @@
 #include <string>
 
 enum CommandLineResult {
-    COMMAND_LINE_UNKNOWN = 0,   // the usage text was printed for an unknown switch
+    COMMAND_LINE_UNKNOWN = 0,  // the usage text was printed for an unknown switch
     COMMAND_LINE_OK = 1,
-    COMMAND_LINE_DONE = 2,      // "--help", "-h", "--version" or "--new" did all that was asked
-    COMMAND_LINE_INVALID = 3    // a switch's value or the demo folder was refused, with a log line saying why
+    COMMAND_LINE_DONE = 2,    // "--help", "-h", "--version" or "--new" did all that was asked
+    COMMAND_LINE_INVALID = 3  // a switch's value or the demo folder was refused, with a log line saying why
 };
 
 struct CommandLineSwitch {
-    const char *name;           // "--resolution"
-    const char *alias;          // another spelling ("-h"), NULL for none
-    const char *value;          // how the help text shows its value ("<WIDTH>x<HEIGHT>"), NULL when it takes none
-    const char *help;           // its line in the help text
+    const char *name;   // "--resolution"
+    const char *alias;  // another spelling ("-h"), NULL for none
+    const char *value;  // how the help text shows its value ("<WIDTH>x<HEIGHT>"), NULL when it takes none
+    const char *help;   // its line in the help text
     // Carries the switch out with its value (NULL when it takes none); returns a CommandLineResult.
     int (*handle)(const char *value);
 };
@@ -32,7 +32,7 @@ int handleCommandLineArguments(int argc, char **argv);
 // verbose flag says).
 void printCommandLineHelp();
 
-const int MAX_FRAMES_PER_SECOND = 1000;   // the highest --fps cap
+const int MAX_FRAMES_PER_SECOND = 1000;  // the highest --fps cap
 
 struct StartupSettings {
     int mute;
@@ -43,8 +43,8 @@ struct StartupSettings {
     float startPosition;
     // The folder of the demo to play, as given (or the bundled demo's); empty for the working directory's.
     std::string demoFolder;
-    int vsyncOff;           // "--vsync off": live frames do not wait for the display
-    int framesPerSecond;    // "--fps N": live frames per second held to N; 0 for no cap
+    int vsyncOff;         // "--vsync off": live frames do not wait for the display
+    int framesPerSecond;  // "--fps N": live frames per second held to N; 0 for no cap
 };
 const StartupSettings &getStartupSettings();
 // The start-up menu's choices, which win over the command line.

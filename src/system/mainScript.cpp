@@ -14,33 +14,18 @@
 #include "system/sync/syncScript.h"
 
 static const JsFunctionTable *const scriptFunctionTables[] = {
-    &soundScriptFunctions,
-    &soundAnalysisScriptFunctions,
-    &shaderDeclarationScriptFunctions,
-    &sceneScriptFunctions,
-    &objectScriptFunctions,
-    &resourceCountScriptFunctions,
-    &menuScriptFunctions,
-    &windowScriptFunctions,
-    &cameraScriptFunctions,
-    &fboScriptFunctions,
-    &imageScriptFunctions,
-    &playerScriptFunctions,
-    &playlistScriptFunctions,
-    &utilityScriptFunctions,
-    &viewScriptFunctions,
-    &interpolateScriptFunctions,
-    &lightingScriptFunctions,
-    &textScriptFunctions,
-    &randomScriptFunctions,
-    &tweakScriptFunctions,
-    &shaderUseScriptFunctions,
-    &activeTextureScriptFunctions,
-    &syncScriptFunctions,
+    &soundScriptFunctions,         &soundAnalysisScriptFunctions, &shaderDeclarationScriptFunctions,
+    &sceneScriptFunctions,         &objectScriptFunctions,        &resourceCountScriptFunctions,
+    &menuScriptFunctions,          &windowScriptFunctions,        &cameraScriptFunctions,
+    &fboScriptFunctions,           &imageScriptFunctions,         &playerScriptFunctions,
+    &playlistScriptFunctions,      &utilityScriptFunctions,       &viewScriptFunctions,
+    &interpolateScriptFunctions,   &lightingScriptFunctions,      &textScriptFunctions,
+    &randomScriptFunctions,        &tweakScriptFunctions,         &shaderUseScriptFunctions,
+    &activeTextureScriptFunctions, &syncScriptFunctions,
 };
 
 const JsFunctionTableList &getScriptFunctionTables() {
-    static const JsFunctionTableList list = {
-        scriptFunctionTables, static_cast<int>(sizeof(scriptFunctionTables) / sizeof(scriptFunctionTables[0]))};
+    static const JsFunctionTableList list =
+        {scriptFunctionTables, static_cast<int>(sizeof(scriptFunctionTables) / sizeof(scriptFunctionTables[0]))};
     return list;
 }

@@ -144,8 +144,8 @@ TEST_F(AnalysisTest, BandCountIsHeldToOneToTwoHundredFiftySix) {
 
 struct NoSongCase {
     const char *name;
-    std::string song;       // "" for no song at all
-    const char *warning;    // part of the one warning
+    std::string song;     // "" for no song at all
+    const char *warning;  // part of the one warning
 };
 
 TEST_F(AnalysisTest, TrackerModulesMissingSongsAndNoSongGiveZerosWithOneWarning) {
@@ -179,7 +179,8 @@ TEST_F(AnalysisTest, TrackerModulesMissingSongsAndNoSongGiveZerosWithOneWarning)
         ASSERT_EQ(count, 12) << c.name;
         EXPECT_EQ(std::vector<float>(magnitudes, magnitudes + 12), std::vector<float>(12, 0.0f)) << c.name;
         EXPECT_EQ(countOccurrences(log, "WARNING: "), c.song.find("missing") != std::string::npos ? 2 : 1)
-            << c.name << "\n" << log;
+            << c.name << "\n"
+            << log;
         EXPECT_EQ(countOccurrences(log, c.warning), 1) << c.name << "\n" << log;
         EXPECT_NE(log.find("soundGetLevel and soundGetSpectrum give zeros"), std::string::npos) << log;
         EXPECT_STREQ(analysisGetSongPath(), "");

@@ -165,7 +165,7 @@ std::string wavChunk(const std::string &id, const std::string &data, uint32_t cl
 
 std::string fmtChunk(uint32_t encoding, uint32_t channels, uint32_t rate, uint32_t bits) {
     std::string data = le(encoding, 2) + le(channels, 2) + le(rate, 4) + le(rate * channels * bits / 8, 4) +
-                       le(channels * bits / 8, 2) + le(bits, 2);
+        le(channels * bits / 8, 2) + le(bits, 2);
     return wavChunk("fmt ", data, 16);
 }
 
@@ -179,7 +179,7 @@ TEST_F(HostileSongTest, WavHeadersAreCheckedBeforeTheMixerLoadsThem) {
     struct Case {
         const char *name;
         std::string file;
-        const char *problem;    // NULL: played
+        const char *problem;  // NULL: played
     } cases[] = {
         {"sound", wav(format + wavChunk("data", samples, samples.size())), NULL},
         {"list before the format",

@@ -32,8 +32,8 @@ long long secondsToBytes(double seconds) {
 }
 
 struct Stretch {
-    double pitch;   // Hz
-    double rms;     // 0..1
+    double pitch;  // Hz
+    double rms;    // 0..1
 };
 
 class SlowPlaybackTest : public ::testing::Test {
@@ -119,13 +119,14 @@ class SlowPlaybackTest : public ::testing::Test {
     }
 };
 
-#define EXPECT_PITCH(stretch, hz)                                                                       \
-    do {                                                                                              \
-        EXPECT_NEAR((stretch).pitch, (hz), 20.0) << "rms " << (stretch).rms;                          \
-        EXPECT_GT((stretch).rms, 0.2);                                                                \
+#define EXPECT_PITCH(stretch, hz) \
+    do { \
+        EXPECT_NEAR((stretch).pitch, (hz), 20.0) << "rms " << (stretch).rms; \
+        EXPECT_GT((stretch).rms, 0.2); \
     } while (0)
 
-#define EXPECT_IN_STEP(lead) EXPECT_NEAR((lead), 0.0, MUSIC_IN_STEP_SECONDS) << "the music was ahead of the clock by this"
+#define EXPECT_IN_STEP(lead) \
+    EXPECT_NEAR((lead), 0.0, MUSIC_IN_STEP_SECONDS) << "the music was ahead of the clock by this"
 
 TEST_F(SlowPlaybackTest, MixerOpensWithTheRequestedFormat) {
     std::string log = logOf([&] { soundInit(); });
@@ -360,8 +361,9 @@ TEST_F(SlowPlaybackTest, SongLengthIsUnknownForOtherFormats) {
 TEST_F(SlowPlaybackTest, FailedOpenIsLoggedAndPlaysSilently) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     std::string log = logOf([&] { soundInit(); });
-    EXPECT_NE(log.find("ERROR: ERROR! Mix_OpenAudio failed in Sound::init(void)\n\tRate:\t\t44100\n\tFormat:\t\t32784\n"
-                       "\tChannels:\t2\n\tBuffer:\t\t4096"),
+    EXPECT_NE(log.find(
+                  "ERROR: ERROR! Mix_OpenAudio failed in Sound::init(void)\n\tRate:\t\t44100\n\tFormat:\t\t32784\n"
+                  "\tChannels:\t2\n\tBuffer:\t\t4096"),
               std::string::npos)
         << log;
     EXPECT_EQ(soundIsOpened(), 1);

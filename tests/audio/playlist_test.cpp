@@ -10,14 +10,14 @@
 #include "support/testSupport.h"
 #include "system/audio/sound.h"
 #include "system/datatypes/memory.h"
-#include "system/javascript/jsSound.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/javascript/jsSound.h"
 #include "system/timer/timer.h"
 
 namespace {
 
 struct ExpectedSong {
-    std::string file;   // relative to the playlist's folder
+    std::string file;  // relative to the playlist's folder
     std::string title;
     int length;
 };
@@ -75,17 +75,20 @@ const std::string EXAMPLE = "[playlist]\nFile1=intro.ogg\nTitle1=Intro\nLength1=
 const PlaylistCase PLAYLIST_CASES[] = {
     {"example", EXAMPLE, {{"intro.ogg", "Intro", 95}, {"theme.ogg", "Main theme", 240}}},
     {"crLineEnds", "[playlist]\rFile1=a.ogg\rTitle1=A\rLength1=5\r", {{"a.ogg", "A", 5}}},
-    {"crlfLineEnds", "[playlist]\r\nFile1=a.ogg\r\nTitle1=A\r\nLength1=5\r\nFile2=b.ogg\r\nTitle2=B\r\nLength2=6\r\n",
+    {"crlfLineEnds",
+     "[playlist]\r\nFile1=a.ogg\r\nTitle1=A\r\nLength1=5\r\nFile2=b.ogg\r\nTitle2=B\r\nLength2=6\r\n",
      {{"a.ogg", "A", 5}, {"b.ogg", "B", 6}}},
     {"keysInAnyOrder", "Length1=7\nTitle1=T\nFile1=x.ogg\n", {{"x.ogg", "T", 7}}},
-    {"lengthZeroNotAdded", "File1=a.ogg\nTitle1=A\nLength1=0\nFile2=b.ogg\nTitle2=B\nLength2=3\n",
+    {"lengthZeroNotAdded",
+     "File1=a.ogg\nTitle1=A\nLength1=0\nFile2=b.ogg\nTitle2=B\nLength2=3\n",
      {{"b.ogg", "B", 3}}},
     {"lengthMinusOneAdded", "File1=a.ogg\nTitle1=A\nLength1=-1\n", {{"a.ogg", "A", -1}}},
     {"missingLengthOverwritten", "File1=a.ogg\nTitle1=A\nFile2=b.ogg\nTitle2=B\nLength2=4\n", {{"b.ogg", "B", 4}}},
     {"lastLineWithoutEnd",
      "File1=a.ogg\nTitle1=A\nLength1=100\nFile2=b.ogg\nTitle2=B\nLength2=150\nFile3=c.ogg\nTitle3=C\nLength3=200",
      {{"a.ogg", "A", 100}, {"b.ogg", "B", 150}}},
-    {"nulEndsReading", std::string("File1=a.ogg\nTitle1=A\nLength1=1\n\0File2=b.ogg\nTitle2=B\nLength2=2\n", 60),
+    {"nulEndsReading",
+     std::string("File1=a.ogg\nTitle1=A\nLength1=1\n\0File2=b.ogg\nTitle2=B\nLength2=2\n", 60),
      {{"a.ogg", "A", 1}}},
     {"digitsStrippedFromKeys", "F1i2le33=d.ogg\nTi9tle=D\n4Length=8\n", {{"d.ogg", "D", 8}}},
     {"keyWithBlankMatchesNothing", "File1=a.ogg\nTitle 1=A\nLength1=3\n", {}},
@@ -115,13 +118,16 @@ TEST_P(PlaylistFileTest, AddsTheCompleteSongs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlaylistFileTest, ::testing::ValuesIn(PLAYLIST_CASES),
-                         [](const testing::TestParamInfo<PlaylistCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PlaylistCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(PlaylistTest, AddedSongsAreLoggedWithIndexPathTitleAndLength) {
     touch(dir + "/intro.ogg");
     touch(dir + "/theme.ogg");
     std::string log = load(EXAMPLE);
-    EXPECT_NE(log.find("00: filename:'" + dir + "/intro.ogg', title:'Intro', length:'95'"), std::string::npos) << log;
+    EXPECT_NE(log.find("00: filename:'" + dir + "/intro.ogg', title:'Intro', length:'95'"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("01: filename:'" + dir + "/theme.ogg', title:'Main theme', length:'240'"), std::string::npos)
         << log;
 }
@@ -194,7 +200,7 @@ struct GetterCase {
 
 TEST_F(PlaylistTest, GettersOutsideThePlaylistGiveEmptyValues) {
     addSongs(3);
-    const GetterCase cases[] = {{-1, false}, {0, true}, {2, true}, {3, false}, {-2147483647 - 1, false},
+    const GetterCase cases[] = {{-1, false},        {0, true}, {2, true}, {3, false}, {-2147483647 - 1, false},
                                 {2147483647, false}};
     for (const GetterCase &c : cases) {
         if (c.inside) {
@@ -228,15 +234,16 @@ struct PlayCase {
 };
 
 TEST_F(PlaylistTest, PlaySongWrapsTheIndexIntoThePlaylist) {
-    const PlayCase cases[] = {{3, 5, 2}, {3, 0, 0}, {3, 3, 0}, {3, -1, 2}, {3, -3, 0}, {4, -5, 3},
-                              {1, -2147483647 - 1, 0}, {3, 2147483647, 1}};
+    const PlayCase cases[] =
+        {{3, 5, 2},         {3, 0, 0}, {3, 3, 0}, {3, -1, 2}, {3, -3, 0}, {4, -5, 3}, {1, -2147483647 - 1, 0},
+         {3, 2147483647, 1}};
     for (const PlayCase &c : cases) {
         soundReset();
         addSongs(c.songs);
         std::string log = logOf([&] { soundPlaySong(c.requested); });
         std::string number = std::to_string(c.played);
-        std::string expected = "Playing: 0" + number + ": filename:'" + dir + "/song" + number + ".ogg', title:'Song " +
-                               number + "', length:'" + std::to_string(10 + c.played) + "'";
+        std::string expected = "Playing: 0" + number + ": filename:'" + dir + "/song" + number +
+            ".ogg', title:'Song " + number + "', length:'" + std::to_string(10 + c.played) + "'";
         EXPECT_NE(log.find(expected), std::string::npos) << c.requested << "\n" << log;
         EXPECT_EQ(soundGetCurrentSong(), c.played) << c.requested;
         EXPECT_EQ(soundIsPlaying(), 1);
@@ -350,18 +357,18 @@ TEST_F(PlaylistTest, PlayTimeIsZeroAfterPlayAndStop) {
 TEST_F(PlaylistTest, UpdateAdvancesPastTheSongLength) {
     FakeClock fakeClock(1000);
     timerStart(-1);
-    addSongs(2);    // lengths 10 and 11 seconds
+    addSongs(2);  // lengths 10 and 11 seconds
     soundPlaySong(0);
     fakeClock.advance(5000);
     timerUpdate();
     soundUpdate();
     EXPECT_NEAR(soundGetSongCurrentPlayTime(), 5.0f, 0.01f);
     EXPECT_EQ(soundGetCurrentSong(), 0);
-    fakeClock.advance(5300);    // 10.3 s: within the margin
+    fakeClock.advance(5300);  // 10.3 s: within the margin
     timerUpdate();
     soundUpdate();
     EXPECT_EQ(soundGetCurrentSong(), 0);
-    fakeClock.advance(200);     // 10.5 s
+    fakeClock.advance(200);  // 10.5 s
     timerUpdate();
     std::string log = logOf([&] { soundUpdate(); });
     EXPECT_EQ(soundGetCurrentSong(), 1);
@@ -450,7 +457,7 @@ TEST_F(PlaylistTest, UpdateTimesSongsOnTheDemoClock) {
     timerStart(-1);
     fakeClock.advance(40000);
     timerUpdate();
-    addSongs(2);    // lengths 10 and 11 seconds
+    addSongs(2);  // lengths 10 and 11 seconds
     soundPlaySong(0);
     fakeClock.advance(4000);
     timerUpdate();

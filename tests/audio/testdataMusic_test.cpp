@@ -28,7 +28,7 @@ struct MusicCase {
     const char *name;
     const char *file;
     bool playable;
-    bool audible;   // sound within its first second
+    bool audible;  // sound within its first second
 };
 
 const MusicCase MUSIC_CASES[] = {
@@ -73,7 +73,8 @@ class SlowTestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
         in.read(data.data(), static_cast<std::streamsize>(data.size()));
         int peak = 0;
         for (std::streamsize i = 0; i + 1 < in.gcount(); i += 4) {
-            int16_t left = static_cast<int16_t>(static_cast<uint8_t>(data[i]) | (static_cast<uint8_t>(data[i + 1]) << 8));
+            int16_t left =
+                static_cast<int16_t>(static_cast<uint8_t>(data[i]) | (static_cast<uint8_t>(data[i + 1]) << 8));
             peak = std::max(peak, std::abs(static_cast<int>(left)));
         }
         return peak;

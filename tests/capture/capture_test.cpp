@@ -27,7 +27,7 @@ TEST_F(CaptureTest, FixedStepShowsTheStartPlusTheFrameNumberOverTheRateWhateverT
     for (int k = 0; k < 600; k++) {
         timerUpdate();
         ASSERT_EQ(timerGetTime(), static_cast<float>(1.5 + k / 60.0)) << "frame " << k;
-        fakeClock.advance(977);       // the wall clock runs at its own pace
+        fakeClock.advance(977);  // the wall clock runs at its own pace
         timerStepFrame();
     }
 }
@@ -62,8 +62,9 @@ struct ValueCase {
 };
 
 TEST_F(CaptureTest, FramesPerSecondAreWholeNumbersFromOneTo240) {
-    const ValueCase cases[] = {{"1", true},    {"60", true},  {"240", true}, {"0", false},   {"241", false},
-                               {"-5", false},  {"30.5", false}, {"30fps", false}, {"", false}, {"99999999999999999999", false}};
+    const ValueCase cases[] =
+        {{"1", true},   {"60", true},    {"240", true},    {"0", false}, {"241", false},
+         {"-5", false}, {"30.5", false}, {"30fps", false}, {"", false},  {"99999999999999999999", false}};
     for (const ValueCase &c : cases) {
         captureReset();
         EXPECT_EQ(captureSetFramesPerSecond(c.text), c.accepted ? 0 : -1) << c.text;
@@ -73,10 +74,19 @@ TEST_F(CaptureTest, FramesPerSecondAreWholeNumbersFromOneTo240) {
 }
 
 TEST_F(CaptureTest, LengthsAreTimesAboveZero) {
-    const ValueCase cases[] = {{"0:01", true}, {"1:30.5", true}, {"0:00.1", true}, {"0:00", false},
-                               {"N/A", false}, {"1:3x", false},  {"-1:00", false},
-                               // Texts that only start like a time: not 1, 1000 or 5 minutes.
-                               {"1garbage", false}, {"1e9", false}, {"5s", false}, {"2", true}};
+    const ValueCase cases[] =
+        {{"0:01", true},
+         {"1:30.5", true},
+         {"0:00.1", true},
+         {"0:00", false},
+         {"N/A", false},
+         {"1:3x", false},
+         {"-1:00", false},
+         // Texts that only start like a time: not 1, 1000 or 5 minutes.
+         {"1garbage", false},
+         {"1e9", false},
+         {"5s", false},
+         {"2", true}};
     for (const ValueCase &c : cases) {
         EXPECT_EQ(captureSetLength(c.text), c.accepted ? 0 : -1) << c.text;
     }
@@ -87,8 +97,8 @@ TEST_F(CaptureTest, TargetsEndingInAVideoSuffixAreVideos) {
     const struct {
         const char *path;
         int video;
-    } cases[] = {{"out.mp4", 1}, {"a/b.mkv", 1}, {"clip.webm", 1}, {"frames", 0}, {"frames.mp4/", 0},
-                 {".mp4", 0},    {"x.MP4", 0}};
+    } cases[] = {{"out.mp4", 1},     {"a/b.mkv", 1}, {"clip.webm", 1}, {"frames", 0},
+                 {"frames.mp4/", 0}, {".mp4", 0},    {"x.MP4", 0}};
     for (const auto &c : cases) {
         ASSERT_EQ(captureSetTarget(c.path), 0) << c.path;
         EXPECT_EQ(isCaptureMode(), 1);
@@ -103,9 +113,9 @@ struct PlanCase {
     const char *name;
     float start;
     float demoLength;
-    const char *length;     // NULL: to the demo's end
+    const char *length;  // NULL: to the demo's end
     const char *fps;
-    long long frames;       // -1: refused
+    long long frames;  // -1: refused
 };
 
 TEST_F(CaptureTest, PlanCountsTheFramesThatStartBeforeTheEnd) {

@@ -44,8 +44,9 @@ TEST(ScriptDocsTest, MissingTextsAreNamed) {
         JS_FN(takeTexts, "A line.", String("file"), Optional<String>("title")),
     };
     std::vector<std::string> problems = scriptDocsTableProblems(JS_TABLE(rows, ""));
-    EXPECT_EQ(joined(problems), "noFunction: no line of documentation\nnoFunction: no line of documentation\n"
-                                "a table without a module title\n");
+    EXPECT_EQ(joined(problems),
+              "noFunction: no line of documentation\nnoFunction: no line of documentation\n"
+              "a table without a module title\n");
     EXPECT_TRUE(scriptDocsTableProblems(JsFunctionTable{rows + 2, 1, "Test"}).empty());
 }
 
@@ -127,9 +128,9 @@ TEST(SlowTypeScriptCheck, ExamplesAndTheBundledDemoCheckAgainstTheDeclarations) 
     }
     for (const std::string &demo : demos) {
         std::string dir = makeTempDir();
-        std::string command = "mkdir -p '" + dir + "/data' && cp -r '" + demo + "/data/js' '" + dir + "/data/' && cp '" +
-                              DOCS + "/jsconfig.json' '" + DOCS + "/velmora.d.ts' '" + dir + "' && tsc -p '" + dir +
-                              "/jsconfig.json' >'" + dir + "/tsc.txt' 2>&1";
+        std::string command = "mkdir -p '" + dir + "/data' && cp -r '" + demo + "/data/js' '" + dir +
+            "/data/' && cp '" + DOCS + "/jsconfig.json' '" + DOCS + "/velmora.d.ts' '" + dir + "' && tsc -p '" +
+            dir + "/jsconfig.json' >'" + dir + "/tsc.txt' 2>&1";
         EXPECT_EQ(system(command.c_str()), 0) << demo << ":\n" << readWholeFile(dir + "/tsc.txt");
     }
     EXPECT_GT(demos.size(), 1u);

@@ -18,10 +18,10 @@
 
 namespace {
 
-#define REQUIRE_DISPLAY_AND_SOX()                                                                \
-    do {                                                                                         \
-        REQUIRE_DISPLAY();                                                                       \
-        REQUIRE_PROGRAM("sox", "sox");                                                           \
+#define REQUIRE_DISPLAY_AND_SOX() \
+    do { \
+        REQUIRE_DISPLAY(); \
+        REQUIRE_PROGRAM("sox", "sox"); \
     } while (0)
 
 // Logs, every frame, the demo time, the strongest of 32 bands, its magnitude and the level.
@@ -72,9 +72,13 @@ class SlowAnalysisDemo : public ::testing::Test {
         path = makeTempDir();
         std::string music = path + "/data/music";
         std::filesystem::create_directories(music);
-        ASSERT_EQ(system(("sox -n -r 44100 -c 2 " + music + "/low.wav synth 1 sine 440 vol 0.5 && "
-                          "sox -n -r 44100 -c 2 " + music + "/high.wav synth 1 sine 2000 vol 0.5 && "
-                          "sox " + music + "/low.wav " + music + "/high.wav " + music + "/tone.ogg")
+        ASSERT_EQ(system(("sox -n -r 44100 -c 2 " + music +
+                          "/low.wav synth 1 sine 440 vol 0.5 && "
+                          "sox -n -r 44100 -c 2 " +
+                          music +
+                          "/high.wav synth 1 sine 2000 vol 0.5 && "
+                          "sox " +
+                          music + "/low.wav " + music + "/high.wav " + music + "/tone.ogg")
                              .c_str()),
                   0);
         writeFile(path + "/data/js/Probe.js", PROBE_SCRIPT);
@@ -85,9 +89,10 @@ class SlowAnalysisDemo : public ::testing::Test {
     }
     void writeEngine(const std::string &song) {
         writeFile(path + "/data/js/engine.js",
-                  "function processDemoScript() { setPlaylistMusic('" + song + "'); setPlaylistLength('0:02.3'); }\n"
-                  "function processPlayer() { addPlayerEffect('Probe', 'data/js/Probe.js');"
-                  " addPlayerScene(undefined, 'probe', 'Probe', '0:00', '#9:00'); }\n");
+                  "function processDemoScript() { setPlaylistMusic('" + song +
+                      "'); setPlaylistLength('0:02.3'); }\n"
+                      "function processPlayer() { addPlayerEffect('Probe', 'data/js/Probe.js');"
+                      " addPlayerScene(undefined, 'probe', 'Probe', '0:00', '#9:00'); }\n");
     }
     DemoResult run(std::vector<std::string> extra) {
         std::vector<std::string> arguments = {"--noMenu", "--verbose", "--resolution", "160x90"};

@@ -99,9 +99,11 @@ struct Demo {
         writeEngine(length, player);
     }
     void writeEngine(const std::string &length, const std::string &player) {
-        write("data/js/engine.js", "function processDemoScript() { setPlaylistLength('" + length +
-                                       "'); setWindowScreenAreaAspectRatio(16, 9); setClearColor(0, 0, 0, 1); }\n"
-                                       "function processPlayer() {" + player + "}\n");
+        write("data/js/engine.js",
+              "function processDemoScript() { setPlaylistLength('" + length +
+                  "'); setWindowScreenAreaAspectRatio(16, 9); setClearColor(0, 0, 0, 1); }\n"
+                  "function processPlayer() {" +
+                  player + "}\n");
     }
     // Writes the file anew, one second newer than before, as an editor's save.
     void write(const std::string &relative, const std::string &text) {
@@ -146,8 +148,9 @@ TEST(AuthorLoopEndToEnd, PausedDemoShowsSeeksTheStatusAndSavedEffectsAtOnce) {
     EXPECT_TRUE(waitForPixel(process, 2, 2, [&](const Colour &c) { return !same(c); })) << pixelAt(process, 2, 2);
 
     // A saved effect shows at the paused time.
-    demo.write("data/js/seconds.js", "function Seconds() { this.run = function() {"
-                                     " glClearColor(0, 1, 0, 1); glClear(GL_COLOR_BUFFER_BIT); }; }\n");
+    demo.write("data/js/seconds.js",
+               "function Seconds() { this.run = function() {"
+               " glClearColor(0, 1, 0, 1); glClear(GL_COLOR_BUFFER_BIT); }; }\n");
     EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, [](const Colour &c) { return near(c, 0, 255, 0); }))
         << pixelAt(process, WIDTH / 2, HEIGHT / 2) << process.output();
     EXPECT_EQ(countOccurrences(process.output(), "Demo unpaused."), 0);
@@ -158,8 +161,9 @@ TEST(AuthorLoopEndToEnd, PausedDemoShowsSeeksTheStatusAndSavedEffectsAtOnce) {
 TEST(AuthorLoopEndToEnd, ShaderErrorIsOnThePanelWhilePausedUntilTheShaderIsFixed) {
     REQUIRE_DISPLAY();
     const std::string good = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
-    Demo demo("9:00", "addPlayerEffect('Glow', 'data/shaders/glow.fs');"
-                      "addPlayerScene(undefined, 'glow', 'Glow', '0:00', '#9:00');");
+    Demo demo("9:00",
+              "addPlayerEffect('Glow', 'data/shaders/glow.fs');"
+              "addPlayerScene(undefined, 'glow', 'Glow', '0:00', '#9:00');");
     demo.write("data/shaders/glow.fs", good);
     DemoProcess process(demo.path, arguments("--tool"));
     ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
@@ -175,8 +179,9 @@ TEST(AuthorLoopEndToEnd, ShaderErrorIsOnThePanelWhilePausedUntilTheShaderIsFixed
     EXPECT_TRUE(waitForPanelText(process, true)) << "no error on the panel while paused";
 
     demo.write("data/shaders/glow.fs", good);
-    ASSERT_TRUE(process.waitUntil([](const std::string &out) { return countOccurrences(out, "Doing shallow refresh") >= 2; }))
-        << process.output();
+    ASSERT_TRUE(process.waitUntil([](const std::string &out) {
+        return countOccurrences(out, "Doing shallow refresh") >= 2;
+    })) << process.output();
     EXPECT_TRUE(waitForPanelText(process, false)) << "the error stayed after the fix";
     EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, [](const Colour &c) { return near(c, 0, 255, 0); }));
     EXPECT_EQ(countOccurrences(process.output(), "Demo unpaused."), 0);
@@ -220,7 +225,8 @@ TEST(AuthorLoopEndToEnd, SavedEngineScriptBringsANewLengthToTheCaptionAndTheEnd)
     makeFileNewer(demo.path + "/data/js/engine.js", 2);
     ASSERT_TRUE(process.waitForOutput("Doing deep refresh")) << process.output();
     EXPECT_NE(process.output().find("data/js/engine.js' has been modified, requesting deep refresh"),
-              std::string::npos) << process.output();
+              std::string::npos)
+        << process.output();
     ASSERT_TRUE(process.waitForOutput("Demo end reached", 20)) << process.output();
     EXPECT_TRUE(waitForCaption("/0:02 FPS")) << caption();
     ASSERT_TRUE(process.sendKeys("Escape"));
@@ -229,16 +235,18 @@ TEST(AuthorLoopEndToEnd, SavedEngineScriptBringsANewLengthToTheCaptionAndTheEnd)
 
 TEST(AuthorLoopEndToEnd, ScriptErrorsNameTheEffectsFileAndLine) {
     REQUIRE_DISPLAY();
-    Demo demo("0:01", "addPlayerEffect('Rays', 'data/js/rays.js');"
-                      "addPlayerScene(undefined, 'rays', 'Rays', '0:00', '#9:00');");
-    demo.write("data/js/rays.js", "function Rays() {\n"
-                                  "  this.init = function() {\n"
-                                  "    this.ready = true;\n"
-                                  "  };\n"
-                                  "  this.run = function() {\n"
-                                  "    glow(this.ready);\n"
-                                  "  };\n"
-                                  "}\n");
+    Demo demo("0:01",
+              "addPlayerEffect('Rays', 'data/js/rays.js');"
+              "addPlayerScene(undefined, 'rays', 'Rays', '0:00', '#9:00');");
+    demo.write("data/js/rays.js",
+               "function Rays() {\n"
+               "  this.init = function() {\n"
+               "    this.ready = true;\n"
+               "  };\n"
+               "  this.run = function() {\n"
+               "    glow(this.ready);\n"
+               "  };\n"
+               "}\n");
     DemoResult result = runDemo(demo.path, {"--noMenu", "--muteSound", "--resolution", "640x360"});
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("ERROR: eval failed for '_playerEffectRays.run();': ReferenceError: identifier "
@@ -285,9 +293,10 @@ TEST(AuthorLoopEndToEnd, DemoWithoutMusicIsQuietAboutSongsAndTheFontSaysOneLine)
 
 TEST(AuthorLoopEndToEnd, MissingPictureAndUnknownEffectAreErrors) {
     REQUIRE_DISPLAY();
-    Demo demo("0:00.5", "addPlayerEffect('Picture', 'data/js/picture.js');"
-                        "addPlayerScene(undefined, 'picture', 'Picture', '0:00', '#9:00');"
-                        "addPlayerScene(undefined, 'nobody', 'Nobody', '0:00', '#9:00');");
+    Demo demo("0:00.5",
+              "addPlayerEffect('Picture', 'data/js/picture.js');"
+              "addPlayerScene(undefined, 'picture', 'Picture', '0:00', '#9:00');"
+              "addPlayerScene(undefined, 'nobody', 'Nobody', '0:00', '#9:00');");
     demo.write("data/js/picture.js",
                "function Picture() { this.init = function() { this.logo = imageLoadImage('data/gfx/gone.png'); };"
                " this.run = function() {}; }\n");
@@ -296,8 +305,7 @@ TEST(AuthorLoopEndToEnd, MissingPictureAndUnknownEffectAreErrors) {
     // The demo folder is looked in first, then the folder beside the program.
     const std::string program = VELMORA_BINARY;
     const std::string picture = "ERROR: Couldn't load image 'data/gfx/gone.png'! Looked for '" + demo.path +
-                                "/data/gfx/gone.png' and '" + program.substr(0, program.rfind('/')) +
-                                "/data/gfx/gone.png'\n";
+        "/data/gfx/gone.png' and '" + program.substr(0, program.rfind('/')) + "/data/gfx/gone.png'\n";
     EXPECT_NE(result.output.find(picture), std::string::npos) << result.output;
     EXPECT_EQ(countOccurrences(result.output, "ERROR: "), 2) << result.output;
     EXPECT_NE(result.output.find("ERROR: Effect 'Nobody' doesn't exist for scene 'nobody'!\n"), std::string::npos)

@@ -84,8 +84,8 @@ int countFrames(const std::string &folder) {
 
 // The times the effect logged, in order, each with the demo time of its location line.
 struct SeenTime {
-    double logged;      // from the location line, to the millisecond
-    double script;      // what the script saw
+    double logged;  // from the location line, to the millisecond
+    double script;  // what the script saw
 };
 
 std::vector<SeenTime> seenTimes(const std::string &output) {
@@ -93,8 +93,8 @@ std::vector<SeenTime> seenTimes(const std::string &output) {
     std::vector<SeenTime> times;
     for (std::sregex_iterator it(output.begin(), output.end(), pattern), end; it != end; ++it) {
         const std::smatch &match = *it;
-        times.push_back({std::stoi(match[1]) * 60 + std::stoi(match[2]) + std::stoi(match[3]) / 1000.0,
-                         std::stod(match[4])});
+        times.push_back(
+            {std::stoi(match[1]) * 60 + std::stoi(match[2]) + std::stoi(match[3]) / 1000.0, std::stod(match[4])});
     }
     return times;
 }
@@ -109,9 +109,9 @@ std::vector<std::string> withWindow(std::vector<std::string> arguments) {
 TEST(CaptureE2eTest, FramesShowTheStartPlusTheirNumberOverTheRate) {
     REQUIRE_DISPLAY();
     std::string demo = makeProbeDemo();
-    DemoResult result = runDemo(
-        demo, withWindow({"--capture", "frames", "--captureFps", "10", "--changePosition", "0:00.5", "--captureLength",
-                          "0:01"}));
+    DemoResult result = runDemo(demo,
+                                withWindow({"--capture", "frames", "--captureFps", "10", "--changePosition",
+                                            "0:00.5", "--captureLength", "0:01"}));
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_EQ(countFrames(demo + "/frames"), 10);
 
@@ -137,8 +137,8 @@ TEST(CaptureE2eTest, FramesShowTheStartPlusTheirNumberOverTheRate) {
 TEST(CaptureE2eTest, CaptureRunsToTheDemosEndByDefault) {
     REQUIRE_DISPLAY();
     std::string demo = makeProbeDemo();
-    DemoResult result = runDemo(demo, withWindow({"--capture", "frames", "--captureFps", "4", "--changePosition",
-                                                  "0:01.5"}));
+    DemoResult result =
+        runDemo(demo, withWindow({"--capture", "frames", "--captureFps", "4", "--changePosition", "0:01.5"}));
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     // 1.5 s left of the 3 s demo: frames at 1.5, 1.75, ... 2.75.
     EXPECT_EQ(countFrames(demo + "/frames"), 6);
@@ -199,8 +199,8 @@ TEST(CaptureE2eTest, ASongChangeWarnsThatTheVideoKeepsTheStartUpSong) {
     effect.replace(effect.find("this.run = function() {"), 23,
                    "this.run = function() { soundAddSongToPlaylist(\"data/music/other.ogg\"); soundPlaySong(0);");
     std::string demo = makeProbeDemo(effect);
-    DemoResult result = runDemo(demo, withWindow({"--capture", "frames", "--captureFps", "10", "--captureLength",
-                                                  "0:00.3"}));
+    DemoResult result =
+        runDemo(demo, withWindow({"--capture", "frames", "--captureFps", "10", "--captureLength", "0:00.3"}));
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_EQ(countOccurrences(result.output,
                                "WARNING: Song 0 is not played during a capture: the video keeps the start-up song\n"),
@@ -212,7 +212,7 @@ TEST(CaptureE2eTest, ASongChangeWarnsThatTheVideoKeepsTheStartUpSong) {
 struct RefusedCase {
     const char *name;
     std::vector<std::string> arguments;
-    std::string engineLength;       // the demo's setPlaylistLength text
+    std::string engineLength;  // the demo's setPlaylistLength text
     std::vector<std::string> environment;
     std::string error;
 };
@@ -220,27 +220,60 @@ struct RefusedCase {
 void PrintTo(const RefusedCase &c, std::ostream *out) { *out << c.name; }
 
 const RefusedCase refusedCases[] = {
-    {"RateZero", {"--capture", "f", "--captureFps", "0"}, "0:03", {},
+    {"RateZero",
+     {"--capture", "f", "--captureFps", "0"},
+     "0:03",
+     {},
      "ERROR: Capture frames per second '0' is not a whole number from 1 to 240\n"},
-    {"RateTooHigh", {"--capture", "f", "--captureFps", "241"}, "0:03", {},
+    {"RateTooHigh",
+     {"--capture", "f", "--captureFps", "241"},
+     "0:03",
+     {},
      "ERROR: Capture frames per second '241' is not a whole number from 1 to 240\n"},
-    {"RateNotANumber", {"--captureFps", "30fps", "--capture", "f"}, "0:03", {},
+    {"RateNotANumber",
+     {"--captureFps", "30fps", "--capture", "f"},
+     "0:03",
+     {},
      "ERROR: Capture frames per second '30fps' is not a whole number from 1 to 240\n"},
-    {"LengthMalformed", {"--capture", "f", "--captureLength", "1:3x"}, "0:03", {},
+    {"LengthMalformed",
+     {"--capture", "f", "--captureLength", "1:3x"},
+     "0:03",
+     {},
      "ERROR: Capture length '1:3x' is not a time above zero, written M:SS.f\n"},
-    {"LengthZero", {"--capture", "f", "--captureLength", "0:00"}, "0:03", {},
+    {"LengthZero",
+     {"--capture", "f", "--captureLength", "0:00"},
+     "0:03",
+     {},
      "ERROR: Capture length '0:00' is not a time above zero, written M:SS.f\n"},
-    {"LengthNA", {"--capture", "f", "--captureLength", "N/A"}, "0:03", {},
+    {"LengthNA",
+     {"--capture", "f", "--captureLength", "N/A"},
+     "0:03",
+     {},
      "ERROR: Capture length 'N/A' is not a time above zero, written M:SS.f\n"},
-    {"EmptyTarget", {"--capture", ""}, "0:03", {},
+    {"EmptyTarget",
+     {"--capture", ""},
+     "0:03",
+     {},
      "ERROR: Capture target is empty: give a folder, or a file ending in .mp4, .mkv or .webm\n"},
-    {"DemoWithoutEnd", {"--capture", "f"}, "N/A", {},
+    {"DemoWithoutEnd",
+     {"--capture", "f"},
+     "N/A",
+     {},
      "ERROR: The demo has no end (length N/A): give --captureLength to say how much to capture\n"},
-    {"StartAtTheEnd", {"--capture", "f", "--changePosition", "0:03"}, "0:03", {},
+    {"StartAtTheEnd",
+     {"--capture", "f", "--changePosition", "0:03"},
+     "0:03",
+     {},
      "ERROR: Nothing to capture: the first captured time 0:03.000 is at or past the demo's end at 0:03.000\n"},
-    {"TargetIsAFile", {"--capture", "data/js/engine.js"}, "0:03", {},
+    {"TargetIsAFile",
+     {"--capture", "data/js/engine.js"},
+     "0:03",
+     {},
      "ERROR: Cannot create the capture folder 'data/js/engine.js': Not a directory\n"},
-    {"VideoWithoutFfmpeg", {"--capture", "out.mp4"}, "0:03", {"PATH=/nonexistent"},
+    {"VideoWithoutFfmpeg",
+     {"--capture", "out.mp4"},
+     "0:03",
+     {"PATH=/nonexistent"},
      "ERROR: Capturing the video 'out.mp4' needs ffmpeg (Debian package ffmpeg), which is not on the PATH; "
      "capture to a folder of PNG frames instead\n"},
 };
@@ -275,8 +308,9 @@ TEST(SlowCaptureVideoE2eTest, VideoHasTheCapturesLengthAndTheSongFromTheFirstCap
     REQUIRE_PROGRAM("sox", "sox");
     std::string demo = makeProbeDemo();
     ASSERT_TRUE(makeToneSong(demo + "/data/music/song.ogg", 3));
-    DemoResult result = runDemo(demo, withWindow({"--capture", "video/probe.mp4", "--captureFps", "25",
-                                                  "--changePosition", "0:01", "--captureLength", "0:01.2"}),
+    DemoResult result = runDemo(demo,
+                                withWindow({"--capture", "video/probe.mp4", "--captureFps", "25", "--changePosition",
+                                            "0:01", "--captureLength", "0:01.2"}),
                                 60);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("Captured 30 frames into the video 'video/probe.mp4'"), std::string::npos)
@@ -284,11 +318,12 @@ TEST(SlowCaptureVideoE2eTest, VideoHasTheCapturesLengthAndTheSongFromTheFirstCap
 
     std::string video = demo + "/video/probe.mp4";
     std::string streams = commandOutput("ffprobe -v error -show_entries stream=codec_type,width,height,nb_frames "
-                                        "-of compact=p=0 '" + video + "'");
+                                        "-of compact=p=0 '" +
+                                        video + "'");
     EXPECT_NE(streams.find("codec_type=video|width=320|height=240|nb_frames=30"), std::string::npos) << streams;
     EXPECT_NE(streams.find("codec_type=audio"), std::string::npos) << streams;
-    double duration = atof(commandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + video +
-                                         "'").c_str());
+    double duration =
+        atof(commandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + video + "'").c_str());
     EXPECT_NEAR(duration, 1.2, 0.05);
 
     // The sound starts with the song's second 1, where the capture starts, and lasts its length.
@@ -326,9 +361,9 @@ TEST(CaptureVideoE2eTest, VideoOnAFullDiskFailsWithWhatFfmpegSaid) {
     // Here ffmpeg's header fits and the status is 0; where the header would not fit, ffmpeg
     // fails outright, and the run must fail the same way.
     bool reported = result.output.find("ERROR: ffmpeg reported errors: the video 'full.mkv' is not complete:\n") !=
-                    std::string::npos;
+        std::string::npos;
     bool failed = result.output.find("ERROR: ffmpeg failed (status 1): the video 'full.mkv' is not complete:\n") !=
-                  std::string::npos;
+        std::string::npos;
     EXPECT_TRUE(reported || failed) << result.output;
     EXPECT_NE(result.output.find("File too large"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("Captured 50 frames into the video"), std::string::npos) << result.output;

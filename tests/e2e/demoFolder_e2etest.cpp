@@ -33,8 +33,9 @@ void writeNamedDemo(const DemoFolder &demo, const std::string &name) {
                 "addPlayerEffect('Broken', 'data/js/broken.js');\n"
                 "addPlayerScene(undefined, 'says', 'Says', '0:00', '0:00.5');\n"
                 "addPlayerScene(undefined, 'broken', 'Broken', '0:00', '0:00.5');\n");
-    demo.effect("Says", "this.init = function() { debugPrint('playing ' + readFile('name.txt')); };\n"
-                        "this.run = function() {};");
+    demo.effect("Says",
+                "this.init = function() { debugPrint('playing ' + readFile('name.txt')); };\n"
+                "this.run = function() {};");
     demo.write("data/name.txt", name);
     demo.write("data/shaders/tint.fs", "void main() { gl_FragColor = vec4(1.0); }\n");
     demo.write("data/js/broken.js", "function Broken() {\n  this.run = function() {\n}\n");
@@ -86,13 +87,15 @@ TEST(DemoFolderE2eTest, FolderThatIsNoDemoIsRefusedWithOneLine) {
 // Captures and screenshots named relative go where the program was started, not into the demo.
 TEST(DemoFolderE2eTest, CaptureAndScreenshotsGoBelowTheWorkingDirectory) {
     REQUIRE_DISPLAY();
-    DemoFolder demo("0:30", "addPlayerEffect('Still', 'data/js/Still.js');\n"
-                            "addPlayerScene(undefined, 'still', 'Still', '0:00', '0:30');\n");
+    DemoFolder demo("0:30",
+                    "addPlayerEffect('Still', 'data/js/Still.js');\n"
+                    "addPlayerScene(undefined, 'still', 'Still', '0:00', '0:30');\n");
     demo.effect("Still", "this.run = function() {};");
     std::string start = makeTempDir();
 
-    DemoResult captured = runDemo(start, {demo.path(), "--capture", "frames", "--captureLength", "0:00.2",
-                                          "--captureFps", "10", "--resolution", "320x180"});
+    DemoResult captured = runDemo(start,
+                                  {demo.path(), "--capture", "frames", "--captureLength", "0:00.2", "--captureFps",
+                                   "10", "--resolution", "320x180"});
     EXPECT_EQ(captured.exitStatus, 0) << captured.output;
     EXPECT_TRUE(exists(start + "/frames/frame_000001.png")) << captured.output;
     EXPECT_FALSE(exists(demo.path() + "/frames"));

@@ -17,21 +17,22 @@ const char *const displayErrorLine =
 // "ran" and exits 0; before that it prints the lines and exits with the status.
 std::string makeProgram(const std::string &dir, int succeedsAtStart, const std::string &lines, int status) {
     std::string path = dir + "/program.sh";
-    writeFile(path, "#!/bin/sh\n"
-                    "starts=$(($(cat starts 2>/dev/null || echo 0) + 1))\n"
-                    "echo $starts > starts\n"
-                    "if [ $starts -ge " +
-                        std::to_string(succeedsAtStart) +
-                        " ]; then echo ran; exit 0; fi\n"
-                        "printf '%s' '" +
-                        lines + "'\nexit " + std::to_string(status) + "\n");
+    writeFile(path,
+              "#!/bin/sh\n"
+              "starts=$(($(cat starts 2>/dev/null || echo 0) + 1))\n"
+              "echo $starts > starts\n"
+              "if [ $starts -ge " +
+                  std::to_string(succeedsAtStart) +
+                  " ]; then echo ran; exit 0; fi\n"
+                  "printf '%s' '" +
+                  lines + "'\nexit " + std::to_string(status) + "\n");
     chmod(path.c_str(), 0755);
     return path;
 }
 
 struct HarnessCase {
     const char *name;
-    int succeedsAtStart;        // 99: never
+    int succeedsAtStart;  // 99: never
     std::string lines;
     int status;
     int expectedStarts;

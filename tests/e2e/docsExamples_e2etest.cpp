@@ -38,8 +38,7 @@ TEST_P(DocsExampleTest, PlaysToItsEndWithoutAnError) {
     // A copy, so nothing the run writes lands in the source tree.
     std::string dir = makeTempDir();
     ASSERT_EQ(system(("cp -r '" + EXAMPLES + "/" + GetParam() + "/.' '" + dir + "'").c_str()), 0);
-    DemoResult result =
-        runDemo(dir, {"--noMenu", "--verbose", "--muteSound", "--resolution", "320x180"}, 60);
+    DemoResult result = runDemo(dir, {"--noMenu", "--verbose", "--muteSound", "--resolution", "320x180"}, 60);
     EXPECT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
@@ -49,6 +48,4 @@ TEST_P(DocsExampleTest, PlaysToItsEndWithoutAnError) {
 INSTANTIATE_TEST_SUITE_P(Examples, DocsExampleTest, ::testing::ValuesIn(exampleNames()),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
-TEST(DocsExamplesTest, ThereAreExamples) {
-    EXPECT_GE(exampleNames().size(), 10u) << EXAMPLES;
-}
+TEST(DocsExamplesTest, ThereAreExamples) { EXPECT_GE(exampleNames().size(), 10u) << EXAMPLES; }

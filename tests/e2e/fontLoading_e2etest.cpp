@@ -10,19 +10,19 @@
 
 // Text measured in an effect's init, while the demo loads: the sizes are those measured in run.
 
-static const std::vector<std::string> arguments = {"--noMenu", "--verbose", "--muteSound", "--resolution",
-                                                   "640x360"};
+static const std::vector<std::string> arguments = {"--noMenu", "--verbose", "--muteSound", "--resolution", "640x360"};
 
 // A demo whose effect measures two letters, a newline and one more at size (2, 1.5) in init and
 // on its first frame.
 static std::string measuringDemo(const std::string &length) {
     std::string path = makeTempDir();
     writeFile(path + "/data/js/engine.js",
-              "function processDemoScript() { setPlaylistLength('" + length + "'); }\n"
-              "function processPlayer() {\n"
-              "  addPlayerEffect('Title', 'data/js/title.js');\n"
-              "  addPlayerScene(undefined, 'title', 'Title', '0:00', '#99:00');\n"
-              "}\n");
+              "function processDemoScript() { setPlaylistLength('" + length +
+                  "'); }\n"
+                  "function processPlayer() {\n"
+                  "  addPlayerEffect('Title', 'data/js/title.js');\n"
+                  "  addPlayerScene(undefined, 'title', 'Title', '0:00', '#99:00');\n"
+                  "}\n");
     writeFile(path + "/data/js/title.js",
               "function measure(when) {\n"
               "  setTextDefaults(); setTextSize(2, 1.5); setDrawTextString('ab\\nc');\n"

@@ -10,14 +10,14 @@
 
 // Bitmap text in the real program: a demo that writes text every frame in 2D and 3D.
 
-static const std::vector<std::string> arguments = {"--noMenu", "--verbose", "--muteSound", "--resolution",
-                                                   "640x360"};
+static const std::vector<std::string> arguments = {"--noMenu", "--verbose", "--muteSound", "--resolution", "640x360"};
 
 // A demo of the length whose one effect writes a title with bytes above 127 and reports its
 // width on its first frame.
 static std::string textDemo(const std::string &length) {
-    DemoFolder demo(length, "addPlayerEffect('Title', 'data/js/Title.js');"
-                            "addPlayerScene(undefined, 'title', 'Title', '0:00', '#99:00');");
+    DemoFolder demo(length,
+                    "addPlayerEffect('Title', 'data/js/Title.js');"
+                    "addPlayerScene(undefined, 'title', 'Title', '0:00', '#99:00');");
     demo.effect("Title",
                 "  this.run = function() {\n"
                 "    setTextDefaults(); setTextSize(2, 2); alignTextCenter(1);\n"

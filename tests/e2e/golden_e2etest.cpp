@@ -32,11 +32,11 @@ struct GoldenFile {
 
 struct GoldenCase {
     const char *name;
-    const char *time;                   // the captured moment
-    std::string demoScript;             // processDemoScript's body
-    std::string playerScript;           // processPlayer's body
-    std::vector<GoldenFile> files;      // effects, shaders
-    std::vector<std::string> bundled;   // files copied from the bundled demo's data
+    const char *time;                  // the captured moment
+    std::string demoScript;            // processDemoScript's body
+    std::string playerScript;          // processPlayer's body
+    std::vector<GoldenFile> files;     // effects, shaders
+    std::vector<std::string> bundled;  // files copied from the bundled demo's data
 };
 
 void PrintTo(const GoldenCase &c, std::ostream *out) { *out << c.name; }
@@ -57,7 +57,8 @@ std::vector<unsigned char> testPicture() {
 }
 
 const GoldenCase goldenCases[] = {
-    {"raw_opengl", "0:00.5",
+    {"raw_opengl",
+     "0:00.5",
      "setClearColor(0.1, 0.1, 0.15, 1.0);",
      "addPlayerEffect(\"Raw\", \"data/js/effects/raw.js\");\n"
      "addPlayerScene(undefined, \"raw\", \"Raw\", \"0:00\", \"#0:02\");",
@@ -96,7 +97,8 @@ const GoldenCase goldenCases[] = {
        "    };\n"
        "}\n"}},
      {}},
-    {"pictures", "0:00",
+    {"pictures",
+     "0:00",
      "setClearColor(0.2, 0.2, 0.2, 1.0);\nsetScreenDimensions(320, 180);",
      "addPlayerEffect(\"Pictures\", \"data/js/effects/pictures.js\");\n"
      "addPlayerScene(undefined, \"pictures\", \"Pictures\", \"0:00\", \"#0:02\");",
@@ -133,7 +135,8 @@ const GoldenCase goldenCases[] = {
        "    };\n"
        "}\n"}},
      {}},
-    {"text", "0:00",
+    {"text",
+     "0:00",
      "setClearColor(0.0, 0.0, 0.2, 1.0);\nsetScreenDimensions(320, 180);",
      "addPlayerEffect(\"Words\", \"data/js/effects/words.js\");\n"
      "addPlayerScene(undefined, \"words\", \"Words\", \"0:00\", \"#0:02\");",
@@ -167,7 +170,8 @@ const GoldenCase goldenCases[] = {
        "    };\n"
        "}\n"}},
      {}},
-    {"fbo_shader", "0:00.25",
+    {"fbo_shader",
+     "0:00.25",
      "setClearColor(0.0, 0.0, 0.0, 1.0);",
      "addShaderProgram(\"wave\");\n"
      "addShaderToProgramByName(\"wave\", \"waveFragment\", \"data/shaders/wave.fs\");\n"
@@ -225,7 +229,8 @@ const GoldenCase goldenCases[] = {
        "    gl_FragColor = vec4(color * (0.6 + 0.4 * row), 1.0);\n"
        "}\n"}},
      {}},
-    {"shapes_lights", "0:00.5",
+    {"shapes_lights",
+     "0:00.5",
      "setClearColor(0.05, 0.05, 0.1, 1.0);",
      "addPlayerEffect(\"Shapes\", \"data/js/effects/shapes.js\");\n"
      "addPlayerScene(undefined, \"shapes\", \"Shapes\", \"0:00\", \"#0:02\");",
@@ -271,7 +276,8 @@ const GoldenCase goldenCases[] = {
        "    };\n"
        "}\n"}},
      {}},
-    {"model_3ds", "0:01",
+    {"model_3ds",
+     "0:01",
      "setClearColor(0.0, 0.0, 0.0, 1.0);",
      "addPlayerEffect(\"Model\", \"data/js/effects/model.js\");\n"
      "addPlayerScene(undefined, \"model\", \"Model\", \"0:00\", \"#0:02\");",
@@ -288,7 +294,7 @@ const GoldenCase goldenCases[] = {
 
 std::string engineScript(const GoldenCase &c) {
     return "function processDemoScript() {\nsetPlaylistLength(\"0:02\");\nsetWindowScreenAreaAspectRatio(16, 9);\n" +
-           c.demoScript + "\n}\nfunction processPlayer() {\n" + c.playerScript + "\n}\n";
+        c.demoScript + "\n}\nfunction processPlayer() {\n" + c.playerScript + "\n}\n";
 }
 
 class GoldenImageTest : public ::testing::TestWithParam<GoldenCase> {};
@@ -307,8 +313,9 @@ TEST_P(GoldenImageTest, CapturedFrameMatchesTheExpectedPicture) {
         writeFile(demo + "/" + path, readWholeFile(std::string(VELMORA_SOURCE_DIR) + "/" + path));
     }
 
-    DemoResult result = runDemo(demo, {"--verbose", "--resolution", "320x240", "--capture", "frames", "--captureFps",
-                                       "1", "--captureLength", "0:01", "--changePosition", c.time});
+    DemoResult result = runDemo(demo,
+                                {"--verbose", "--resolution", "320x240", "--capture", "frames", "--captureFps", "1",
+                                 "--captureLength", "0:01", "--changePosition", c.time});
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     // A golden image of a demo that fails is no golden image.
     EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;

@@ -46,8 +46,9 @@ TEST(SlowStarterE2eTest, NewDemoChecksWithTscMovesAndPlaysInToolModeWithoutAWarn
     EXPECT_NE(played.output.find("\nSystem deinitialized successfully\n"), std::string::npos) << played.output;
 
     // Two frames a second apart differ: something moves.
-    DemoResult captured = runDemo(start, {"mydemo", "--capture", "frames", "--captureFps", "1", "--captureLength",
-                                          "0:02", "--resolution", "320x180"});
+    DemoResult captured = runDemo(start,
+                                  {"mydemo", "--capture", "frames", "--captureFps", "1", "--captureLength", "0:02",
+                                   "--resolution", "320x180"});
     EXPECT_EQ(captured.exitStatus, 0) << captured.output;
     RgbImage first, second;
     ASSERT_TRUE(readPng(start + "/frames/frame_000000.png", first));
@@ -63,8 +64,9 @@ TEST(SlowStarterE2eTest, NewDemoChecksWithTscMovesAndPlaysInToolModeWithoutAWarn
 // nothing of the source tree; its last half second is enough.
 void expectBundledDemoPlays(const std::string &program, const std::string &demo) {
     std::string start = makeTempDir();
-    DemoProcess run(start, {"--demo", "--noMenu", "--verbose", "--muteSound", "--changePosition", "0:45.5",
-                            "--resolution", "320x180"},
+    DemoProcess run(start,
+                    {"--demo", "--noMenu", "--verbose", "--muteSound", "--changePosition", "0:45.5", "--resolution",
+                     "320x180"},
                     {}, DISPLAY_TRIES, program);
     DemoResult result = run.finish(90);
     EXPECT_FALSE(result.timedOut);

@@ -21,8 +21,9 @@ const std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy"};
 std::string makeMenuDemo(const std::string &song = "") {
     std::string dir = makeTempDir();
     writeFile(dir + "/data/js/engine.js",
-              "function processDemoScript() { setMenuResolution(0, '640x360'); setPlaylistMusic('" + song + "'); }\n"
-              "function processPlayer() {}\n");
+              "function processDemoScript() { setMenuResolution(0, '640x360'); setPlaylistMusic('" + song +
+                  "'); }\n"
+                  "function processPlayer() {}\n");
     return dir;
 }
 
@@ -215,12 +216,11 @@ TEST_P(MenuFullscreenE2eTest, EachPressTogglesTheBoxOnce) {
     EXPECT_NE(result.output.find(std::string("\n") + c.choice + "\n"), std::string::npos) << result.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Presses, MenuFullscreenE2eTest,
-    ::testing::Values(PressCase{"One", 1, "Menu choice: 640x360, fullscreen 0, music 1"},
-                      PressCase{"Two", 2, "Menu choice: 640x360, fullscreen 1, music 1"},
-                      PressCase{"Three", 3, "Menu choice: 640x360, fullscreen 0, music 1"}),
-    [](const ::testing::TestParamInfo<PressCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Presses, MenuFullscreenE2eTest,
+                         ::testing::Values(PressCase{"One", 1, "Menu choice: 640x360, fullscreen 0, music 1"},
+                                           PressCase{"Two", 2, "Menu choice: 640x360, fullscreen 1, music 1"},
+                                           PressCase{"Three", 3, "Menu choice: 640x360, fullscreen 0, music 1"}),
+                         [](const ::testing::TestParamInfo<PressCase> &info) { return info.param.name; });
 
 TEST(MenuE2eTest, NoMenuStartsWithoutIt) {
     REQUIRE_DISPLAY();

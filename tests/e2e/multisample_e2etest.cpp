@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         {"--multisample", "8"},
                         true,
-                        {"WARNING: Multisampling with 8 samples refused by the driver, trying 4", "INFO: Multisampling: 8 samples"}}),
+                        {"WARNING: Multisampling with 8 samples refused by the driver, trying 4",
+                         "INFO: Multisampling: 8 samples"}}),
     [](const ::testing::TestParamInfo<MultisampleCase> &info) { return info.param.name; });
 
 TEST(MultisampleSwitchTest, RefusesOtherCounts) {

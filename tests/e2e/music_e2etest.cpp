@@ -22,10 +22,10 @@
 namespace {
 
 const int SONG_SECONDS = 12;
-#define REQUIRE_DISPLAY_AND_SOX()                                                                \
-    do {                                                                                         \
-        REQUIRE_DISPLAY();                                                                       \
-        REQUIRE_PROGRAM("sox", "sox");                                                           \
+#define REQUIRE_DISPLAY_AND_SOX() \
+    do { \
+        REQUIRE_DISPLAY(); \
+        REQUIRE_PROGRAM("sox", "sox"); \
     } while (0)
 
 const char *const PROBE_SCRIPT =
@@ -76,11 +76,15 @@ struct MusicDemo {
     // An effect that runs its body once, on the first frame of a scene from start to the demo's end.
     void addOnce(const std::string &name, const std::string &start, const std::string &body) {
         writeFile(path + "/data/js/" + name + ".js",
-                  "function " + name + "() { this.done = false; this.run = function() {"
-                  " if (!this.done) { this.done = true; " + body + " } }; }\n");
+                  "function " + name +
+                      "() { this.done = false; this.run = function() {"
+                      " if (!this.done) { this.done = true; " +
+                      body + " } }; }\n");
         std::string engine = readWholeFile(path + "/data/js/engine.js");
-        std::string scene = "  addPlayerEffect('" + name + "', 'data/js/" + name + ".js');\n"
-                            "  addPlayerScene(undefined, '" + name + "', '" + name + "', '" + start + "', '#9:00');\n";
+        std::string scene = "  addPlayerEffect('" + name + "', 'data/js/" + name +
+            ".js');\n"
+            "  addPlayerScene(undefined, '" +
+            name + "', '" + name + "', '" + start + "', '#9:00');\n";
         engine.insert(engine.rfind('}'), scene);
         writeFile(path + "/data/js/engine.js", engine);
     }
@@ -147,8 +151,8 @@ void expectMusicAtDemoTimes(const std::vector<double> &music, const std::vector<
 
 struct StartCase {
     const char *name;
-    const char *position;       // the argument of --changePosition
-    double demoStart;           // where the clock starts
+    const char *position;  // the argument of --changePosition
+    double demoStart;      // where the clock starts
 };
 
 const StartCase START_CASES[] = {
@@ -184,7 +188,9 @@ TEST_P(SlowMusicStartTest, ClockAndMusicStartTogetherAtTheStartPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Music, SlowMusicStartTest, ::testing::ValuesIn(START_CASES),
-                         [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<StartCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Waits until the program's output holds text count times; false on timeout.
 bool waitForCount(DemoProcess &program, const std::string &text, int count, double timeoutSeconds = 20) {
@@ -291,8 +297,9 @@ TEST(SlowMusicEndToEnd, LoadedPlaylistLeavesTheStartUpSongAndAPlayedOneAdvances)
     MusicDemo demo("0:07", 2.5, 1);
     ASSERT_TRUE(makeToneSong(demo.path + "/data/music/a.ogg", 1, 20));
     ASSERT_TRUE(makeToneSong(demo.path + "/data/music/b.ogg", 1, 22));
-    writeFile(demo.path + "/data/music/list.pls", "[playlist]\nFile1=a.ogg\nTitle1=A\nLength1=1\n"
-                                                  "File2=b.ogg\nTitle2=B\nLength2=1\n");
+    writeFile(demo.path + "/data/music/list.pls",
+              "[playlist]\nFile1=a.ogg\nTitle1=A\nLength1=1\n"
+              "File2=b.ogg\nTitle2=B\nLength2=1\n");
     demo.addOnce("Load", "0:00.5", "soundLoadPlaylist('data/music/list.pls');");
     demo.addOnce("Play", "0:04.5", "soundPlaySong(0);");
     DemoProcess program(demo.path, musicArguments({}), demo.environment());
@@ -353,7 +360,8 @@ TEST(SlowMusicEndToEnd, ProgramRunsNoTimerThread) {
     std::string mainThread = std::to_string(program.pid());
     for (const auto &thread : after) {
         if (thread.first != mainThread && before.count(thread.first) > 0) {
-            EXPECT_LT(thread.second - before[thread.first], 100) << "thread " << thread.first << " woke this often in 1 s";
+            EXPECT_LT(thread.second - before[thread.first], 100)
+                << "thread " << thread.first << " woke this often in 1 s";
         }
     }
     EXPECT_EQ(program.finish().exitStatus, 0);

@@ -24,10 +24,11 @@ struct OverlayDemo : DemoFolder {
         writeEffect(true);
     }
     void writeEffect(bool throws) {
-        effect("Broken", std::string("this.run = function() { if (!this.said) { this.said = true;"
-                                     " debugPrint('broken runs ") +
-                             (throws ? "badly" : "well") + "'); }" +
-                             (throws ? " throw new Error('broken on purpose');" : "") + " };");
+        effect("Broken",
+               std::string("this.run = function() { if (!this.said) { this.said = true;"
+                           " debugPrint('broken runs ") +
+                   (throws ? "badly" : "well") + "'); }" + (throws ? " throw new Error('broken on purpose');" : "") +
+                   " };");
     }
 };
 

@@ -59,8 +59,9 @@ TEST(PacingEndToEnd, FrameCapHoldsLiveFramesDown) {
     REQUIRE_DISPLAY();
     DemoFolder demo;
     writeCountingDemo(demo);
-    DemoResult result = runDemo(demo.path(), {"--noMenu", "--verbose", "--muteSound", "--resolution", "320x180",
-                                              "--vsync", "off", "--fps", "10"});
+    DemoResult result =
+        runDemo(demo.path(),
+                {"--noMenu", "--verbose", "--muteSound", "--resolution", "320x180", "--vsync", "off", "--fps", "10"});
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     int frames = countOf(result.output, "frame drawn");
     EXPECT_GE(frames, 1) << result.output;

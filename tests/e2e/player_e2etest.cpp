@@ -16,15 +16,14 @@
 
 // The real program playing small demos made in temporary folders.
 
-static const std::vector<std::string> baseArguments = {"--noMenu", "--verbose", "--muteSound",
-                                                       "--resolution", "640x360"};
+static const std::vector<std::string> baseArguments = {"--noMenu", "--verbose", "--muteSound", "--resolution",
+                                                       "640x360"};
 
 static std::vector<std::string> withArguments(std::vector<std::string> extra) {
     std::vector<std::string> arguments = baseArguments;
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
 }
-
 
 TEST(PlayerEndToEnd, ScenesRunFromTheirStartAndNeverAtTheirEnd) {
     REQUIRE_DISPLAY();
@@ -136,7 +135,8 @@ TEST(PlayerEndToEnd, ScriptErrorInRunIsReportedEveryFrameAndTheDemoGoesOn) {
                     "addPlayerScene(undefined, 'broken', 'Broken', '0:00', '0:10');"
                     "addPlayerScene(undefined, 'later', 'Later', '0:00.5', '0:10');");
     demo.effect("Broken", "this.run = function() { noSuchFunction(); };");
-    demo.effect("Later", "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('later runs'); } };");
+    demo.effect("Later",
+                "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('later runs'); } };");
     DemoResult result = runDemo(demo.path(), baseArguments);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_GE(countOccurrences(result.output, "eval failed for '_playerEffectBroken.run();'"), 5) << result.output;
@@ -159,8 +159,9 @@ TEST(PlayerEndToEnd, OpenGlErrorInASceneIsReported) {
 // A demo without an end whose effect says when it starts and runs.
 struct EndlessDemo : DemoFolder {
     EndlessDemo()
-        : DemoFolder("N/A", "addPlayerEffect('Live', 'data/js/Live.js');"
-                            "addPlayerScene(undefined, 'live', 'Live', '0:00', '#99:00');") {
+        : DemoFolder("N/A",
+                     "addPlayerEffect('Live', 'data/js/Live.js');"
+                     "addPlayerScene(undefined, 'live', 'Live', '0:00', '#99:00');") {
         effect("Live",
                "this.init = function() { debugPrint('live init version 1'); };"
                "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('live run version 1'); } };");
@@ -294,9 +295,9 @@ TEST(SlowBundledDemo, PlaysWithoutErrorsAndShowsItsScenes) {
     REQUIRE_DISPLAY();
     const int framesPerSecond = 2;
     std::string folder = makeTempDir() + "/frames";
-    DemoResult result = runDemo(VELMORA_SOURCE_DIR, withArguments({"--capture", folder, "--captureFps", "2",
-                                                                    "--changePosition", "0:00", "--captureLength",
-                                                                    "0:44"}),
+    DemoResult result = runDemo(VELMORA_SOURCE_DIR,
+                                withArguments({"--capture", folder, "--captureFps", "2", "--changePosition", "0:00",
+                                               "--captureLength", "0:44"}),
                                 120);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
@@ -310,13 +311,13 @@ TEST(SlowBundledDemo, PlaysWithoutErrorsAndShowsItsScenes) {
 
     struct Moment {
         double seconds;
-        double row;          // fraction of the frame height, from the top
+        double row;  // fraction of the frame height, from the top
         int brightAtLeast;
     };
     const Moment moments[] = {
-        {5, 0.70, 150},    // "a real-time demo engine" under the title
-        {33, 0.45, 60},    // the lit sculpture in the middle
-        {41, 0.28, 200},   // the logo picture
+        {5, 0.70, 150},   // "a real-time demo engine" under the title
+        {33, 0.45, 60},   // the lit sculpture in the middle
+        {41, 0.28, 200},  // the logo picture
     };
     RgbImage frame;
     for (const Moment &moment : moments) {

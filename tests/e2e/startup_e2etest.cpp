@@ -20,13 +20,11 @@ std::string makeDemo(const std::string &engineScript) {
     return demo.path();
 }
 
-const char *const emptyDemo =
-    "function processDemoScript() {}\n"
-    "function processPlayer() {}\n";
+const char *const emptyDemo = "function processDemoScript() {}\n"
+                              "function processPlayer() {}\n";
 
-const char *const oneSecondDemo =
-    "function processDemoScript() { setPlaylistLength(\"0:01\"); }\n"
-    "function processPlayer() {}\n";
+const char *const oneSecondDemo = "function processDemoScript() { setPlaylistLength(\"0:01\"); }\n"
+                                  "function processPlayer() {}\n";
 
 // Positions of the lines in the output, in the order given; npos for a missing one.
 std::vector<size_t> positions(const std::string &output, const std::vector<std::string> &lines) {
@@ -98,17 +96,18 @@ TEST(StartupE2eTest, DemoEndsAfterItsLengthWithTheLogInOrder) {
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("\nStart path: '"), std::string::npos) << result.output;
-    expectInOrder(result.output, {
-                                     "Initializing memory",
-                                     "Initializing scripting.",
-                                     "User requested resolution: 320x180",
-                                     "Extension and remaining initializations started.",
-                                     "Demo started.",
-                                     "Demo ended, deinitialization started.",
-                                     "Deinitializing memory",
-                                     "Deinitializing scripting.",
-                                     "System deinitialized successfully",
-                                 });
+    expectInOrder(result.output,
+                  {
+                      "Initializing memory",
+                      "Initializing scripting.",
+                      "User requested resolution: 320x180",
+                      "Extension and remaining initializations started.",
+                      "Demo started.",
+                      "Demo ended, deinitialization started.",
+                      "Deinitializing memory",
+                      "Deinitializing scripting.",
+                      "System deinitialized successfully",
+                  });
     // A switch before --verbose is logged only by the second pass, one after it by both.
     EXPECT_EQ(countOccurrences(result.output, "\nUser requested resolution: 320x180\n"), 1) << result.output;
     EXPECT_EQ(countOccurrences(result.output, "\nUser requested sound muting.\n"), 2) << result.output;
@@ -126,11 +125,13 @@ TEST(StartupE2eTest, LogLinesComeFromTheirPhases) {
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_TRUE(std::regex_search(result.output, std::regex(R"(main\.cpp:systemRun\(\):\d+: \nDemo started\.\n)")))
         << result.output;
-    EXPECT_TRUE(std::regex_search(result.output,
-                                  std::regex(R"(main\.cpp:systemRun\(\):\d+: \nDemo ended, deinitialization started\.\n)")))
+    EXPECT_TRUE(
+        std::regex_search(result.output,
+                          std::regex(R"(main\.cpp:systemRun\(\):\d+: \nDemo ended, deinitialization started\.\n)")))
         << result.output;
-    EXPECT_TRUE(std::regex_search(result.output,
-                                  std::regex(R"(main\.cpp:systemDeinit\(\):\d+: \nSystem deinitialized successfully\n)")))
+    EXPECT_TRUE(
+        std::regex_search(result.output,
+                          std::regex(R"(main\.cpp:systemDeinit\(\):\d+: \nSystem deinitialized successfully\n)")))
         << result.output;
 }
 
@@ -140,8 +141,8 @@ TEST(StartupE2eTest, DemoWithoutALengthEndsAtOnce) {
     DemoResult result = runDemo(demo, quietRun, 60);
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitStatus, 0) << result.output;
-    expectInOrder(result.output, {"Demo started.", "Demo ended, deinitialization started.",
-                                  "System deinitialized successfully"});
+    expectInOrder(result.output,
+                  {"Demo started.", "Demo ended, deinitialization started.", "System deinitialized successfully"});
     double ended = demoTimeOf(result.output, "Demo ended, deinitialization started.");
     EXPECT_GE(ended, 0.0) << result.output;
     EXPECT_LT(ended, 0.5) << result.output;
@@ -149,9 +150,8 @@ TEST(StartupE2eTest, DemoWithoutALengthEndsAtOnce) {
 
 TEST(StartupE2eTest, StartPositionMovesTheClock) {
     REQUIRE_DISPLAY();
-    std::string demo = makeDemo(
-        "function processDemoScript() { setPlaylistLength(\"1:31\"); }\n"
-        "function processPlayer() {}\n");
+    std::string demo = makeDemo("function processDemoScript() { setPlaylistLength(\"1:31\"); }\n"
+                                "function processPlayer() {}\n");
     DemoResult result = runDemo(demo, {"--noMenu", "--verbose", "--muteSound", "--changePosition", "1:30"}, 60);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     double started = demoTimeOf(result.output, "Demo started.");

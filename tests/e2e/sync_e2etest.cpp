@@ -24,10 +24,12 @@ std::string makeSyncDemo(const std::string &length, const std::string &music = "
     writeFile(path + "/data/js/engine.js",
               "function processDemoScript() { setPlaylistLength('" + length + "'); setPlaylistMusic('" + music +
                   "'); }\n"
-              "function processPlayer() {\n"
-              "  addPlayerEffect('Probe', 'data/js/probe.js');\n"
-              "  addPlayerScene(undefined, 'probe', 'Probe', '0:00', '#" + length + "');\n"
-              "}\n");
+                  "function processPlayer() {\n"
+                  "  addPlayerEffect('Probe', 'data/js/probe.js');\n"
+                  "  addPlayerScene(undefined, 'probe', 'Probe', '0:00', '#" +
+                  length +
+                  "');\n"
+                  "}\n");
     writeFile(path + "/data/js/probe.js",
               "function Probe() { this.run = function() {\n"
               "  debugPrint('sync t=' + getSceneTimeFromStart().toFixed(4) + ' a=' + syncGetValue('group:a') +"
@@ -81,7 +83,8 @@ std::vector<ProbeLine> probeLines(const std::string &output, size_t from = 0) {
             break;
         }
         ProbeLine line = {at, 0, 0, 0};
-        if (sscanf(output.substr(at + 1, end - at - 1).c_str(), "sync t=%lf a=%lf b=%lf", &line.t, &line.a, &line.b) == 3) {
+        if (sscanf(output.substr(at + 1, end - at - 1).c_str(), "sync t=%lf a=%lf b=%lf", &line.t, &line.a,
+                   &line.b) == 3) {
             lines.push_back(line);
         }
     }
@@ -129,9 +132,9 @@ TEST(SlowSyncEndToEnd, EditorSessionAndTheSavedTracksPlayedWithoutIt) {
     ASSERT_TRUE(editor.send(pauseMessage(true)));
     ASSERT_TRUE(pumpUntil([&]() { return process.output().find("\nDemo paused.\n") != std::string::npos; }, 10));
     // a: 10 at the start, 20 at 10 s, linear: 10 + t.
-    ASSERT_TRUE(editor.send(setKeyMessage(1, 0, 10.0f, 1) + setKeyMessage(1, 160, 20.0f, 1) +
-                            setKeyMessage(2, 0, 1.0f, 2) + setKeyMessage(2, 32, 5.0f, 3) + setKeyMessage(2, 64, 2.0f, 0) +
-                            setRowMessage(0) + pauseMessage(false)));
+    ASSERT_TRUE(editor.send(
+        setKeyMessage(1, 0, 10.0f, 1) + setKeyMessage(1, 160, 20.0f, 1) + setKeyMessage(2, 0, 1.0f, 2) +
+        setKeyMessage(2, 32, 5.0f, 3) + setKeyMessage(2, 64, 2.0f, 0) + setRowMessage(0) + pauseMessage(false)));
     ASSERT_TRUE(pumpUntil([&]() { return process.output().find("\nDemo unpaused.\n") != std::string::npos; }, 10));
     size_t unpaused = process.output().find("\nDemo unpaused.\n");
     editor.rows.clear();
@@ -183,14 +186,16 @@ TEST(SlowSyncEndToEnd, EditorSessionAndTheSavedTracksPlayedWithoutIt) {
             std::vector<ProbeLine> lines = probeLines(process.output(), beforeSeek);
             return !lines.empty() && lines.back().t >= 20.0 && !editor.rows.empty() && editor.rows.back() > 320;
         },
-        20)) << process.output().substr(beforeSeek);
+        20))
+        << process.output().substr(beforeSeek);
     std::vector<ProbeLine> afterSeek = probeLines(process.output(), beforeSeek);
     EXPECT_LT(afterSeek.back().t, 21.0);
     EXPECT_EQ(afterSeek.back().b, 2);
 
     ASSERT_TRUE(editor.send(saveTracksMessage()));
     ASSERT_TRUE(pumpUntil(
-        [&]() { return process.output().find("Sync tracks saved: 3 of 3 in 'data/sync'") != std::string::npos; }, 10));
+        [&]() { return process.output().find("Sync tracks saved: 3 of 3 in 'data/sync'") != std::string::npos; },
+        10));
     EXPECT_EQ(readWholeFile(demo + "/data/sync/group%3Aa.track"),
               "# velmora sync track group:a\n# row value interpolation\n0 10 linear\n");
     EXPECT_EQ(readWholeFile(demo + "/data/sync/b.track"),
@@ -244,8 +249,9 @@ TEST(SlowSyncEndToEnd, WithoutAnAnsweringEditorTheDemoPlaysAtFullSpeed) {
         if (!c.listening) {
             editor.stopListening();
         }
-        DemoProcess process(demo, {"--noMenu", "--tool", "--muteSound", "--resolution", "320x180", "--syncEditor",
-                                   editor.address()});
+        DemoProcess process(demo,
+                            {"--noMenu", "--tool", "--muteSound", "--resolution", "320x180", "--syncEditor",
+                             editor.address()});
         // Tool mode holds the end until Escape.
         ASSERT_TRUE(process.waitForOutput("Demo end reached")) << process.output();
         ASSERT_TRUE(process.sendKeys("Escape"));

@@ -37,7 +37,8 @@ TEST_P(WindowDimensionE2eTest, StopsNamingTheConditionWithAStatusNotASignal) {
 INSTANTIATE_TEST_SUITE_P(
     Resolutions, WindowDimensionE2eTest,
     ::testing::Values(
-        BadDimensionCase{"ZeroWidth", {"--resolution", "0x600", "--noMenu"},
+        BadDimensionCase{"ZeroWidth",
+                         {"--resolution", "0x600", "--noMenu"},
                          "ERROR: Resolution '0x600' is not <WIDTH>x<HEIGHT>, each a whole number from 1 to 9999"},
         BadDimensionCase{"ZeroHeight", {"--resolution", "800x0", "--noMenu"}, "ERROR: Resolution '800x0' is not"},
         BadDimensionCase{"ZeroWidthVerbose",
@@ -65,8 +66,8 @@ TEST(WindowE2e, ScriptScreenDimensionOfZeroIsRefusedAndTheDemoRuns) {
 TEST(WindowE2e, OpensTheLetterboxedWindowAndEscapeQuits) {
     REQUIRE_DISPLAY();
     // Without an end, so that Escape is what ends it, however fast it starts.
-    DemoProcess demo(makeEmptyDemo("setPlaylistLength('N/A');"), {"--resolution", "800x600", "--noMenu", "--verbose"},
-                     {"SDL_AUDIODRIVER=dummy"});
+    DemoProcess demo(makeEmptyDemo("setPlaylistLength('N/A');"),
+                     {"--resolution", "800x600", "--noMenu", "--verbose"}, {"SDL_AUDIODRIVER=dummy"});
     ASSERT_TRUE(demo.waitForOutput("Screen area: x:0, y:75, w:800, h:450")) << demo.output();
     ASSERT_TRUE(demo.waitForOutput("Checking for required OpenGL extensions")) << demo.output();
     EXPECT_TRUE(demo.sendKeys("Escape"));

@@ -51,7 +51,7 @@ std::string name(const std::string &text) { return text + std::string(1, '\0'); 
 // A chunk whose header claims the length (by default its true one).
 std::string chunk(unsigned id, const std::string &body, int64_t claimed = -1) {
     return le(id, 2) + le(claimed < 0 ? static_cast<uint32_t>(6 + body.size()) : static_cast<uint32_t>(claimed), 4) +
-           body;
+        body;
 }
 
 struct Face {
@@ -121,7 +121,8 @@ std::vector<Hostile> hostileFiles() {
         gradientColours += chunk(0x0010, floats({1, 0, 0}));
     }
     return {
-        {"subchunk of length 0", file(chunk(0x3D3E, "", 0)), "chunk 0x3d3e at byte 12 claims 0 bytes where 6 are left"},
+        {"subchunk of length 0", file(chunk(0x3D3E, "", 0)),
+         "chunk 0x3d3e at byte 12 claims 0 bytes where 6 are left"},
         {"subchunk of length 3", file(chunk(0x3D3E, "", 3)), "chunk 0x3d3e at byte 12 claims 3 bytes"},
         {"subchunk of length 0xfffffffa", file(chunk(0x3D3E, "", 0xfffffffa)),
          "chunk 0x3d3e at byte 12 claims 4294967290 bytes"},
@@ -149,11 +150,10 @@ std::vector<Hostile> hostileFiles() {
          "nodes 'Square' and 'Box' share the id 4"},
         {"hierarchy too deep", deepChain(130), "node 'Link129' lies deeper than 128 levels"},
         {"second morph track",
-         file(square(), node(0, "Square", 65535,
-                             track(0xB026, 0, {0}, name("a")) + track(0xB026, 0, {5}, name("b")))),
+         file(square(),
+              node(0, "Square", 65535, track(0xB026, 0, {0}, name("a")) + track(0xB026, 0, {5}, name("b")))),
          "node 'Square' has a second morph track"},
-        {"repeating track on one frame",
-         file(square(), node(0, "Square", 65535, track(0xB020, 1, {5, 5}, POSITION))),
+        {"repeating track on one frame", file(square(), node(0, "Square", 65535, track(0xB020, 1, {5, 5}, POSITION))),
          "a track of node 'Square' has keys that cannot be evaluated"},
         {"key frame beyond float precision",
          file(square(), node(0, "Square", 65535, track(0xB020, 0, {0, 1 << 25}, POSITION))),
@@ -261,8 +261,9 @@ TEST_F(Model3dsCheckTest, TextureNamesOpenOnlyRegularFilesInTheDataFolder) {
     std::string materials;
     std::string names[] = {"/dev/stdin", "../outside.png", "pipe.png"};
     for (int i = 0; i < 3; i++) {
-        materials += chunk(0xAFFF, chunk(0xA000, name("Material" + std::to_string(i))) +
-                                       chunk(0xA200, chunk(0xA300, name(names[i]))));
+        materials += chunk(0xAFFF,
+                           chunk(0xA000, name("Material" + std::to_string(i))) +
+                               chunk(0xA200, chunk(0xA300, name(names[i]))));
     }
     std::string path = directory + "/data/textured.3ds";
     writeFile(path, file(materials + square()));

@@ -147,7 +147,7 @@ class Model3dsTest : public ScreenAreaGlTest {
 
 struct RealFile {
     const char *path;
-    int meshes;         // -1: refused
+    int meshes;  // -1: refused
     double minCoverage;
 };
 
@@ -215,7 +215,8 @@ TEST_F(Model3dsTest, EveryThirdPartyFileLoadsOrIsRefusedAndDraws) {
             lights++;
         }
         printf("%-56s loaded: %d meshes, %d frames, camera '%s', %d lights, %d of %d textures, covers %.1f%%\n",
-               entry.path, meshCount(object), file->frames, object->cameraName, lights, loaded, named, drawn * 100.0);
+               entry.path, meshCount(object), file->frames, object->cameraName, lights, loaded, named,
+               drawn * 100.0);
         EXPECT_GE(drawn, entry.minCoverage);
         // Each mesh is prepared at most once, however many nodes and frames draw it.
         EXPECT_LE(prepared, entry.meshes);
@@ -429,7 +430,8 @@ TEST_F(Model3dsTest, FacesPastThePointListAreRefusedAtLoad) {
     Object3d *object = nullptr;
     std::string log = logOf([&] { object = loadModel(path); });
     EXPECT_EQ(object, nullptr);
-    EXPECT_NE(log.find("Loading of 3DS file '" + path + "' failed. It is refused: face 2 of mesh 'Square' names point "
+    EXPECT_NE(log.find("Loading of 3DS file '" + path +
+                       "' failed. It is refused: face 2 of mesh 'Square' names point "
                        "9 of 4."),
               std::string::npos)
         << log;

@@ -15,13 +15,13 @@ struct ViewCase {
 };
 
 static const ViewCase VIEW_CASES[] = {
-    {{0, 0, 0}, {0.5f, 0.5f, 0}, true},        // both differences inside (0, 0.6]
-    {{1, 2, 3}, {1.5f, 2.5f, -4}, true},       // any z
-    {{0, 0, 0}, {0.6f, 0.6f, 1}, true},        // the bound itself rolls
-    {{0, 0, 0}, {0.7f, 0.5f, 0}, false},       // x past the bound
-    {{0, 0, 0}, {0.5f, 0.7f, 0}, false},       // y past the bound
-    {{0, 0, 0}, {0, 0.5f, 0}, false},          // no difference on x
-    {{0, 0, 0}, {-0.5f, 0.5f, 0}, false},      // target behind on x
+    {{0, 0, 0}, {0.5f, 0.5f, 0}, true},    // both differences inside (0, 0.6]
+    {{1, 2, 3}, {1.5f, 2.5f, -4}, true},   // any z
+    {{0, 0, 0}, {0.6f, 0.6f, 1}, true},    // the bound itself rolls
+    {{0, 0, 0}, {0.7f, 0.5f, 0}, false},   // x past the bound
+    {{0, 0, 0}, {0.5f, 0.7f, 0}, false},   // y past the bound
+    {{0, 0, 0}, {0, 0.5f, 0}, false},      // no difference on x
+    {{0, 0, 0}, {-0.5f, 0.5f, 0}, false},  // target behind on x
     {{10, -20, 5}, {0, 0, 0}, false},
 };
 
@@ -68,9 +68,9 @@ TEST(Model3dsViewTest, AxesTranslationAndRollRule) {
 
 TEST(Model3dsViewTest, DegenerateCamerasGiveFiniteMatrices) {
     const float cases[][2][3] = {
-        {{1, 1, 1}, {1, 1, 1}},   // eye on its target
-        {{0, 0, 5}, {0, 0, 0}},   // straight down: up becomes -x
-        {{0, 0, 0}, {0, 0, 5}},   // straight up
+        {{1, 1, 1}, {1, 1, 1}},  // eye on its target
+        {{0, 0, 5}, {0, 0, 0}},  // straight down: up becomes -x
+        {{0, 0, 0}, {0, 0, 5}},  // straight up
     };
     for (const auto &c : cases) {
         Lib3dsMatrix view;

@@ -14,7 +14,7 @@
 
 struct TestFace {
     unsigned short a, b, c;
-    const char *material;   // "" for none
+    const char *material;  // "" for none
 };
 
 // A mesh of the points, texels (may be fewer than the points) and faces, smoothing group 1.

@@ -85,7 +85,7 @@ class BasicShapeTest : public GlWindowTest {
 // units, scaled by 4 so a unit shape spans 200 pixels.
 struct UnitShapeCase {
     const char *type;
-    float rotationX;            // degrees, factor -1: the cylinder is turned to hang along -y
+    float rotationX;  // degrees, factor -1: the cylinder is turned to hang along -y
     float inside[4][2];
     float outside[4][2];
 };
@@ -116,14 +116,19 @@ TEST_P(UnitShapeTest, ShapeMadeByTypeTextHasUnitSize) {
 // a shape of few slices would miss the inner points between its corners.
 INSTANTIATE_TEST_SUITE_P(
     GuideShapes, UnitShapeTest,
-    ::testing::Values(
-        UnitShapeCase{"SPHERE", 0, {{0, 0}, {1.93f, 0}, {1.37f, 1.37f}, {-0.5f, -1.86f}},
-                      {{2.07f, 0}, {1.46f, 1.46f}, {0, -2.07f}, {3, 3}}},
-        UnitShapeCase{"DISK", 0, {{0, 0}, {-1.93f, 0}, {1.37f, -1.37f}, {0.5f, 1.86f}},
-                      {{-2.07f, 0}, {-1.46f, 1.46f}, {0, 2.07f}, {3, 3}}},
-        // Along z from 0 to 1, turned to hang from the origin down to y -4.
-        UnitShapeCase{"CYLINDER", 90, {{0, -0.1f}, {0, -3.9f}, {1.93f, -2}, {-1.93f, -2}},
-                      {{0, 0.1f}, {0, -4.1f}, {2.07f, -2}, {-2.07f, -2}}}),
+    ::testing::Values(UnitShapeCase{"SPHERE",
+                                    0,
+                                    {{0, 0}, {1.93f, 0}, {1.37f, 1.37f}, {-0.5f, -1.86f}},
+                                    {{2.07f, 0}, {1.46f, 1.46f}, {0, -2.07f}, {3, 3}}},
+                      UnitShapeCase{"DISK",
+                                    0,
+                                    {{0, 0}, {-1.93f, 0}, {1.37f, -1.37f}, {0.5f, 1.86f}},
+                                    {{-2.07f, 0}, {-1.46f, 1.46f}, {0, 2.07f}, {3, 3}}},
+                      // Along z from 0 to 1, turned to hang from the origin down to y -4.
+                      UnitShapeCase{"CYLINDER",
+                                    90,
+                                    {{0, -0.1f}, {0, -3.9f}, {1.93f, -2}, {-1.93f, -2}},
+                                    {{0, 0.1f}, {0, -4.1f}, {2.07f, -2}, {-2.07f, -2}}}),
     [](const ::testing::TestParamInfo<UnitShapeCase> &info) { return info.param.type; });
 
 // Lit, a shape takes its own colour as its material: the colour times the light's diffuse 1
@@ -238,4 +243,3 @@ TEST_F(BasicShapeTest, LitShapeLeavesTheMaterialAsItFoundIt) {
     const GLfloat ambientDefault[4] = {0.2f, 0.2f, 0.2f, 1};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambientDefault);
 }
-

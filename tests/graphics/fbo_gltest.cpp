@@ -130,7 +130,8 @@ TEST_F(FboTest, SizesByScaleOrPixels) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.call);
-        EXPECT_EQ(scriptValue(std::string("var f = ") + c.call + "; [f.width, f.height, f.color.w, f.depth.h].join()"),
+        EXPECT_EQ(scriptValue(
+                      std::string("var f = ") + c.call + "; [f.width, f.height, f.color.w, f.depth.h].join()"),
                   std::to_string(c.width) + "," + std::to_string(c.height) + "," + std::to_string(c.width) + "," +
                       std::to_string(c.height));
         Fbo *fbo = getFboFromMemory(scriptValue("f.color.name.replace('.color.fbo', '')").c_str());
@@ -155,11 +156,8 @@ TEST_F(FboTest, SizesOutOfRangeAreRefused) {
     const struct {
         const char *name, *size, *logged;
     } cases[] = {
-        {"noWidth", "0, 32", "0x32"},
-        {"negative", "-1", "-640x-360"},
-        {"tiny", "0.0001", "0x0"},
-        {"notANumber", "NaN", "nanxnan"},
-        {"huge", "1e9, 8", "1e+09x8"},
+        {"noWidth", "0, 32", "0x32"},     {"negative", "-1", "-640x-360"}, {"tiny", "0.0001", "0x0"},
+        {"notANumber", "NaN", "nanxnan"}, {"huge", "1e9, 8", "1e+09x8"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,31 +165,33 @@ TEST_F(FboTest, SizesOutOfRangeAreRefused) {
         std::string log =
             logOf([&] { value = scriptValue(std::string("fboInit('") + c.name + "', " + c.size + ")"); });
         EXPECT_EQ(value, "null");
-        EXPECT_EQ(log, std::string("ERROR: Cannot create FBO '") + c.name + "' of " + c.logged + " pixels: " + range +
-                           "\n");
+        EXPECT_EQ(log,
+                  std::string("ERROR: Cannot create FBO '") + c.name + "' of " + c.logged + " pixels: " + range +
+                      "\n");
         EXPECT_EQ(getFboFromMemory(c.name), nullptr);
     }
 }
 
 // A quarter-size frame drawn over the screen area fills it, its pixels blended smoothly.
 TEST_F(FboTest, SmallerFboIsDrawnOverTheWholeScreenArea) {
-    scriptValue("var small = fboInit('small', 0.25);"
-                "glClearColor(0, 0, 1, 1);"
-                "fboBind(small.ptr); fboUpdateViewport(small.ptr);"
-                "perspective2dBegin(2, 1); glColor4f(1, 0, 0, 1);"
-                "glBegin(GL_QUADS); glVertex2f(0, 0); glVertex2f(1, 0); glVertex2f(1, 1); glVertex2f(0, 1); glEnd();"
-                "perspective2dEnd();"
-                "glClearColor(0, 0, 0, 1);"
-                "fboBind(); fboUpdateViewport();"
-                "glColor4f(1, 1, 1, 1); fboBindTextures(small.ptr); fboDrawFullScreen(small.ptr); fboBindTextures();");
+    scriptValue(
+        "var small = fboInit('small', 0.25);"
+        "glClearColor(0, 0, 1, 1);"
+        "fboBind(small.ptr); fboUpdateViewport(small.ptr);"
+        "perspective2dBegin(2, 1); glColor4f(1, 0, 0, 1);"
+        "glBegin(GL_QUADS); glVertex2f(0, 0); glVertex2f(1, 0); glVertex2f(1, 1); glVertex2f(0, 1); glEnd();"
+        "perspective2dEnd();"
+        "glClearColor(0, 0, 0, 1);"
+        "fboBind(); fboUpdateViewport();"
+        "glColor4f(1, 1, 1, 1); fboBindTextures(small.ptr); fboDrawFullScreen(small.ptr); fboBindTextures();");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     struct PixelCase {
         int x, y, r, g, b;
     };
     const PixelCase cases[] = {
-        {1, 61, 255, 0, 0},    {160, 240, 255, 0, 0}, {316, 418, 255, 0, 0}, // left half
-        {324, 61, 0, 0, 255},  {480, 240, 0, 0, 255}, {638, 418, 0, 0, 255}, // right half
-        {320, 30, 0, 0, 0},    {320, 450, 0, 0, 0},                          // letterbox bars
+        {1, 61, 255, 0, 0},   {160, 240, 255, 0, 0}, {316, 418, 255, 0, 0},  // left half
+        {324, 61, 0, 0, 255}, {480, 240, 0, 0, 255}, {638, 418, 0, 0, 255},  // right half
+        {320, 30, 0, 0, 0},   {320, 450, 0, 0, 0},                           // letterbox bars
     };
     for (const PixelCase &c : cases) {
         Pixel pixel = readPixel(c.x, c.y);
@@ -204,23 +204,24 @@ TEST_F(FboTest, SmallerFboIsDrawnOverTheWholeScreenArea) {
 }
 
 TEST_F(FboTest, SceneRenderedIntoTheFboIsDrawnFullScreenInTheScreenArea) {
-    scriptValue("var post = fboInit('scene');"
-                "glClearColor(0, 0, 1, 1);"
-                "fboBind(post.ptr); fboUpdateViewport(post.ptr);"
-                "perspective2dBegin(2, 1); glColor4f(1, 0, 0, 1);"
-                "glBegin(GL_QUADS); glVertex2f(0, 0); glVertex2f(1, 0); glVertex2f(1, 1); glVertex2f(0, 1); glEnd();"
-                "perspective2dEnd();"
-                "glClearColor(0, 0, 0, 1);"
-                "fboBind(); fboUpdateViewport();"
-                "glColor4f(1, 1, 1, 1); fboBindTextures(post.ptr); fboDrawFullScreen(post.ptr); fboBindTextures();");
+    scriptValue(
+        "var post = fboInit('scene');"
+        "glClearColor(0, 0, 1, 1);"
+        "fboBind(post.ptr); fboUpdateViewport(post.ptr);"
+        "perspective2dBegin(2, 1); glColor4f(1, 0, 0, 1);"
+        "glBegin(GL_QUADS); glVertex2f(0, 0); glVertex2f(1, 0); glVertex2f(1, 1); glVertex2f(0, 1); glEnd();"
+        "perspective2dEnd();"
+        "glClearColor(0, 0, 0, 1);"
+        "fboBind(); fboUpdateViewport();"
+        "glColor4f(1, 1, 1, 1); fboBindTextures(post.ptr); fboDrawFullScreen(post.ptr); fboBindTextures();");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     struct PixelCase {
         int x, y, r, g, b;
     };
     const PixelCase cases[] = {
-        {160, 240, 255, 0, 0}, {1, 61, 255, 0, 0},   {318, 418, 255, 0, 0}, // left half of the scene
-        {480, 240, 0, 0, 255}, {321, 61, 0, 0, 255}, {638, 418, 0, 0, 255}, // right half, cleared blue
-        {320, 30, 0, 0, 0},    {320, 450, 0, 0, 0},                         // letterbox bars
+        {160, 240, 255, 0, 0}, {1, 61, 255, 0, 0},   {318, 418, 255, 0, 0},  // left half of the scene
+        {480, 240, 0, 0, 255}, {321, 61, 0, 0, 255}, {638, 418, 0, 0, 255},  // right half, cleared blue
+        {320, 30, 0, 0, 0},    {320, 450, 0, 0, 0},                          // letterbox bars
     };
     for (const PixelCase &c : cases) {
         Pixel pixel = readPixel(c.x, c.y);
@@ -329,7 +330,8 @@ TEST_F(FboTest, FbosMadeAndFreedAgainAndAgainKeepNothing) {
         EXPECT_EQ(glIsTexture(texture), GL_FALSE) << texture;
     }
     // The same through script handles, which keep their blocks out of circulation.
-    EXPECT_EQ(scriptValue("for (var i = 0; i < 50; i++) { var f = fboInit('cycle'); fboDeinit(f.ptr); } 'done'"), "done");
+    EXPECT_EQ(scriptValue("for (var i = 0; i < 50; i++) { var f = fboInit('cycle'); fboDeinit(f.ptr); } 'done'"),
+              "done");
     EXPECT_EQ(getFboFromMemory("cycle"), nullptr);
     EXPECT_EQ(getTextureFromMemory("cycle.color.fbo"), nullptr);
     EXPECT_EQ(getTextureFromMemory("cycle.depth.fbo"), nullptr);
@@ -339,7 +341,7 @@ TEST_F(FboTest, FbosMadeAndFreedAgainAndAgainKeepNothing) {
 TEST_F(FboTest, FreeingTheRegistryClearsTheViewportFbo) {
     struct Case {
         const char *name;
-        bool deinitFirst;   // a script deinitialised it before the refresh
+        bool deinitFirst;  // a script deinitialised it before the refresh
     };
     for (const Case &c : {Case{"kept as viewport", false}, Case{"deinitialised by a script", true}}) {
         Fbo *fbo = fboInit("viewport");
@@ -362,7 +364,7 @@ TEST_F(FboTest, HandlesKeptAcrossADeepRefreshAreRefused) {
     const std::string pointer = scriptValue("String(kept.ptr)");
     memoryDeinit();
     const char *const calls[] = {
-        "fboBind(kept.ptr)",         "fboDeinit(kept.ptr)", "fboUpdateViewport(kept.ptr)",
+        "fboBind(kept.ptr)",         "fboDeinit(kept.ptr)",         "fboUpdateViewport(kept.ptr)",
         "fboBindTextures(kept.ptr)", "fboDrawFullScreen(kept.ptr)",
     };
     for (const char *call : calls) {
@@ -372,7 +374,8 @@ TEST_F(FboTest, HandlesKeptAcrossADeepRefreshAreRefused) {
         std::string log = logOf([&] { scriptValue(call); });
         EXPECT_NE(log.find("WARNING: Handle " + pointer + " is not a live frame buffer object, ignored"),
                   std::string::npos)
-            << call << "\n" << log;
+            << call << "\n"
+            << log;
         EXPECT_EQ(boundFramebuffer(), 0) << call;
         EXPECT_EQ(getViewportFbo(), nullptr) << call;
         EXPECT_TRUE(pixelNear(readPixel(320, 240), 0, 0, 0)) << call;

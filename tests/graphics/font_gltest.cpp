@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -169,12 +169,9 @@ TEST_P(FontMeasureTest, MeasuresLinesAndSize) {
 INSTANTIATE_TEST_SUITE_P(
     Strings, FontMeasureTest,
     ::testing::Values(
-        MeasureCase{"TwoLines", "ab\nc", 1, 1, 18, 26},
-        MeasureCase{"TwoLinesScaled", "ab\nc", 2, 1.5, 36, 39},
-        MeasureCase{"TrailingNewline", "ab\n", 1, 1, 18, 13},
-        MeasureCase{"LoneNewline", "\n", 1, 1, 0, 0},
-        MeasureCase{"NewlinesOnly", "\n\n\n", 1, 1, 0, 0},
-        MeasureCase{"Empty", "", 1, 1, 0, 0},
+        MeasureCase{"TwoLines", "ab\nc", 1, 1, 18, 26}, MeasureCase{"TwoLinesScaled", "ab\nc", 2, 1.5, 36, 39},
+        MeasureCase{"TrailingNewline", "ab\n", 1, 1, 18, 13}, MeasureCase{"LoneNewline", "\n", 1, 1, 0, 0},
+        MeasureCase{"NewlinesOnly", "\n\n\n", 1, 1, 0, 0}, MeasureCase{"Empty", "", 1, 1, 0, 0},
         MeasureCase{"LongestLineCounts", "a\nbcd\nef", 1, 1, 27, 39},
         MeasureCase{"EmptyLineInside", "ab\n\nc", 1, 1, 18, 39},
         MeasureCase{"ScaleTruncatesTowardZero", "abc", 0.33, 0.5, 8, 6},
@@ -183,8 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"Utf8BytesAsSpaces", "h\xC3\xA9llo", 1, 1, 54, 13},
         MeasureCase{"ControlBytesAsSpaces", "\t\x7F\x01", 1, 1, 27, 13},
         // Sizes from scripts are unchecked: NaN gives 0, huge values stop at the int range.
-        MeasureCase{"NanSize", "ab", NAN, NAN, 0, 0},
-        MeasureCase{"HugeSize", "ab", 1e300, -1e300, INT_MAX, INT_MIN}),
+        MeasureCase{"NanSize", "ab", NAN, NAN, 0, 0}, MeasureCase{"HugeSize", "ab", 1e300, -1e300, INT_MAX, INT_MIN}),
     [](const ::testing::TestParamInfo<MeasureCase> &info) { return info.param.name; });
 
 TEST_F(FontTest, MeasuringBeforeAnyFontGivesNothing) {
@@ -245,7 +241,7 @@ struct PlacementCase {
     double pivot[3];
     double rotation[3];
     double sizeX, sizeY;
-    Bounds expected;            // window pixels
+    Bounds expected;  // window pixels
 };
 
 class FontPlacementTest : public FontTest, public ::testing::WithParamInterface<PlacementCase> {};
@@ -283,21 +279,51 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"CentredHorizontally", "AB", true, 2, {0, 0, 0}, {}, {}, 1, 1, {631, 649, 0, 13}},
         // 720 / 2 + 13 / 2 = 366.5: the first line's bottom.
         PlacementCase{"CentredVertically", "AB", true, 3, {0, 0, 0}, {}, {}, 1, 1, {0, 18, 366.5, 379.5}},
-        PlacementCase{"CentredBothWaysPlusPosition", "AB", true, 1, {5, -6, 0}, {}, {}, 1, 1,
-                      {636, 654, 360.5, 373.5}},
+        PlacementCase{"CentredBothWaysPlusPosition", "AB", true, 1, {5, -6, 0}, {}, {}, 1, 1, {636, 654, 360.5, 373.5}},
         PlacementCase{"UnknownAlignmentActsAsNone", "AB", true, 7, {10, 20, 0}, {}, {}, 1, 1, {10, 28, 20, 33}},
         // Clockwise a quarter turn about the text's centre (104.5, 106.5).
-        PlacementCase{"RotatesClockwiseAboutTheCentre", "A", true, 0, {100, 100, 0}, {}, {0, 0, 90}, 1, 1,
+        PlacementCase{"RotatesClockwiseAboutTheCentre",
+                      "A",
+                      true,
+                      0,
+                      {100, 100, 0},
+                      {},
+                      {0, 0, 90},
+                      1,
+                      1,
                       {98, 111, 102, 111}},
         // A pivot of half the extent turns the text about its anchor.
-        PlacementCase{"PivotMovesTheTurningPoint", "A", true, 0, {100, 100, 0}, {4.5, 6.5, 0}, {0, 0, 90}, 1, 1,
+        PlacementCase{"PivotMovesTheTurningPoint",
+                      "A",
+                      true,
+                      0,
+                      {100, 100, 0},
+                      {4.5, 6.5, 0},
+                      {0, 0, 90},
+                      1,
+                      1,
                       {100, 113, 91, 100}},
         PlacementCase{"ThreeDimensionalGlyphIsOneUnit", "Hi", false, 0, {0, 0, 0}, {}, {}, 1, 1, {0, 200, 0, 100}},
-        PlacementCase{"ThreeDimensionalAlignmentIsIgnored", "Hi", false, 1, {1, 2, 0}, {}, {}, 1, 1,
-                      {100, 300, 200, 300}},
-        PlacementCase{"ThreeDimensionalTurnsAboutTheCentre", "Hi", false, 0, {3, 3, 0}, {}, {0, 0, 90}, 1, 1,
+        PlacementCase{"ThreeDimensionalAlignmentIsIgnored", "Hi", false, 1, {1, 2, 0}, {}, {}, 1, 1, {100, 300, 200, 300}},
+        PlacementCase{"ThreeDimensionalTurnsAboutTheCentre",
+                      "Hi",
+                      false,
+                      0,
+                      {3, 3, 0},
+                      {},
+                      {0, 0, 90},
+                      1,
+                      1,
                       {350, 450, 250, 450}},
-        PlacementCase{"ThreeDimensionalLinesGoDown", "Hi\nH", false, 0, {3, 3, 0}, {}, {}, 0.5, 0.5,
+        PlacementCase{"ThreeDimensionalLinesGoDown",
+                      "Hi\nH",
+                      false,
+                      0,
+                      {3, 3, 0},
+                      {},
+                      {},
+                      0.5,
+                      0.5,
                       {300, 400, 250, 350}}),
     [](const ::testing::TestParamInfo<PlacementCase> &info) { return info.param.name; });
 
@@ -337,7 +363,10 @@ TEST_F(FontTest, BytesAbove127DrawAsSpaces) {
 }
 
 TEST_F(FontTest, NoStringDrawsNothing) {
-    auto vertices = feedbackVertices([] { drawText2d(); drawText3d(); });
+    auto vertices = feedbackVertices([] {
+        drawText2d();
+        drawText3d();
+    });
     EXPECT_TRUE(vertices.empty());
     setDrawTextString("A");
     setTextDefaults();
@@ -447,7 +476,7 @@ TEST_F(FontScriptTest, SettersStoreTheirArgumentsInOrder) {
 TEST_F(FontScriptTest, ScriptStringsArriveAsUtf8Bytes) {
     // é is two bytes in the engine's strings; each measures as a space.
     EXPECT_EQ(eval("setDrawTextString('h\\u00e9'); getTextStringWidth()"), "27");
-    EXPECT_EQ(eval("setDrawTextString(); getTextStringWidth()"), "81");    // "undefined"
+    EXPECT_EQ(eval("setDrawTextString(); getTextStringWidth()"), "81");  // "undefined"
     EXPECT_EQ(eval("setDrawTextString('ab'); setTextSize(); getTextStringWidth()"), "0");
     EXPECT_EQ(eval("setTextDefaults(); setDrawTextString('A'); setTextPosition(100, 200, 0); drawText2d();"
                    " drawText3d();"),
@@ -591,14 +620,13 @@ TEST_P(FontPictureSizeTest, TooSmallPicturesFallBackToTheBuiltInFont) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FontPictureSizeTest,
-    ::testing::Values(SmallPictureCase{"OnePixel", 1, 1, false, 9, 13},
-                      SmallPictureCase{"NarrowerThanTenCells", 9, 200, false, 9, 13},
-                      SmallPictureCase{"LowerThanTenCells", 200, 9, false, 9, 13},
-                      SmallPictureCase{"TenCellsOfOnePixel", 10, 10, true, 1, 1},
-                      SmallPictureCase{"CellsOfTwoByThree", 29, 39, true, 2, 3}),
-    [](const ::testing::TestParamInfo<SmallPictureCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, FontPictureSizeTest,
+                         ::testing::Values(SmallPictureCase{"OnePixel", 1, 1, false, 9, 13},
+                                           SmallPictureCase{"NarrowerThanTenCells", 9, 200, false, 9, 13},
+                                           SmallPictureCase{"LowerThanTenCells", 200, 9, false, 9, 13},
+                                           SmallPictureCase{"TenCellsOfOnePixel", 10, 10, true, 1, 1},
+                                           SmallPictureCase{"CellsOfTwoByThree", 29, 39, true, 2, 3}),
+                         [](const ::testing::TestParamInfo<SmallPictureCase> &info) { return info.param.name; });
 
 TEST_F(FontTest, UndecodableFontPictureGivesTheBuiltInFont) {
     writeFile(demo.path() + "/data/font.png", "not a picture at all");
@@ -660,7 +688,7 @@ class FaceTest : public FontTest {
 // FreeType's coverage of one character of DejaVu Sans at the pixel size.
 struct ReferenceGlyph {
     int left, top, width, rows;
-    std::vector<unsigned char> coverage;    // top row first
+    std::vector<unsigned char> coverage;  // top row first
 };
 
 static ReferenceGlyph referenceGlyph(unsigned long code, int pixelSize) {
@@ -674,8 +702,11 @@ static ReferenceGlyph referenceGlyph(unsigned long code, int pixelSize) {
         FT_Set_Pixel_Sizes(face, 0, pixelSize);
         if (FT_Load_Char(face, code, FT_LOAD_RENDER) == 0) {
             const FT_Bitmap &bitmap = face->glyph->bitmap;
-            glyph = {face->glyph->bitmap_left, face->glyph->bitmap_top, static_cast<int>(bitmap.width),
-                     static_cast<int>(bitmap.rows), {}};
+            glyph = {face->glyph->bitmap_left,
+                     face->glyph->bitmap_top,
+                     static_cast<int>(bitmap.width),
+                     static_cast<int>(bitmap.rows),
+                     {}};
             for (unsigned int row = 0; row < bitmap.rows; row++) {
                 glyph.coverage.insert(glyph.coverage.end(), bitmap.buffer + row * bitmap.pitch,
                                       bitmap.buffer + row * bitmap.pitch + bitmap.width);
@@ -690,7 +721,7 @@ static ReferenceGlyph referenceGlyph(unsigned long code, int pixelSize) {
 struct KnownGlyphCase {
     const char *name;
     const char *source;
-    const char *text;           // one character, UTF-8
+    const char *text;  // one character, UTF-8
     unsigned long code;
 };
 
@@ -794,7 +825,12 @@ TEST_F(FaceTest, KerningAndUtf8ShapeTheMeasure) {
     // One character, not two bytes: é advances as far as e.
     EXPECT_EQ(widthOf(face, "\xC3\xA9"), widthOf(face, "e"));
     // A malformed byte is one replacement character.
-    EXPECT_EQ(widthOf(face, "a\xFF" "b"), widthOf(face, "a\xEF\xBF\xBD" "b"));
+    EXPECT_EQ(widthOf(face,
+                      "a\xFF"
+                      "b"),
+              widthOf(face,
+                      "a\xEF\xBF\xBD"
+                      "b"));
     EXPECT_GT(widthOf(face, "\xFF"), 0);
     setTextSize(2, 3);
     setDrawTextString("ab\ncd");
@@ -805,7 +841,7 @@ struct BrokenFaceCase {
     const char *name;
     const char *source;
     int pixelSize;
-    const char *error;          // a part of the error line
+    const char *error;  // a part of the error line
 };
 
 class FaceFallbackTest : public FaceTest, public ::testing::WithParamInterface<BrokenFaceCase> {};
@@ -876,8 +912,9 @@ TEST_F(FaceTest, AtlasGrowsAndKeepsTheGlyphsPlacedBefore) {
     int firstArea = face->atlasWidth * face->atlasHeight;
     std::string many;
     for (unsigned int code = 0x21; code < 0x180; code++) {
-        many += code < 0x80 ? std::string(1, static_cast<char>(code))
-                            : std::string{static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+        many += code < 0x80
+            ? std::string(1, static_cast<char>(code))
+            : std::string{static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
     }
     setDrawTextString(many.c_str());
     EXPECT_GT(face->atlasWidth * face->atlasHeight, firstArea);
@@ -921,8 +958,9 @@ TEST_F(FaceTest, ThreeDimensionalTextIsMeasuredInLineHeights) {
 }
 
 TEST_F(FontScriptTest, ScriptsLoadAndPickFaces) {
-    EXPECT_EQ(eval("var face = loadFontFace('DejaVu Sans:bold', 32); setTextFace(face.ptr);"
-                   "setDrawTextString('A'); [face.name, face.size, face.lineHeight > 0, getTextStringWidth() > 9].join()"),
+    EXPECT_EQ(eval(
+                  "var face = loadFontFace('DejaVu Sans:bold', 32); setTextFace(face.ptr);"
+                  "setDrawTextString('A'); [face.name, face.size, face.lineHeight > 0, getTextStringWidth() > 9].join()"),
               "DejaVu Sans:bold@32,32,true,true");
     EXPECT_EQ(eval("setTextFace(); getTextStringWidth()"), "9");
     EXPECT_EQ(eval("var missing = loadFontFace('data/none.ttf', 32); setTextFace(missing.ptr);"

@@ -120,8 +120,8 @@ TEST_F(ImageTest, CentringPlacesThePicture) {
         double scaleX, x, y;
         double left, bottom, right, top;
     } cases[] = {
-        {1, 1, 0, 0, 540, 310, 740, 410}, {1, 2, 0, 0, 440, 310, 840, 410}, {2, 1, 0, 0, 540, 0, 740, 100},
-        {3, 1, 0, 0, 0, 310, 200, 410},   {0, 1, 0, 0, 0, 0, 200, 100},     {7, 1, 0, 0, 0, 0, 200, 100},
+        {1, 1, 0, 0, 540, 310, 740, 410},     {1, 2, 0, 0, 440, 310, 840, 410},     {2, 1, 0, 0, 540, 0, 740, 100},
+        {3, 1, 0, 0, 0, 310, 200, 410},       {0, 1, 0, 0, 0, 0, 200, 100},         {7, 1, 0, 0, 0, 0, 200, 100},
         {1, 1, 100, -50, 640, 260, 840, 360}, {0, 1, 300, 200, 300, 200, 500, 300},
     };
     for (const Case &c : cases) {
@@ -161,10 +161,20 @@ TEST_F(ImageTest, RotationTurnsClockwiseAboutTheCentreOrThePivot) {
         std::vector<Probe> probes;
     } cases[] = {
         // About (100, 50): the picture now spans x 50..150 and y -50..150.
-        {"quarter turn about the centre", 0, 0, 90, 0, 0,
+        {"quarter turn about the centre",
+         0,
+         0,
+         90,
+         0,
+         0,
          {{100, 130, RED}, {100, 20, GREEN}, {20, 50, NULL}, {180, 50, NULL}}},
         // Pivot (50, 25) moves the turning point to (150, 125): the picture spans 0..200 x 50..150.
-        {"half turn about a pivot", 100, 100, 180, 50, 25,
+        {"half turn about a pivot",
+         100,
+         100,
+         180,
+         50,
+         25,
          {{150, 100, RED}, {50, 100, GREEN}, {250, 150, NULL}, {150, 170, NULL}}},
         {"unturned", 100, 100, 0, 50, 25, {{150, 150, RED}, {250, 150, GREEN}, {50, 100, NULL}}},
     };
@@ -532,7 +542,8 @@ TEST_F(ImageScriptTest, HandleKeptAcrossADeepRefreshIsRefused) {
 
     clearScreen();
     std::string result;
-    std::string output = logOf([&] { result = scriptValue("showImage(kept.ptr); setTextureAngle(kept.ptr, 9); 'ok'"); });
+    std::string output =
+        logOf([&] { result = scriptValue("showImage(kept.ptr); setTextureAngle(kept.ptr, 9); 'ok'"); });
     EXPECT_EQ(result, "ok");
     EXPECT_EQ(countOccurrences(output, "is not a live texture, ignored"), 2) << output;
     EXPECT_TRUE(pixelNear(readPixel(2, AREA_Y + 2), 0, 0, 0));
@@ -548,7 +559,7 @@ TEST_F(ImageTest, BundledDemoPicturesLoad) {
         unsigned int width, height;
         int alpha;
     } cases[] = {
-        {"logo.png", 512, 128, 1},  {"glow.png", 128, 128, 1},  {"sparkle.png", 128, 128, 1},
+        {"logo.png", 512, 128, 1},   {"glow.png", 128, 128, 1},  {"sparkle.png", 128, 128, 1},
         {"nebula.png", 512, 512, 0}, {"tiles.png", 256, 256, 0},
     };
     for (const Case &c : cases) {

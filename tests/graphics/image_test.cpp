@@ -1,7 +1,7 @@
 #include <dirent.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,7 +77,7 @@ TEST_F(ImageDecodeTest, EightBitKindsFollowTheChannelTable) {
     struct Case {
         const char *name;
         png_uint_32 format;
-        std::vector<unsigned char> topFirst;     // 1 x 2 picture: top pixel, bottom pixel
+        std::vector<unsigned char> topFirst;  // 1 x 2 picture: top pixel, bottom pixel
         unsigned int channels;
         std::vector<unsigned char> bottomFirst;  // RGBA, bottom pixel first
     } cases[] = {

@@ -135,8 +135,8 @@ TEST_F(ObjectScriptTest, TypeTextsGiveTheirCodes) {
 // An unknown type text is an error and makes no record: the handle's ptr is none.
 TEST_F(ObjectScriptTest, UnknownTypeTextIsAnErrorAndAHandleOfNone) {
     testing::internal::CaptureStdout();
-    std::string value =
-        scriptValue("var odd = loadObjectBasicShape('odd', 'cube'); [!odd.ptr, odd.filename, odd.objectTypeString].join()");
+    std::string value = scriptValue(
+        "var odd = loadObjectBasicShape('odd', 'cube'); [!odd.ptr, odd.filename, odd.objectTypeString].join()");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Unknown type object type! name:'odd', type:'cube'\n");
     EXPECT_EQ(value, "true,odd,cube");
     EXPECT_EQ(getObjectFromMemory("odd"), nullptr);
@@ -170,7 +170,8 @@ TEST_F(ObjectScriptTest, DisplayObjectFillsInItsDefaults) {
     EXPECT_EQ(box->clearDepth, 1);
     // Without any argument there is nothing to draw, and the script goes on.
     EXPECT_EQ(run("displayObject(); 'went on'"), "went on");
-    EXPECT_NE(log.find("WARNING: displayObject called without an object, nothing changed"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING: displayObject called without an object, nothing changed"), std::string::npos)
+        << log;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

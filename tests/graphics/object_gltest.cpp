@@ -149,21 +149,51 @@ TEST_P(ObjectTransformTest, CubeLandsWhereTheOrderPutsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Cubes, ObjectTransformTest,
     ::testing::Values(
-        TransformCase{"Moved", {2, -1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1},
-                      {{2, -1}, {2.4f, -0.6f}}, {{0, 0}, {2.6f, -1}}},
+        TransformCase{"Moved",
+                      {2, -1, 0},
+                      {0, 0, 0},
+                      {0, 0, 0},
+                      {0, 0, 0},
+                      {1, 1, 1},
+                      {{2, -1}, {2.4f, -0.6f}},
+                      {{0, 0}, {2.6f, -1}}},
         // Turned about a pivot one unit to the right by 180 degrees (factor -1 turns positively).
-        TransformCase{"PivotHalfTurn", {0, 0, 0}, {1, 0, 0}, {0, 0, 180}, {0, 0, -1}, {1, 1, 1},
-                      {{2, 0}, {2.4f, 0.4f}}, {{0, 0}, {1.4f, 0}}},
+        TransformCase{"PivotHalfTurn",
+                      {0, 0, 0},
+                      {1, 0, 0},
+                      {0, 0, 180},
+                      {0, 0, -1},
+                      {1, 1, 1},
+                      {{2, 0}, {2.4f, 0.4f}},
+                      {{0, 0}, {1.4f, 0}}},
         // Scale acts in the object's own axes, before the rotation: the long side ends vertical.
-        TransformCase{"ScaleBeforeRotation", {1, 0, 0}, {0, 0, 0}, {0, 0, 90}, {0, 0, -1}, {2, 1, 1},
-                      {{1, 0.9f}, {1, -0.9f}}, {{1.8f, 0}, {0.2f, 0}}},
+        TransformCase{"ScaleBeforeRotation",
+                      {1, 0, 0},
+                      {0, 0, 0},
+                      {0, 0, 90},
+                      {0, 0, -1},
+                      {2, 1, 1},
+                      {{1, 0.9f}, {1, -0.9f}},
+                      {{1.8f, 0}, {0.2f, 0}}},
         // A factor of 1 turns by the negative angle: a long thin bar along x, turned by -30
         // degrees about z, runs from the upper left to the lower right.
-        TransformCase{"PositiveFactorTurnsNegatively", {0, 0, 0}, {0, 0, 0}, {0, 0, 30}, {0, 0, 1}, {3, 0.2f, 1},
-                      {{1.2f, -0.7f}, {-1.2f, 0.7f}}, {{1.2f, 0.7f}, {-1.2f, -0.7f}}},
+        TransformCase{"PositiveFactorTurnsNegatively",
+                      {0, 0, 0},
+                      {0, 0, 0},
+                      {0, 0, 30},
+                      {0, 0, 1},
+                      {3, 0.2f, 1},
+                      {{1.2f, -0.7f}, {-1.2f, 0.7f}},
+                      {{1.2f, 0.7f}, {-1.2f, -0.7f}}},
         // A factor of 0 is a null axis: the angle has no effect.
-        TransformCase{"NullAxisDoesNothing", {0, 0, 0}, {0, 0, 0}, {0, 0, 45}, {0, 0, 0}, {3, 0.4f, 1},
-                      {{1.4f, 0}, {-1.4f, 0}}, {{0, 0.4f}, {1, 1}}}),
+        TransformCase{"NullAxisDoesNothing",
+                      {0, 0, 0},
+                      {0, 0, 0},
+                      {0, 0, 45},
+                      {0, 0, 0},
+                      {3, 0.4f, 1},
+                      {{1.4f, 0}, {-1.4f, 0}},
+                      {{0, 0.4f}, {1, 1}}}),
     [](const ::testing::TestParamInfo<TransformCase> &info) { return info.param.name; });
 
 // The whole order, read back from a MATRIX object, which leaves its transform applied.
@@ -362,8 +392,8 @@ TEST_F(ObjectTest, HugeDivisionCountsDrawLikeTheLargestAllowed) {
 // The cube's texture coordinates reach their corners: a 2 x 2 picture shows one texel per
 // quarter of the front face, upright.
 TEST_F(ObjectTest, CubeFaceCarriesItsTextureCoordinates) {
-    const unsigned char texels[] = {255, 0, 0, 255, 0, 255, 0, 255,        // bottom row: red, green
-                                    0, 0, 255, 255, 255, 255, 255, 255};   // top row: blue, white
+    const unsigned char texels[] = {255, 0, 0,   255, 0,   255, 0,   255,   // bottom row: red, green
+                                    0,   0, 255, 255, 255, 255, 255, 255};  // top row: blue, white
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -407,7 +437,8 @@ TEST(CubeTableTest, FacesAreOutwardQuadsInTheirOrder) {
             e1[axis] = v[1].position[axis] - v[0].position[axis];
             e2[axis] = v[2].position[axis] - v[1].position[axis];
         }
-        float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                          e1[0] * e2[1] - e1[1] * e2[0]};
         for (int axis = 0; axis < 3; axis++) {
             EXPECT_EQ(cross[axis], normals[face][axis]) << "winding of face " << face;
         }

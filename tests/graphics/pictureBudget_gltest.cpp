@@ -53,7 +53,7 @@ std::string blackOneBitPng(uint32_t width, uint32_t height) {
     }
     deflateEnd(&stream);
     return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", compressed) +
-           pngChunk("IEND", "");
+        pngChunk("IEND", "");
 }
 
 class PictureBudgetTest : public GlWindowTest {
@@ -83,7 +83,8 @@ class PictureBudgetTest : public GlWindowTest {
         graphicsResetState();
         EXPECT_EQ(chdir(previousDirectory), 0);
     }
-    template <typename Action> std::string logOf(Action action) {
+    template <typename Action>
+    std::string logOf(Action action) {
         setVerbose(1);
         testing::internal::CaptureStdout();
         action();
@@ -111,7 +112,7 @@ TEST_F(PictureBudgetTest, PicturesPastThePixelBudgetAreRefusedBeforeTheyAreDecod
         std::string log = logOf([&] { texture = imageLoadImage(path.c_str()); });
         EXPECT_EQ(texture == NULL, c.refused) << log;
         std::string refusal = "ERROR: Picture '" + path + "' is " + std::to_string(c.width) + "x" +
-                              std::to_string(c.height) + " pixels, more than the 33554432 a picture may have!";
+            std::to_string(c.height) + " pixels, more than the 33554432 a picture may have!";
         EXPECT_EQ(log.find(refusal) != std::string::npos, c.refused) << log;
         memoryDeinit();
     }

@@ -25,7 +25,8 @@
 namespace {
 
 const char *const FLAT_VERTEX = "void main() { gl_Position = ftransform(); }\n";
-const char *const GREEN_FRAGMENT = "uniform float level;\nvoid main() { gl_FragColor = vec4(0.0, level, 0.0, 1.0); }\n";
+const char *const GREEN_FRAGMENT =
+    "uniform float level;\nvoid main() { gl_FragColor = vec4(0.0, level, 0.0, 1.0); }\n";
 
 int refreshRequests = 0;
 void countRefreshRequest() { refreshRequests++; }
@@ -90,11 +91,13 @@ TEST_F(ShaderErrorsTest, BrokenShaderIsAnErrorAndTheOtherProgramsStillLink) {
     // Printed without the verbose flag, as every error is, with the compiler's words.
     EXPECT_NE(output.find("ERROR: ERROR! Failed to compile shader 'brokenFragment/" + directory +
                           "/data/broken.fs', log: 0:1("),
-              std::string::npos) << output;
+              std::string::npos)
+        << output;
     EXPECT_NE(output.find("ERROR: ERROR! Could not compile all shaders..."), std::string::npos) << output;
     EXPECT_NE(output.find("ERROR: ERROR! Shader program 'broken' is not linked: its shader 'brokenFragment' did not "
                           "compile"),
-              std::string::npos) << output;
+              std::string::npos)
+        << output;
     // One mistake, three lines: no further line about attaching what did not compile.
     EXPECT_EQ(countOccurrences(output, "ERROR: "), 3) << output;
     EXPECT_EQ(getShaderProgram("broken")->id, 0u);
@@ -102,7 +105,8 @@ TEST_F(ShaderErrorsTest, BrokenShaderIsAnErrorAndTheOtherProgramsStillLink) {
     for (const char *name : {"green", "later"}) {
         SCOPED_TRACE(name);
         ASSERT_NE(getShaderProgram(name)->id, 0u);
-        scriptValue(std::string("activateShaderProgram('") + name + "');"
+        scriptValue(std::string("activateShaderProgram('") + name +
+                    "');"
                     "setUniformFloat(getUniformLocation('level'), 1);");
         glClear(GL_COLOR_BUFFER_BIT);
         glRectf(-1, -1, 1, 1);

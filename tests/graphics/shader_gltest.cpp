@@ -28,9 +28,8 @@
 // Shaders declared by scripts, compiled and linked, used and given uniforms in a real window.
 
 static const char *const FLAT_VERTEX = "void main() { gl_Position = ftransform(); }\n";
-static const char *const UNIFORM_FRAGMENT =
-    "uniform float red;\nuniform float green;\nuniform float blue;\n"
-    "void main() { gl_FragColor = vec4(red, green, blue, 1.0); }\n";
+static const char *const UNIFORM_FRAGMENT = "uniform float red;\nuniform float green;\nuniform float blue;\n"
+                                            "void main() { gl_FragColor = vec4(red, green, blue, 1.0); }\n";
 // Each point becomes a square of 2 * size in clip space around it.
 static const char *const QUAD_GEOMETRY =
     "#version 150\n"
@@ -201,7 +200,8 @@ TEST_F(ShaderTest, BrokenSecondShaderOfThreeIsAnErrorAndItsProgramIsNotLinked) {
     EXPECT_NE(log.find("Shader 'later' ("), std::string::npos) << log;
     EXPECT_EQ(log.find("Linking"), std::string::npos) << log;
     EXPECT_NE(log.find("ERROR! Shader program 'p' is not linked: its shader 'broken' did not compile"),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
     // Failures are errors, printed without the verbose flag too.
     EXPECT_NE(log.find("ERROR: ERROR! Failed to compile shader 'broken/"), std::string::npos) << log;
 
@@ -217,11 +217,11 @@ TEST_F(ShaderTest, BrokenSecondShaderOfThreeIsAnErrorAndItsProgramIsNotLinked) {
 
 struct ShaderFileCase {
     const char *name;
-    const char *file;       // as the script names it
-    const char *written;    // where the test writes it, relative to the working directory; NULL: nowhere
+    const char *file;     // as the script names it
+    const char *written;  // where the test writes it, relative to the working directory; NULL: nowhere
     const char *text;
     int compiles;
-    const char *message;    // expected in the log, with <path> for the resolved path
+    const char *message;  // expected in the log, with <path> for the resolved path
 };
 
 void PrintTo(const ShaderFileCase &c, std::ostream *out) { *out << c.name; }
@@ -250,8 +250,8 @@ TEST_P(ShaderFileTest, KindAndTextDecideTheCompile) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ShaderFileTest,
     ::testing::Values(
-        ShaderFileCase{"CapitalFragmentExtension", "LOUD.FS", "LOUD.FS", "void main() { gl_FragColor = vec4(1.0); }\n",
-                       1, "Shader 's' ("},
+        ShaderFileCase{"CapitalFragmentExtension", "LOUD.FS", "LOUD.FS",
+                       "void main() { gl_FragColor = vec4(1.0); }\n", 1, "Shader 's' ("},
         ShaderFileCase{"CapitalVertexExtension", "LOUD.VS", "LOUD.VS", FLAT_VERTEX, 1, ") compiled! type:'1'"},
         ShaderFileCase{"CapitalGeometryExtension", "LOUD.GS", "LOUD.GS", QUAD_GEOMETRY, 1, ") compiled! type:'3'"},
         ShaderFileCase{"OtherExtension", "shade.glsl", "data/shade.glsl", FLAT_VERTEX, 0,
@@ -259,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "'.fs'.\n"},
         ShaderFileCase{"OtherExtensionFailsWithAnEmptyLog", "shade.glsl", "data/shade.glsl", FLAT_VERTEX, 0,
                        "ERROR! Failed to compile shader 's/<path>', log: \n"},
-        ShaderFileCase{"MissingFile", "missing.fs", NULL, "", 0, "ERROR! Failed to compile shader 's/<path>', log: \n"},
+        ShaderFileCase{"MissingFile", "missing.fs", NULL, "", 0,
+                       "ERROR! Failed to compile shader 's/<path>', log: \n"},
         ShaderFileCase{"EmptyFile", "empty.fs", "data/empty.fs", "", 0,
                        "ERROR! Failed to compile shader 's/<path>', log: \n"}),
     [](const ::testing::TestParamInfo<ShaderFileCase> &info) { return info.param.name; });
@@ -358,7 +359,8 @@ TEST_F(ShaderTest, ProgramWithoutShadersAndUnknownProgramAreReported) {
     ShaderProgram *empty = getShaderProgram("empty");
     std::string log = logOf([&] { initShaders(); });
     std::string noShaders = "ERROR! No shaders belong to the program 'empty'!\n";
-    std::string noLink = "ERROR! Shader program '" + pointerText(empty) + "' must contain shaders '0' before linking!\n";
+    std::string noLink = "ERROR! Shader program '" + pointerText(empty) +
+        "' must contain shaders '0' before linking!\n";
     size_t first = log.find(noShaders);
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_NE(log.find(noLink, first), std::string::npos) << log;
@@ -477,16 +479,18 @@ TEST_F(ShaderTest, ToolModeWatchRequestsOneRefreshPerChange) {
         const char *what;
         int toolMode;
         std::function<void()> change;
-        int requests;      // "has been modified" lines, each with one refresh request
+        int requests;  // "has been modified" lines, each with one refresh request
     };
     const std::vector<Step> steps = {
         {"unchanged", 1, [] {}, 0},
         {"rewritten", 1, [&] { writeFile(fragment, std::string(UNIFORM_FRAGMENT) + "\n"); }, 1},
         {"seen already", 1, [] {}, 0},
-        {"both files", 1, [&] {
+        {"both files", 1,
+         [&] {
              writeFile(fragment, UNIFORM_FRAGMENT);
              writeFile(vertex, std::string(FLAT_VERTEX) + "\n");
-         }, 2},
+         },
+         2},
         {"deleted", 1, [&] { unlink(fragment.c_str()); }, 0},
         {"back again", 1, [&] { writeFile(fragment, UNIFORM_FRAGMENT); }, 1},
         {"outside tool mode", 0, [&] { writeFile(fragment, std::string(UNIFORM_FRAGMENT) + "\n\n"); }, 0},
@@ -498,8 +502,9 @@ TEST_F(ShaderTest, ToolModeWatchRequestsOneRefreshPerChange) {
         // A frame of the main loop reads the file notifications before the scenes run.
         fileWatchPoll();
         std::string log = logOf([] { activateShaderProgram("tint"); });
-        EXPECT_EQ(countOccurrences(log, "has been modified, requesting refresh"), step.requests) << step.what << "\n"
-                                                                                                  << log;
+        EXPECT_EQ(countOccurrences(log, "has been modified, requesting refresh"), step.requests)
+            << step.what << "\n"
+            << log;
         EXPECT_EQ(refreshRequests, step.requests) << step.what;
         if (step.requests == 1) {
             EXPECT_NE(log.find(modified), std::string::npos) << step.what << "\n" << log;
@@ -516,23 +521,25 @@ TEST_F(ShaderTest, ShaderReadsTheFboColourTexture) {
     setScreenAreaPosition(0, 0);
     graphicsResetState();
     writeData("invert.vs", "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }\n");
-    writeData("invert.fs", "uniform sampler2D scene;\n"
-                           "void main() { gl_FragColor = vec4(1.0 - texture2D(scene, gl_TexCoord[0].st).rgb, 1.0); }\n");
+    writeData("invert.fs",
+              "uniform sampler2D scene;\n"
+              "void main() { gl_FragColor = vec4(1.0 - texture2D(scene, gl_TexCoord[0].st).rgb, 1.0); }\n");
     scriptValue("addShaderProgram('invert');"
                 "addShaderToProgramByName('invert', 'invertVertex', 'invert.vs');"
                 "addShaderToProgramByName('invert', 'invertFragment', 'invert.fs');");
     ASSERT_EQ(initShaders(), 1);
-    scriptValue("var post = fboInit('post');"
-                "glClearColor(0, 0, 0, 1);"
-                "fboBind(post.ptr); fboUpdateViewport(post.ptr);"
-                "perspective2dBegin(2, 1); glColor4f(0, 1, 0, 1);"
-                "glBegin(GL_QUADS); glVertex2f(0, 0); glVertex2f(1, 0); glVertex2f(1, 1); glVertex2f(0, 1); glEnd();"
-                "glColor4f(1, 1, 1, 1); perspective2dEnd();"
-                "fboBind(); fboUpdateViewport();"
-                "activateShaderProgram('invert');"
-                "setUniformInt(getUniformLocation('scene'), 0);"
-                "fboBindTextures(post.ptr); fboDrawFullScreen(post.ptr); fboBindTextures();"
-                "disableShaderProgram();");
+    scriptValue(
+        "var post = fboInit('post');"
+        "glClearColor(0, 0, 0, 1);"
+        "fboBind(post.ptr); fboUpdateViewport(post.ptr);"
+        "perspective2dBegin(2, 1); glColor4f(0, 1, 0, 1);"
+        "glBegin(GL_QUADS); glVertex2f(0, 0); glVertex2f(1, 0); glVertex2f(1, 1); glVertex2f(0, 1); glEnd();"
+        "glColor4f(1, 1, 1, 1); perspective2dEnd();"
+        "fboBind(); fboUpdateViewport();"
+        "activateShaderProgram('invert');"
+        "setUniformInt(getUniformLocation('scene'), 0);"
+        "fboBindTextures(post.ptr); fboDrawFullScreen(post.ptr); fboBindTextures();"
+        "disableShaderProgram();");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(pixelNear(readPixel(160, 240), 255, 0, 255)) << readPixel(160, 240);
     EXPECT_TRUE(pixelNear(readPixel(480, 240), 255, 255, 255)) << readPixel(480, 240);

@@ -84,7 +84,8 @@ TEST_F(UniformSetterTest, MatrixIsReadInColumnOrder) {
     const std::string set = "setUniformMat4(getUniformLocation('matrix'), ";
     EXPECT_TRUE(pixelNear(shown(3, set + matrix + ")"), 204, 153, 51)) << shown(3, "");
     EXPECT_TRUE(pixelNear(shown(4, ""), 51, 102, 153)) << shown(4, "");
-    EXPECT_TRUE(pixelNear(shown(3, set + "new Float32Array([1,0,0,0, 0,1,0,0, 0,0,1,0, 0.4,0.2,1,1]))"), 102, 51, 255))
+    EXPECT_TRUE(
+        pixelNear(shown(3, set + "new Float32Array([1,0,0,0, 0,1,0,0, 0,0,1,0, 0.4,0.2,1,1]))"), 102, 51, 255))
         << shown(3, "");
     // Entries past the array's end read as 0.
     EXPECT_TRUE(pixelNear(shown(4, set + "[0.6, 0.2])"), 153, 51, 0)) << shown(4, "");
@@ -98,8 +99,7 @@ TEST_F(UniformSetterTest, MatrixWithoutAnArrayIsRefused) {
     for (const char *value : {"1", "'matrix'", "undefined"}) {
         testing::internal::CaptureStdout();
         Pixel pixel = shown(3, set + value + ")");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "")
-            << "warnings show with the verbose log only";
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "warnings show with the verbose log only";
         EXPECT_TRUE(pixelNear(pixel, 51, 102, 153)) << value << ": " << pixel;
     }
     setVerbose(1);

@@ -246,11 +246,11 @@ TEST_F(ViewTest, RepeatedUnmatchedEndsKeepCountingDown) {
 
 struct QuadCase {
     const char *name;
-    double a, b;              // screen area ratio in the 640x480 window
+    double a, b;  // screen area ratio in the 640x480 window
     int spaceWidth, spaceHeight;
-    float x0, y0, x1, y1;     // quad in 2D units
-    int insideX, insideY;     // window pixels expected white
-    int outsideX, outsideY;   // window pixels expected black
+    float x0, y0, x1, y1;    // quad in 2D units
+    int insideX, insideY;    // window pixels expected white
+    int outsideX, outsideY;  // window pixels expected black
 };
 
 class TwoDimensionalQuadTest : public ViewTest, public ::testing::WithParamInterface<QuadCase> {};

@@ -18,8 +18,8 @@ std::string text(double value) { return std::isnan(value) ? "NaN" : std::to_stri
 
 void takeConverted(int i, unsigned int u, double n, float f, short s, signed char b, unsigned short us,
                    unsigned char ub) {
-    seen = std::to_string(i) + " " + std::to_string(u) + " " + text(n) + " " + text(f) + " " +
-           std::to_string(s) + " " + std::to_string(b) + " " + std::to_string(us) + " " + std::to_string(ub);
+    seen = std::to_string(i) + " " + std::to_string(u) + " " + text(n) + " " + text(f) + " " + std::to_string(s) +
+        " " + std::to_string(b) + " " + std::to_string(us) + " " + std::to_string(ub);
 }
 
 void takeOptional(const char *text, const char *title, int count) {
@@ -76,8 +76,7 @@ TEST_F(BindingTest, ConvertersPassTheirCoercedValues) {
         const char *call;
         const char *expected;
     } cases[] = {
-        {"takeConverted('3.9', -1, '0.5', 0.1, 40000, 200, 70000, 300)",
-         "3 0 0.500000 0.100000 -25536 -56 4464 44"},
+        {"takeConverted('3.9', -1, '0.5', 0.1, 40000, 200, 70000, 300)", "3 0 0.500000 0.100000 -25536 -56 4464 44"},
         {"takeConverted(-3.9, 4294967296, undefined, 1e40, -1, -1, -1, -1)", "-3 4294967295 NaN inf -1 -1 0 0"},
         // A fixed count: the missing ones read as undefined, the extra one is dropped.
         {"takeConverted(1)", "1 0 NaN NaN 0 0 0 0"},
@@ -109,8 +108,8 @@ TEST_F(BindingTest, RowsDescribeTheirArguments) {
     EXPECT_EQ(scriptValue("[takeConverted.length, takeOptional.length, takeDefaulted.length, takeNothing.length]"
                           ".join()"),
               "8,0,1,1");
-    const JsCoercion converted[] = {JS_COERCE_INT,   JS_COERCE_UINT,   JS_COERCE_NUMBER, JS_COERCE_FLOAT,
-                                    JS_COERCE_SHORT, JS_COERCE_BYTE,   JS_COERCE_USHORT, JS_COERCE_UBYTE};
+    const JsCoercion converted[] = {JS_COERCE_INT,   JS_COERCE_UINT, JS_COERCE_NUMBER, JS_COERCE_FLOAT,
+                                    JS_COERCE_SHORT, JS_COERCE_BYTE, JS_COERCE_USHORT, JS_COERCE_UBYTE};
     ASSERT_EQ(rows[0].argumentCount, 8);
     for (int i = 0; i < 8; i++) {
         EXPECT_EQ(rows[0].arguments[i].coercion, converted[i]) << i;

@@ -21,37 +21,56 @@ namespace {
 // The script functions in registration order; the expected argument count of each comes from
 // its C prototype in gl.h.
 #define EXPECTED_GL_FUNCTIONS(F) \
-    F(glAccum) F(glAlphaFunc) F(glArrayElement) F(glBegin) F(glBindTexture) F(glBlendFunc) \
-    F(glCallList) F(glClear) F(glClearAccum) F(glClearColor) F(glClearDepth) F(glClearIndex) \
-    F(glClearStencil) F(glColor3b) F(glColor3d) F(glColor3f) F(glColor3i) F(glColor3s) F(glColor3ub) \
-    F(glColor3ui) F(glColor3us) F(glColor4b) F(glColor4d) F(glColor4f) F(glColor4i) F(glColor4s) \
-    F(glColor4ub) F(glColor4ui) F(glColor4us) F(glColorMask) F(glColorMaterial) F(glCopyPixels) \
-    F(glCopyTexImage1D) F(glCopyTexImage2D) F(glCopyTexSubImage1D) F(glCopyTexSubImage2D) \
-    F(glCullFace) F(glDeleteLists) F(glDepthFunc) F(glDepthMask) F(glDepthRange) F(glDisable) \
-    F(glDisableClientState) F(glDrawArrays) F(glDrawBuffer) F(glEdgeFlag) F(glEnable) \
-    F(glEnableClientState) F(glEnd) F(glEndList) F(glEvalCoord1d) F(glEvalCoord1f) F(glEvalCoord2d) \
-    F(glEvalCoord2f) F(glEvalMesh1) F(glEvalMesh2) F(glEvalPoint1) F(glEvalPoint2) F(glFinish) \
-    F(glFlush) F(glFogf) F(glFogi) F(glFrontFace) F(glFrustum) F(glGenLists) F(glGetError) F(glHint) \
-    F(glIndexMask) F(glIndexd) F(glIndexf) F(glIndexi) F(glIndexs) F(glIndexub) F(glInitNames) \
-    F(glIsEnabled) F(glIsList) F(glIsTexture) F(glLightModelf) F(glLightModeli) F(glLightf) \
-    F(glLighti) F(glLineStipple) F(glLineWidth) F(glListBase) F(glLoadIdentity) F(glLoadName) \
-    F(glLogicOp) F(glMapGrid1d) F(glMapGrid1f) F(glMapGrid2d) F(glMapGrid2f) F(glMaterialf) \
-    F(glMateriali) F(glMatrixMode) F(glNewList) F(glNormal3b) F(glNormal3d) F(glNormal3f) \
-    F(glNormal3i) F(glNormal3s) F(glOrtho) F(glPassThrough) F(glPixelStoref) F(glPixelStorei) \
-    F(glPixelTransferf) F(glPixelTransferi) F(glPixelZoom) F(glPointSize) F(glPolygonMode) \
-    F(glPolygonOffset) F(glPopAttrib) F(glPopClientAttrib) F(glPopMatrix) F(glPopName) \
-    F(glPushAttrib) F(glPushClientAttrib) F(glPushMatrix) F(glPushName) F(glRasterPos2d) \
-    F(glRasterPos2f) F(glRasterPos2i) F(glRasterPos2s) F(glRasterPos3d) F(glRasterPos3f) \
-    F(glRasterPos3i) F(glRasterPos3s) F(glRasterPos4d) F(glRasterPos4f) F(glRasterPos4i) \
-    F(glRasterPos4s) F(glReadBuffer) F(glRectd) F(glRectf) F(glRecti) F(glRects) F(glRenderMode) \
-    F(glRotated) F(glRotatef) F(glScaled) F(glScalef) F(glScissor) F(glShadeModel) F(glStencilFunc) \
-    F(glStencilMask) F(glStencilOp) F(glTexCoord1d) F(glTexCoord1f) F(glTexCoord1i) F(glTexCoord1s) \
-    F(glTexCoord2d) F(glTexCoord2f) F(glTexCoord2i) F(glTexCoord2s) F(glTexCoord3d) F(glTexCoord3f) \
-    F(glTexCoord3i) F(glTexCoord3s) F(glTexCoord4d) F(glTexCoord4f) F(glTexCoord4i) F(glTexCoord4s) \
-    F(glTexEnvf) F(glTexEnvi) F(glTexGend) F(glTexGenf) F(glTexGeni) F(glTexParameterf) \
-    F(glTexParameteri) F(glTranslated) F(glTranslatef) F(glVertex2d) F(glVertex2f) F(glVertex2i) \
-    F(glVertex2s) F(glVertex3d) F(glVertex3f) F(glVertex3i) F(glVertex3s) F(glVertex4d) \
-    F(glVertex4f) F(glVertex4i) F(glVertex4s) F(glViewport)
+    F(glAccum) \
+    F(glAlphaFunc) F(glArrayElement) F(glBegin) F(glBindTexture) F(glBlendFunc) F(glCallList) F(glClear) F( \
+        glClearAccum) F(glClearColor) F(glClearDepth) F(glClearIndex) F(glClearStencil) F(glColor3b) F(glColor3d) \
+        F(glColor3f) F(glColor3i) F(glColor3s) F(glColor3ub) F(glColor3ui) F(glColor3us) F(glColor4b) F( \
+            glColor4d) F(glColor4f) F(glColor4i) F(glColor4s) F(glColor4ub) F(glColor4ui) F(glColor4us) \
+            F(glColorMask) F(glColorMaterial) F(glCopyPixels) F(glCopyTexImage1D) F(glCopyTexImage2D) F( \
+                glCopyTexSubImage1D) F(glCopyTexSubImage2D) F(glCullFace) F(glDeleteLists) F(glDepthFunc) \
+                F(glDepthMask) F(glDepthRange) F(glDisable) F(glDisableClientState) F(glDrawArrays) F( \
+                    glDrawBuffer) F(glEdgeFlag) F(glEnable) F(glEnableClientState) F(glEnd) F(glEndList) \
+                    F(glEvalCoord1d) F(glEvalCoord1f) F(glEvalCoord2d) F(glEvalCoord2f) F(glEvalMesh1) F( \
+                        glEvalMesh2) F(glEvalPoint1) F(glEvalPoint2) F(glFinish) F(glFlush) F(glFogf) F(glFogi) \
+                        F(glFrontFace) F(glFrustum) F(glGenLists) F(glGetError) F(glHint) F(glIndexMask) F( \
+                            glIndexd) F(glIndexf) F(glIndexi) F(glIndexs) F(glIndexub) F(glInitNames) F(glIsEnabled) \
+                            F(glIsList) F(glIsTexture) F(glLightModelf) F(glLightModeli) F(glLightf) F(glLighti) F( \
+                                glLineStipple) F(glLineWidth) F(glListBase) F(glLoadIdentity) \
+                                F(glLoadName) F(glLogicOp) F(glMapGrid1d) F(glMapGrid1f) F(glMapGrid2d) F( \
+                                    glMapGrid2f) F(glMaterialf) F(glMateriali) F(glMatrixMode) \
+                                    F(glNewList) F(glNormal3b) F(glNormal3d) F(glNormal3f) F(glNormal3i) F( \
+                                        glNormal3s) F(glOrtho) F(glPassThrough) F(glPixelStoref) \
+                                        F(glPixelStorei) F(glPixelTransferf) F(glPixelTransferi) F(glPixelZoom) F( \
+                                            glPointSize) F(glPolygonMode) F(glPolygonOffset) F(glPopAttrib) \
+                                            F(glPopClientAttrib) F(glPopMatrix) F(glPopName) F(glPushAttrib) F( \
+                                                glPushClientAttrib) F(glPushMatrix) F(glPushName) F(glRasterPos2d) \
+                                                F(glRasterPos2f) F(glRasterPos2i) F(glRasterPos2s) F(glRasterPos3d) \
+                                                    F(glRasterPos3f) F(glRasterPos3i) F(glRasterPos3s) F( \
+                                                        glRasterPos4d) F(glRasterPos4f) F(glRasterPos4i) \
+                                                        F(glRasterPos4s) F(glReadBuffer) F(glRectd) F(glRectf) F( \
+                                                            glRecti) F(glRects) F(glRenderMode) F(glRotated) \
+                                                            F(glRotatef) F(glScaled) F(glScalef) F(glScissor) F( \
+                                                                glShadeModel) F(glStencilFunc) F(glStencilMask) \
+                                                                F(glStencilOp) F(glTexCoord1d) F(glTexCoord1f) F( \
+                                                                    glTexCoord1i) F(glTexCoord1s) F(glTexCoord2d) \
+                                                                    F(glTexCoord2f) F(glTexCoord2i) F(glTexCoord2s) \
+                                                                        F(glTexCoord3d) F(glTexCoord3f) F( \
+                                                                            glTexCoord3i) F(glTexCoord3s) \
+                                                                            F(glTexCoord4d) F(glTexCoord4f) F( \
+                                                                                glTexCoord4i) F(glTexCoord4s) F(glTexEnvf) \
+                                                                                F(glTexEnvi) F(glTexGend) F(glTexGenf) F( \
+                                                                                    glTexGeni) F(glTexParameterf) \
+                                                                                    F(glTexParameteri) F(glTranslated) F( \
+                                                                                        glTranslatef) F(glVertex2d) \
+                                                                                        F(glVertex2f) F(glVertex2i) F( \
+                                                                                            glVertex2s) F(glVertex3d) \
+                                                                                            F(glVertex3f) F( \
+                                                                                                glVertex3i) F(glVertex3s) \
+                                                                                                F(glVertex4d) F( \
+                                                                                                    glVertex4f) \
+                                                                                                    F(glVertex4i) F( \
+                                                                                                        glVertex4s) \
+                                                                                                        F(glViewport)
 
 template <typename Result, typename... Params>
 constexpr int parameterCount(Result (*)(Params...)) {
@@ -181,12 +200,10 @@ TEST_F(OpenGlBindingsTest, FunctionTableHasEveryNameWithItsArityInOrder) {
         EXPECT_EQ(evalNumber(std::string(function.name) + ".length"), function.arity);
         expectedOrder += std::string(expectedOrder.empty() ? "" : ",") + function.name;
     }
-    EXPECT_EQ(eval("Object.keys(this).filter(function (k) { return /^gl/.test(k); }).join()"),
-              expectedOrder);
+    EXPECT_EQ(eval("Object.keys(this).filter(function (k) { return /^gl/.test(k); }).join()"), expectedOrder);
     // Registered by the engine's own API, never by this table.
     EXPECT_EQ(eval("typeof glActiveTexture"), "undefined");
-    EXPECT_EQ(eval("typeof glGetString + typeof glTexImage2D + typeof glGetFloatv"),
-              "undefinedundefinedundefined");
+    EXPECT_EQ(eval("typeof glGetString + typeof glTexImage2D + typeof glGetFloatv"), "undefinedundefinedundefined");
     EXPECT_EQ(eval("glBegin.length + ',' + glCopyTexImage2D.length + ',' + glMapGrid2d.length + "
                    "',' + glEnd.length"),
               "1,8,6,0");
@@ -205,8 +222,7 @@ TEST_F(OpenGlBindingsTest, ConstantTableHasTheHeaderValuesInOrder) {
         }
         expectedOrder += std::string(expectedOrder.empty() ? "" : ",") + constant.name;
     }
-    EXPECT_EQ(eval("Object.keys(this).filter(function (k) { return /^GL_/.test(k); }).join()"),
-              expectedOrder);
+    EXPECT_EQ(eval("Object.keys(this).filter(function (k) { return /^GL_/.test(k); }).join()"), expectedOrder);
     EXPECT_EQ(expectedOrder.substr(0, expectedOrder.find(',')), "GL_2D");
 }
 
@@ -235,8 +251,8 @@ TEST_F(OpenGlBindingsTest, ConstantsOfNote) {
     }
     // OpenGL 1.2 and later names, the extension marker and the engine's own texture units
     // are not in the table.
-    for (const char *absent : {"GL_CLAMP_TO_EDGE", "GL_BGRA", "GL_BGR", "GL_RESCALE_NORMAL",
-                               "GL_ARB_imaging", "GL_TEXTURE0", "GL_TEXTURE31", "GL_MULTISAMPLE"}) {
+    for (const char *absent : {"GL_CLAMP_TO_EDGE", "GL_BGRA", "GL_BGR", "GL_RESCALE_NORMAL", "GL_ARB_imaging",
+                               "GL_TEXTURE0", "GL_TEXTURE31", "GL_MULTISAMPLE"}) {
         EXPECT_EQ(eval(std::string("typeof ") + absent), "undefined") << absent;
     }
 }
@@ -254,43 +270,35 @@ TEST_F(OpenGlBindingsTest, ArgumentsAreConvertedByParameterType) {
     const StateCase cases[] = {
         // Unsigned bytes and shorts: clamped at 0, then the low bits.
         {"glColor3ub(300, 0, 0)", [] { glColor3ub(44, 0, 0); }, GL_CURRENT_COLOR, 4},
-        {"glColor4ub(-5, 256, '255', 3e9)",
-         [&] { glColor4ub(0, 0, 255, static_cast<GLubyte>(big & 0xFF)); }, GL_CURRENT_COLOR, 4},
-        {"glColor3us(65537, -1, 3e9)",
-         [&] { glColor3us(1, 0, static_cast<GLushort>(big & 0xFFFF)); }, GL_CURRENT_COLOR, 4},
+        {"glColor4ub(-5, 256, '255', 3e9)", [&] { glColor4ub(0, 0, 255, static_cast<GLubyte>(big & 0xFF)); },
+         GL_CURRENT_COLOR, 4},
+        {"glColor3us(65537, -1, 3e9)", [&] { glColor3us(1, 0, static_cast<GLushort>(big & 0xFFFF)); },
+         GL_CURRENT_COLOR, 4},
         // Unsigned ints: clamped, not wrapped.
         {"glColor3ui(-1, 5e9, '7')", [] { glColor3ui(0, 0xFFFFFFFFu, 7); }, GL_CURRENT_COLOR, 4},
         // Ints: ToInteger and clamped; missing ones are 0.
-        {"glColor3i(-3e9, 3e9, 12.9)", [] { glColor3i(INT32_MIN, INT32_MAX, 12); },
-         GL_CURRENT_COLOR, 4},
+        {"glColor3i(-3e9, 3e9, 12.9)", [] { glColor3i(INT32_MIN, INT32_MAX, 12); }, GL_CURRENT_COLOR, 4},
         {"glTexCoord2i(1)", [] { glTexCoord2i(1, 0); }, GL_CURRENT_TEXTURE_COORDS, 4},
-        {"glTexCoord4i('3', null, true, -2.5)", [] { glTexCoord4i(3, 0, 1, -2); },
-         GL_CURRENT_TEXTURE_COORDS, 4},
+        {"glTexCoord4i('3', null, true, -2.5)", [] { glTexCoord4i(3, 0, 1, -2); }, GL_CURRENT_TEXTURE_COORDS, 4},
         // Signed bytes and shorts: the low bits of the int.
         {"glNormal3b(129, -129, 1.9)", [] { glNormal3b(-127, 127, 1); }, GL_CURRENT_NORMAL, 3},
         {"glNormal3s(32768, -32769, '7')", [] { glNormal3s(-32768, 32767, 7); }, GL_CURRENT_NORMAL, 3},
-        {"glTexCoord4s(65535, 65536, -1, 40000)", [] { glTexCoord4s(-1, 0, -1, -25536); },
-         GL_CURRENT_TEXTURE_COORDS, 4},
+        {"glTexCoord4s(65535, 65536, -1, 40000)", [] { glTexCoord4s(-1, 0, -1, -25536); }, GL_CURRENT_TEXTURE_COORDS,
+         4},
         // Floats from numeric strings; missing ones are NaN.
-        {"glColor4f('0.5', 0.25, '1', 1)", [] { glColor4f(0.5f, 0.25f, 1.0f, 1.0f); },
-         GL_CURRENT_COLOR, 4},
-        {"glColor4d(0.1, '0.2', null, true)", [] { glColor4d(0.1, 0.2, 0.0, 1.0); },
-         GL_CURRENT_COLOR, 4},
-        {"glTexCoord2f(1e300, '-1e300')", [] { glTexCoord2f(INFINITY, -INFINITY); },
-         GL_CURRENT_TEXTURE_COORDS, 4},
+        {"glColor4f('0.5', 0.25, '1', 1)", [] { glColor4f(0.5f, 0.25f, 1.0f, 1.0f); }, GL_CURRENT_COLOR, 4},
+        {"glColor4d(0.1, '0.2', null, true)", [] { glColor4d(0.1, 0.2, 0.0, 1.0); }, GL_CURRENT_COLOR, 4},
+        {"glTexCoord2f(1e300, '-1e300')", [] { glTexCoord2f(INFINITY, -INFINITY); }, GL_CURRENT_TEXTURE_COORDS, 4},
         {"glTranslatef(1, 2)", [] { glTranslatef(1.0f, 2.0f, NAN); }, GL_MODELVIEW_MATRIX, 16},
         {"glScaled('2', 3, 4)", [] { glScaled(2.0, 3.0, 4.0); }, GL_MODELVIEW_MATRIX, 16},
-        {"glRotatef(90, 0, 0, '1')", [] { glRotatef(90.0f, 0.0f, 0.0f, 1.0f); },
-         GL_MODELVIEW_MATRIX, 16},
+        {"glRotatef(90, 0, 0, '1')", [] { glRotatef(90.0f, 0.0f, 0.0f, 1.0f); }, GL_MODELVIEW_MATRIX, 16},
         {"glLineWidth('3')", [] { glLineWidth(3.0f); }, GL_LINE_WIDTH, 1},
-        {"glLineStipple(2.7, 65536 + 0xF0F0)", [] { glLineStipple(2, 0xF0F0); },
-         GL_LINE_STIPPLE_PATTERN, 1},
-        {"glClearColor(0.25, '0.5', 0.75, 1)", [] { glClearColor(0.25f, 0.5f, 0.75f, 1.0f); },
-         GL_COLOR_CLEAR_VALUE, 4},
+        {"glLineStipple(2.7, 65536 + 0xF0F0)", [] { glLineStipple(2, 0xF0F0); }, GL_LINE_STIPPLE_PATTERN, 1},
+        {"glClearColor(0.25, '0.5', 0.75, 1)", [] { glClearColor(0.25f, 0.5f, 0.75f, 1.0f); }, GL_COLOR_CLEAR_VALUE,
+         4},
         {"glDepthRange('0.25', 0.75)", [] { glDepthRange(0.25, 0.75); }, GL_DEPTH_RANGE, 2},
         {"glViewport('10', 20.8, 100, -0)", [] { glViewport(10, 20, 100, 0); }, GL_VIEWPORT, 4},
-        {"glStencilFunc(GL_LEQUAL, -7, -1)", [] { glStencilFunc(GL_LEQUAL, -7, 0); },
-         GL_STENCIL_VALUE_MASK, 1},
+        {"glStencilFunc(GL_LEQUAL, -7, -1)", [] { glStencilFunc(GL_LEQUAL, -7, 0); }, GL_STENCIL_VALUE_MASK, 1},
     };
     for (const StateCase &c : cases) {
         SCOPED_TRACE(c.script);
@@ -333,8 +341,7 @@ TEST_F(OpenGlBindingsTest, ArgumentsAreConvertedFirstToLast) {
               "1,2,3,4");
     EXPECT_TRUE(sameFloats(getFloats(GL_CURRENT_COLOR, 4), {0.5f, 0.5f, 0.5f, 0.5f}));
     // Extra arguments are dropped without being converted.
-    EXPECT_EQ(eval("order = []; glColor3ub(arg(1), arg(2), arg(3), arg(4), arg(5)); order.join()"),
-              "1,2,3");
+    EXPECT_EQ(eval("order = []; glColor3ub(arg(1), arg(2), arg(3), arg(4), arg(5)); order.join()"), "1,2,3");
 }
 
 struct BooleanCase {
@@ -344,9 +351,9 @@ struct BooleanCase {
 
 TEST_F(OpenGlBindingsTest, BooleanParametersFollowToBoolean) {
     const BooleanCase cases[] = {
-        {"0", GL_FALSE},    {"''", GL_FALSE},  {"'0'", GL_TRUE}, {"1", GL_TRUE},
-        {"NaN", GL_FALSE},  {"null", GL_FALSE}, {"-0.5", GL_TRUE}, {"'false'", GL_TRUE},
-        {"({})", GL_TRUE},  {"undefined", GL_FALSE}, {"256", GL_TRUE},
+        {"0", GL_FALSE},   {"''", GL_FALSE},        {"'0'", GL_TRUE},  {"1", GL_TRUE},
+        {"NaN", GL_FALSE}, {"null", GL_FALSE},      {"-0.5", GL_TRUE}, {"'false'", GL_TRUE},
+        {"({})", GL_TRUE}, {"undefined", GL_FALSE}, {"256", GL_TRUE},
     };
     for (const BooleanCase &c : cases) {
         SCOPED_TRACE(c.argument);
@@ -500,17 +507,22 @@ const char *const REFUSED = " refused: a client array is enabled, and scripts ca
 
 TEST_F(ClientArrayTest, TheThreeLineScriptIsRefusedAndLogged) {
     GLenum error = GL_NO_ERROR;
-    std::string log = evalLogged(
-        "glEnableClientState(GL_VERTEX_ARRAY); glBegin(GL_POINTS); glArrayElement(5); glEnd();", &error);
+    std::string log =
+        evalLogged("glEnableClientState(GL_VERTEX_ARRAY); glBegin(GL_POINTS); glArrayElement(5); glEnd();", &error);
     EXPECT_EQ(log, std::string("ERROR: glArrayElement") + REFUSED + "\n");
     EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
 }
 
 TEST_F(ClientArrayTest, EveryArrayKindRefusesEveryRead) {
-    const char *arrays[] = {"GL_VERTEX_ARRAY",        "GL_NORMAL_ARRAY",    "GL_COLOR_ARRAY",
-                            "GL_INDEX_ARRAY",         "GL_EDGE_FLAG_ARRAY", "GL_TEXTURE_COORD_ARRAY",
-                            "0x8457" /* fog coordinate */, "0x845E" /* secondary colour */};
+    const char *arrays[] = {"GL_VERTEX_ARRAY",
+                            "GL_NORMAL_ARRAY",
+                            "GL_COLOR_ARRAY",
+                            "GL_INDEX_ARRAY",
+                            "GL_EDGE_FLAG_ARRAY",
+                            "GL_TEXTURE_COORD_ARRAY",
+                            "0x8457" /* fog coordinate */,
+                            "0x845E" /* secondary colour */};
     const struct {
         const char *read;
         const char *name;
@@ -575,8 +587,8 @@ TEST_F(ClientArrayTest, ArraysEnabledBeforeRegistrationAreSeen) {
     jsRegisterGlFunctions(ctx);
     duk_pop(ctx);
     GLenum error = GL_NO_ERROR;
-    std::string log = evalLogged("glBegin(GL_POINTS); glArrayElement(3); glEnd(); glDisableClientState(GL_COLOR_ARRAY);",
-                                 &error);
+    std::string log =
+        evalLogged("glBegin(GL_POINTS); glArrayElement(3); glEnd(); glDisableClientState(GL_COLOR_ARRAY);", &error);
     EXPECT_EQ(log, std::string("ERROR: glArrayElement") + REFUSED + "\n");
     EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
@@ -634,11 +646,10 @@ TEST_F(OpenGlHostTest, StartUpRegistersTheBindings) {
     ASSERT_EQ(jsInit(), 0);
     duk_context *ctx = jsGetContext();
     ASSERT_NE(ctx, nullptr);
-    const char *script =
-        "var keys = Object.keys(this);"
-        "[typeof glBegin, GL_TRIANGLES, typeof glActiveTexture, GL_TEXTURE0, GL_TEXTURE31,"
-        " keys.filter(function (k) { return /^gl[A-Z]/.test(k); }).length,"
-        " keys.filter(function (k) { return /^GL_/.test(k); }).length].join()";
+    const char *script = "var keys = Object.keys(this);"
+                         "[typeof glBegin, GL_TRIANGLES, typeof glActiveTexture, GL_TEXTURE0, GL_TEXTURE31,"
+                         " keys.filter(function (k) { return /^gl[A-Z]/.test(k); }).length,"
+                         " keys.filter(function (k) { return /^GL_/.test(k); }).length].join()";
     ASSERT_EQ(duk_peval_string(ctx, script), 0) << duk_safe_to_string(ctx, -1);
     EXPECT_STREQ(duk_safe_to_string(ctx, -1), "function,4,function,33984,34015,184,564");
     duk_pop(ctx);

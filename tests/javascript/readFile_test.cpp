@@ -48,10 +48,19 @@ TEST_F(ReadFileTest, AnyBytesComeBackAsAPlainStringWithEveryByteAccountedFor) {
         std::string bytes;
         const char *units;
     } cases[] = {
-        {"leading 0xff", "\xff" "abc", "string:fffd 61 62 63"},
-        {"leading 0x80", "\x80" "a", "string:fffd 61"},
+        {"leading 0xff",
+         "\xff"
+         "abc",
+         "string:fffd 61 62 63"},
+        {"leading 0x80",
+         "\x80"
+         "a",
+         "string:fffd 61"},
         {"leading 0x81", "\x81", "string:fffd"},
-        {"leading 0x82", "\x82" "\x82", "string:fffd fffd"},
+        {"leading 0x82",
+         "\x82"
+         "\x82",
+         "string:fffd fffd"},
         {"NUL inside", std::string("a\0b", 3), "string:61 0 62"},
         {"NUL first", std::string("\0z", 2), "string:0 7a"},
         {"two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "string:e9 20ac d83d de00"},
@@ -77,7 +86,10 @@ TEST(Utf8DecodeTest, MalformedSequencesBecomeOneReplacementEach) {
         {"overlong three bytes", "\xe0\x80\x80", replacement + replacement + replacement},
         {"surrogate", "\xed\xa0\x80", replacement + replacement + replacement},
         {"past U+10FFFF", "\xf4\x90\x80\x80", replacement + replacement + replacement + replacement},
-        {"cut three-byte sequence", "\xe2\x82" "a", replacement + "a"},
+        {"cut three-byte sequence",
+         "\xe2\x82"
+         "a",
+         replacement + "a"},
         {"cut at the end", "a\xf0\x9f\x98", "a" + replacement},
         {"lone continuation", "\xbf", replacement},
         {"0xfe and 0xff", "\xfe\xff", replacement + replacement},

@@ -7,6 +7,7 @@
 #include "support/logCapture.h"
 #include "support/scriptValue.h"
 #include "support/testSupport.h"
+#include "system/audio/sound.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/fbo.h"
@@ -16,7 +17,6 @@
 #include "system/javascript/jsEngine.h"
 #include "system/javascript/jsObjects.h"
 #include "system/mainScript.h"
-#include "system/audio/sound.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
 #include "system/ui/window/window.h"
@@ -52,7 +52,7 @@ TEST_F(ScriptApiTest, InterpolateLinearClampsT) {
 TEST_F(ScriptApiTest, RandomIsReproducibleFromItsSeed) {
     EXPECT_EQ(scriptValue("random(42) === random(42)"), "true");
     EXPECT_EQ(scriptValue("var a = random(7); var b = random(); var c = random(7); var d = random(); "
-                   "a === c && b === d && a !== b"),
+                          "a === c && b === d && a !== b"),
               "true");
     EXPECT_EQ(scriptValue("var r = random(); r >= 0 && r <= 0.9999 && Math.round(r * 10000) === r * 10000"), "true");
 }
@@ -111,7 +111,8 @@ TEST_F(ScriptApiTest, ConvertTimeToSecondsDoesWhatItsReferenceSays) {
     const std::regex claim("\"([^\"]*)\"(?: and \"([^\"]*)\")? (?:is|are) (-?[0-9.]*[0-9])");
     int claims = 0;
     const std::string text = line;
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), claim); match != std::sregex_iterator(); ++match) {
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), claim); match != std::sregex_iterator();
+         ++match) {
         for (int group : {1, 2}) {
             if ((*match)[group].matched) {
                 std::string call = "convertTimeToSeconds('" + (*match)[group].str() + "')";
@@ -127,7 +128,7 @@ TEST_F(ScriptApiTest, ConvertTimeToSecondsDoesWhatItsReferenceSays) {
 TEST_F(ScriptApiTest, SceneGettersAreNeutralWithoutACurrentScene) {
     EXPECT_EQ(scriptValue("getSceneName()"), "");
     EXPECT_EQ(scriptValue("[getSceneStartTime(), getSceneEndTime(), getSceneTimeFromStart(), "
-                   "getSceneProgressPercent()].join(',')"),
+                          "getSceneProgressPercent()].join(',')"),
               "0,0,0,0");
 }
 
@@ -161,17 +162,20 @@ TEST_F(ScriptApiTest, EngineFunctionsConvertTheirArgumentsFirstToLast) {
         const char *function;
         int arity;
     } cases[] = {
-        {"setClearColor", 4},      {"setWindowScreenAreaAspectRatio", 2}, {"setScreenDimensions", 2},
-        {"addPlayerEffect", 2},    {"addPlayerScene", 5},                 {"interpolateLinear", 3},
-        {"setCameraPerspective", 4}, {"setCameraPosition", 3},            {"setCameraLookAt", 3},
-        {"setCameraUpVector", 3},  {"addTwVariable", 4},
+        {"setClearColor", 4},        {"setWindowScreenAreaAspectRatio", 2},
+        {"setScreenDimensions", 2},  {"addPlayerEffect", 2},
+        {"addPlayerScene", 5},       {"interpolateLinear", 3},
+        {"setCameraPerspective", 4}, {"setCameraPosition", 3},
+        {"setCameraLookAt", 3},      {"setCameraUpVector", 3},
+        {"addTwVariable", 4},
     };
     scriptValue(TRACED_ARGUMENT);
     for (const Case &c : cases) {
         std::string call = std::string("order = []; ") + c.function + "(";
         std::string expected;
         for (int i = 0; i < c.arity; i++) {
-            call += std::string(i > 0 ? ", " : "") + "traced('" + std::to_string(i) + "', " + std::to_string(i + 1) + ")";
+            call += std::string(i > 0 ? ", " : "") + "traced('" + std::to_string(i) + "', " + std::to_string(i + 1) +
+                ")";
             expected += std::string(i > 0 ? "," : "") + std::to_string(i);
         }
         call += "); order.join(',')";

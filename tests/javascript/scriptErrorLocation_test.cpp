@@ -47,8 +47,8 @@ class ScriptErrorLocationTest : public ::testing::Test {
 
 struct LocationCase {
     const char *what;
-    const char *source;     // data/js/rays.js
-    const char *line;       // the whole error line expected, after "ERROR: "
+    const char *source;  // data/js/rays.js
+    const char *line;    // the whole error line expected, after "ERROR: "
 };
 
 TEST_F(ScriptErrorLocationTest, ErrorInsideAnEffectsMethodNamesItsFileAndLine) {
@@ -56,7 +56,8 @@ TEST_F(ScriptErrorLocationTest, ErrorInsideAnEffectsMethodNamesItsFileAndLine) {
     const LocationCase cases[] = {
         {"an unknown name", "function Rays() {\n  this.run = function() {\n    glow();\n  };\n}\n",
          "eval failed for 'new Rays().run();': ReferenceError: identifier 'glow' undefined (PATH:3)"},
-        {"a property of null", "function Rays() {\n  this.run = function() {\n    var p = null;\n\n    p.x = 1;\n  };\n}\n",
+        {"a property of null",
+         "function Rays() {\n  this.run = function() {\n    var p = null;\n\n    p.x = 1;\n  };\n}\n",
          "eval failed for 'new Rays().run();': TypeError: cannot write property 'x' of null (PATH:5)"},
         {"a thrown error", "function Rays() {\n  this.run = function() { throw new Error('mine'); };\n}\n",
          "eval failed for 'new Rays().run();': Error: mine (PATH:2)"},
@@ -66,7 +67,8 @@ TEST_F(ScriptErrorLocationTest, ErrorInsideAnEffectsMethodNamesItsFileAndLine) {
         {"a helper in another file is named where it failed",
          "evalFile('data/js/helper.js');\nfunction Rays() { this.run = function() { helper(); }; }\n",
          "eval failed for 'new Rays().run();': ReferenceError: identifier 'missing' undefined (HELPER:2)"},
-        {"a thrown value that is no error has no place", "function Rays() { this.run = function() { throw 'text'; }; }\n",
+        {"a thrown value that is no error has no place",
+         "function Rays() { this.run = function() { throw 'text'; }; }\n",
          "eval failed for 'new Rays().run();': text\n"},
         {"a missing constructor lies in the engine's text", "function Ray() {}\n",
          "eval failed for 'new Rays().run();': ReferenceError: identifier 'Rays' undefined\n"},

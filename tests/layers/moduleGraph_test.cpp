@@ -96,8 +96,8 @@ TEST(ModuleGraphTest, FindsTheEdgesOfACycle) {
     graph["player"]["timer"] = "player/player.cpp";
     graph["main"]["player"] = "main.cpp";
     std::vector<std::string> edges = edgesOnCycles(graph);
-    std::vector<std::string> expected = {"audio -> player (audio/analysis.cpp)", "player -> timer (player/player.cpp)",
-                                         "timer -> audio (timer/timer.cpp)"};
+    std::vector<std::string> expected = {"audio -> player (audio/analysis.cpp)",
+                                         "player -> timer (player/player.cpp)", "timer -> audio (timer/timer.cpp)"};
     EXPECT_EQ(edges, expected);
 }
 

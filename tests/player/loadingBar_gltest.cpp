@@ -90,18 +90,14 @@ TEST_F(LoadingBarTest, FrameAndFillAtHalfProgress) {
 
 struct FadeCase {
     double progress;
-    int fillEnd;      // first column that is not filled
-    int fillGrey;     // 0.3 * alpha * 255
-    int frameGrey;    // 0.6 * alpha * 255
+    int fillEnd;    // first column that is not filled
+    int fillGrey;   // 0.3 * alpha * 255
+    int frameGrey;  // 0.6 * alpha * 255
 };
 
 TEST_F(LoadingBarTest, BarFadesOutOverTheLastFiveHundredths) {
     const FadeCase cases[] = {
-        {0.0, 300, 0, 153},
-        {0.25, 350, 77, 153},
-        {0.95, 490, 77, 153},
-        {0.975, 495, 38, 77},
-        {1.0, 500, 0, 0},
+        {0.0, 300, 0, 153}, {0.25, 350, 77, 153}, {0.95, 490, 77, 153}, {0.975, 495, 38, 77}, {1.0, 500, 0, 0},
     };
     for (const FadeCase &c : cases) {
         drawAt(c.progress);
@@ -222,8 +218,9 @@ TEST_F(PlayerStartTest, ExitRequestDuringLoadingStopsIt) {
 }
 
 TEST_F(PlayerStartTest, OpenGlErrorInASceneIsReportedWithItsName) {
-    writeEngine("", "addPlayerEffect('Bad', 'data/bad.js');"
-                    "addPlayerScene(undefined, 'broken', 'Bad', '0:00', '1:00');");
+    writeEngine("",
+                "addPlayerEffect('Bad', 'data/bad.js');"
+                "addPlayerScene(undefined, 'broken', 'Bad', '0:00', '1:00');");
     demo.write("data/bad.js", "function Bad() { this.run = function() { glActiveTexture(0); }; }");
     playerInit();
     std::string log = logOf([&] { playerRefresh(); });
@@ -239,10 +236,10 @@ TEST_F(PlayerStartTest, PlayerSetsUpOpenGlAndDrawsScenesOverTheClearColour) {
                 "addPlayerEffect('Square', 'data/square.js');"
                 "addPlayerScene(undefined, 'square', 'Square', '0:00', '1:00');");
     demo.write("data/square.js",
-              "function Square() { this.run = function() {"
-              " perspective2dBegin(800, 600); glColor4f(1, 0, 0, 1);"
-              " glBegin(GL_QUADS); glVertex3f(100, 100, 0); glVertex3f(200, 100, 0);"
-              " glVertex3f(200, 200, 0); glVertex3f(100, 200, 0); glEnd(); perspective2dEnd(); }; }");
+               "function Square() { this.run = function() {"
+               " perspective2dBegin(800, 600); glColor4f(1, 0, 0, 1);"
+               " glBegin(GL_QUADS); glVertex3f(100, 100, 0); glVertex3f(200, 100, 0);"
+               " glVertex3f(200, 200, 0); glVertex3f(100, 200, 0); glEnd(); perspective2dEnd(); }; }");
     playerInit();
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
@@ -253,11 +250,12 @@ TEST_F(PlayerStartTest, PlayerSetsUpOpenGlAndDrawsScenesOverTheClearColour) {
 }
 
 TEST_F(PlayerStartTest, RefreshRebuildsThePlayerOnlyInToolMode) {
-    writeEngine("", "addPlayerEffect('Live', 'data/live.js');"
-                    "addPlayerScene(undefined, 'live', 'Live', '0:00', '1:00');");
+    writeEngine("",
+                "addPlayerEffect('Live', 'data/live.js');"
+                "addPlayerScene(undefined, 'live', 'Live', '0:00', '1:00');");
     demo.write("data/live.js",
-              "var liveInits = (typeof liveInits === 'undefined') ? 0 : liveInits;"
-              "function Live() { this.init = function() { liveInits++; }; this.run = function() {}; }");
+               "var liveInits = (typeof liveInits === 'undefined') ? 0 : liveInits;"
+               "function Live() { this.init = function() { liveInits++; }; this.run = function() {}; }");
     playerInit();
     playerRefresh();
     duk_context *ctx = jsGetContext();
@@ -302,10 +300,10 @@ class PlayerRefreshTest : public PlayerStartTest {
         if (setUpEnded())
             return;
         demo.write("data/square.js",
-                  "function Square() { this.run = function() {"
-                  " perspective2dBegin(800, 600); glColor4f(1, 0, 0, 1);"
-                  " glBegin(GL_QUADS); glVertex3f(100, 100, 0); glVertex3f(200, 100, 0);"
-                  " glVertex3f(200, 200, 0); glVertex3f(100, 200, 0); glEnd(); perspective2dEnd(); }; }");
+                   "function Square() { this.run = function() {"
+                   " perspective2dBegin(800, 600); glColor4f(1, 0, 0, 1);"
+                   " glBegin(GL_QUADS); glVertex3f(100, 100, 0); glVertex3f(200, 100, 0);"
+                   " glVertex3f(200, 200, 0); glVertex3f(100, 200, 0); glEnd(); perspective2dEnd(); }; }");
         writeDemo("0, 0, 1");
         playerInit();
         playerRefresh();
@@ -358,7 +356,8 @@ struct RefreshTimeCase {
 };
 
 TEST_F(PlayerRefreshTest, DemoTimeSurvivesARefresh) {
-    const RefreshTimeCase cases[] = {{REFRESH_SHALLOW, false}, {REFRESH_DEEP, false}, {REFRESH_SHALLOW, true}, {REFRESH_DEEP, true}};
+    const RefreshTimeCase cases[] =
+        {{REFRESH_SHALLOW, false}, {REFRESH_DEEP, false}, {REFRESH_SHALLOW, true}, {REFRESH_DEEP, true}};
     for (const RefreshTimeCase &c : cases) {
         FakeClock fakeClock(10000);
         refreshClock = &fakeClock;

@@ -49,8 +49,10 @@ std::string squareEffect(const std::string &colour) {
     return "var squareRuns = (typeof squareRuns === 'undefined') ? 0 : squareRuns;\n"
            "function Square() { this.run = function() { squareRuns++;"
            " var x = 100 + 100 * getSceneTimeFromStart(); perspective2dBegin(800, 600);"
-           " glColor4f(" + colour + ", 1); glBegin(GL_QUADS); glVertex2f(x, 300); glVertex2f(x + 100, 300);"
-           " glVertex2f(x + 100, 400); glVertex2f(x, 400); glEnd(); perspective2dEnd(); }; }\n";
+           " glColor4f(" +
+        colour +
+        ", 1); glBegin(GL_QUADS); glVertex2f(x, 300); glVertex2f(x + 100, 300);"
+        " glVertex2f(x + 100, 400); glVertex2f(x, 400); glEnd(); perspective2dEnd(); }; }\n";
 }
 
 class PlayerFrameTest : public GlWindowTest {
@@ -109,8 +111,8 @@ class PlayerFrameTest : public GlWindowTest {
     // engine.js with the clear colour, the body of processPlayer and the music, if any.
     void writeEngine(const std::string &clearColour, const std::string &player, const std::string &music = "") {
         writeFile(directory + "/data/js/engine.js",
-                  "function processDemoScript() { setClearColor(" + clearColour + ", 1); setPlaylistMusic('" + music +
-                      "'); }\nfunction processPlayer() {" + player + "}\n");
+                  "function processDemoScript() { setClearColor(" + clearColour + ", 1); setPlaylistMusic('" +
+                      music + "'); }\nfunction processPlayer() {" + player + "}\n");
     }
     // Loads the demo, starts the clock at demo time 0 and draws its first frame, in tool mode.
     void start() {
@@ -183,13 +185,10 @@ TEST_F(PlayerFrameTest, PausedDemoDrawsAgainOnceWhenWhatItShowsChanged) {
          },
          200, 255, 0, 0},
         {"a sync key", [] { syncSetKey(syncGetTrack("box"), 8, 1.0f, SYNC_STEP); }, 200, 255, 0, 0},
-        {"a saved effect", [this] { save("data/js/square.js", squareEffect("0, 1, 0")); }, 200, 0,
-         255, 0},
+        {"a saved effect", [this] { save("data/js/square.js", squareEffect("0, 1, 0")); }, 200, 0, 255, 0},
         {"a reload", [] { playerRequestRefresh(REFRESH_SHALLOW); }, 200, 255, 0, 0},
-        {"a saved shader", [this] { save("data/shaders/tint.fs", "void main() {}\n"); }, 200, 255,
-         0, 0},
-        {"a saved engine.js",
-         [this] { save("data/js/engine.js", readWholeFile(directory + "/data/js/engine.js")); },
+        {"a saved shader", [this] { save("data/shaders/tint.fs", "void main() {}\n"); }, 200, 255, 0, 0},
+        {"a saved engine.js", [this] { save("data/js/engine.js", readWholeFile(directory + "/data/js/engine.js")); },
          200, 255, 0, 0},
     };
     writeEngine("0, 0, 1", std::string(SQUARE_DEMO) + TINT_PROGRAM);
@@ -243,10 +242,11 @@ void lookAtState(void *) {
 }
 
 TEST_F(PlayerFrameTest, EveryEffectStartsWhiteWithoutProgramOnTextureUnitZero) {
-    writeEngine("0, 0, 0", std::string(TINT_PROGRAM) +
-                               "addPlayerEffect('Messy', 'data/js/messy.js');"
-                               "addPlayerScene(undefined, 'messy', 'Messy', '0:00', '9:00');"
-                               "addPlayerScene(undefined, 'looks', 'Looks', '0:00', '9:00');");
+    writeEngine("0, 0, 0",
+                std::string(TINT_PROGRAM) +
+                    "addPlayerEffect('Messy', 'data/js/messy.js');"
+                    "addPlayerScene(undefined, 'messy', 'Messy', '0:00', '9:00');"
+                    "addPlayerScene(undefined, 'looks', 'Looks', '0:00', '9:00');");
     writeFile(directory + "/data/shaders/tint.fs", "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
     writeFile(directory + "/data/js/messy.js",
               "function Messy() { this.init = function() { this.frame = fboInit('offscreen'); };"
@@ -277,12 +277,14 @@ TEST_F(PlayerFrameTest, EveryEffectStartsWhiteWithoutProgramOnTextureUnitZero) {
 }
 
 // Values of the pass's uniforms as colours: (progress, time / 10, resolution.x / 1000).
-const char *const PASS_SHADER = "uniform float time;\nuniform float progress;\nuniform vec2 resolution;\n"
-                                "void main() { gl_FragColor = vec4(progress, time / 10.0, resolution.x / 1000.0, 1.0); }\n";
+const char *const PASS_SHADER =
+    "uniform float time;\nuniform float progress;\nuniform vec2 resolution;\n"
+    "void main() { gl_FragColor = vec4(progress, time / 10.0, resolution.x / 1000.0, 1.0); }\n";
 
 TEST_F(PlayerFrameTest, FragmentShaderEffectFillsTheViewportWithItsUniforms) {
-    writeEngine("0, 0, 0", "addPlayerEffect('Pass', 'data/shaders/pass.fs');"
-                           "addPlayerScene(undefined, 'pass', 'Pass', '0:00', '0:10');");
+    writeEngine("0, 0, 0",
+                "addPlayerEffect('Pass', 'data/shaders/pass.fs');"
+                "addPlayerScene(undefined, 'pass', 'Pass', '0:00', '0:10');");
     writeFile(directory + "/data/shaders/pass.fs", PASS_SHADER);
     start();
     ticks += 5000;
@@ -302,8 +304,9 @@ TEST_F(PlayerFrameTest, FragmentShaderEffectCoversTheDrawnAreaWithCoordinatesFro
     // Where the window puts a 16:9 area: 800 x 450 pixels, 75 above the window's bottom.
     setWindowScreenAreaAspectRatio(16, 9);
     setScreenAreaPosition(0, 75);
-    writeEngine("0, 0, 1", "addPlayerEffect('Place', 'data/shaders/place.fs');"
-                           "addPlayerScene(undefined, 'place', 'Place', '0:00', '0:10');");
+    writeEngine("0, 0, 1",
+                "addPlayerEffect('Place', 'data/shaders/place.fs');"
+                "addPlayerScene(undefined, 'place', 'Place', '0:00', '0:10');");
     writeFile(directory + "/data/shaders/place.fs",
               "void main() { gl_FragColor = vec4(gl_TexCoord[0].xy, 0.0, 1.0); }\n");
     start();
@@ -347,11 +350,12 @@ TEST_F(PlayerFrameTest, FragmentShaderEffectSamplesTheMusicsLevelAndSpectrum) {
 }
 
 TEST_F(PlayerFrameTest, ShaderEffectThatCannotBeAPassIsAnError) {
-    writeEngine("0, 0, 1", std::string(SQUARE_DEMO) +
-                               "addPlayerEffect('Vertex', 'data/shaders/flat.vs');"
-                               "addPlayerScene(undefined, 'vertex', 'Vertex', '0:00', '9:00');"
-                               "addPlayerEffect('Broken', 'data/shaders/broken.fs');"
-                               "addPlayerScene(undefined, 'broken', 'Broken', '0:00', '9:00');");
+    writeEngine("0, 0, 1",
+                std::string(SQUARE_DEMO) +
+                    "addPlayerEffect('Vertex', 'data/shaders/flat.vs');"
+                    "addPlayerScene(undefined, 'vertex', 'Vertex', '0:00', '9:00');"
+                    "addPlayerEffect('Broken', 'data/shaders/broken.fs');"
+                    "addPlayerScene(undefined, 'broken', 'Broken', '0:00', '9:00');");
     writeFile(directory + "/data/js/square.js", squareEffect("1, 0, 0"));
     writeFile(directory + "/data/shaders/flat.vs", "void main() { gl_Position = ftransform(); }\n");
     writeFile(directory + "/data/shaders/broken.fs", "void main() { gl_FragColor = vec4(1.0) }\n");
@@ -359,7 +363,8 @@ TEST_F(PlayerFrameTest, ShaderEffectThatCannotBeAPassIsAnError) {
     start();
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("ERROR: Effect 'Vertex' draws nothing: only a fragment shader (.fs) makes a full-screen pass"),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("ERROR: ERROR! Failed to compile shader '"), std::string::npos) << log;
     // The other effects draw on.
     EXPECT_TRUE(pixelNear(copiedFramePixel(150, 350), 255, 0, 0)) << copiedFramePixel(150, 350);

@@ -101,12 +101,10 @@ struct ActivityCase {
 
 TEST_F(PlayerTest, SceneIsActiveFromItsStartUntilJustBeforeItsEnd) {
     const ActivityCase cases[] = {
-        {"1:00", "0:10", 59.999f, false}, {"1:00", "0:10", 60.0f, true},
-        {"1:00", "0:10", 69.99f, true},   {"1:00", "0:10", 70.0f, false},
-        {"1:00", "#1:30", 60.0f, true},   {"1:00", "#1:30", 89.99f, true},
-        {"1:00", "#1:30", 90.0f, false},  {"0:05", "0:00", 5.0f, false},
-        {"0:05", "#0:05", 5.0f, false},   {"0:00", "0:01.5", 1.499f, true},
-        {"0:00", "0:01.5", 1.5f, false},
+        {"1:00", "0:10", 59.999f, false}, {"1:00", "0:10", 60.0f, true},   {"1:00", "0:10", 69.99f, true},
+        {"1:00", "0:10", 70.0f, false},   {"1:00", "#1:30", 60.0f, true},  {"1:00", "#1:30", 89.99f, true},
+        {"1:00", "#1:30", 90.0f, false},  {"0:05", "0:00", 5.0f, false},   {"0:05", "#0:05", 5.0f, false},
+        {"0:00", "0:01.5", 1.499f, true}, {"0:00", "0:01.5", 1.5f, false},
     };
     for (const ActivityCase &c : cases) {
         playerReset();
@@ -302,10 +300,12 @@ struct ReentryCase {
 TEST_F(PlayerTest, EffectAskingForItsOwnInitOrDeinitAgainIsNotEnteredAgain) {
     const char *again = "addPlayerScene(undefined, 'loop', 'Loop', '0:00', '0:10');";
     const ReentryCase cases[] = {
-        {"init", "this.init = function() { trace.push('init'); AGAIN };"
-                 "this.deinit = function() { trace.push('deinit'); };"},
-        {"deinit", "this.init = function() { trace.push('init'); };"
-                   "this.deinit = function() { trace.push('deinit'); AGAIN };"},
+        {"init",
+         "this.init = function() { trace.push('init'); AGAIN };"
+         "this.deinit = function() { trace.push('deinit'); };"},
+        {"deinit",
+         "this.init = function() { trace.push('init'); };"
+         "this.deinit = function() { trace.push('deinit'); AGAIN };"},
     };
     for (const ReentryCase &c : cases) {
         playerReset();
@@ -321,10 +321,12 @@ TEST_F(PlayerTest, EffectAskingForItsOwnInitOrDeinitAgainIsNotEnteredAgain) {
         // The demo re-registers the scene while running: one deinit and one init.
         addPlayerScene(NULL, "loop", "Loop", "0:00", "0:10");
         std::string log = endLog();
-        EXPECT_EQ(countOccurrences(log, std::string("WARNING: Effect 'Loop' is already inside its ") + c.step +
-                                            ", not entered again"),
+        EXPECT_EQ(countOccurrences(log,
+                                   std::string("WARNING: Effect 'Loop' is already inside its ") + c.step +
+                                       ", not entered again"),
                   1)
-            << c.step << "\n" << log;
+            << c.step << "\n"
+            << log;
         EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
         EXPECT_EQ(scriptTrace(), "init,deinit,init") << c.step;
         EXPECT_EQ(scene->effect->initialized, 1) << c.step;
@@ -379,8 +381,8 @@ struct TypeCase {
 
 TEST_F(PlayerTest, EffectTypeFollowsTheFileExtension) {
     const TypeCase cases[] = {
-        {"Fade.JS", EFFECT_SCRIPT}, {"fx.js", EFFECT_SCRIPT},   {"blur.fs", EFFECT_SHADER},
-        {"blur.VS", EFFECT_SHADER}, {"geo.gs", EFFECT_SHADER},  {"scene_native", EFFECT_NATIVE},
+        {"Fade.JS", EFFECT_SCRIPT}, {"fx.js", EFFECT_SCRIPT},  {"blur.fs", EFFECT_SHADER},
+        {"blur.VS", EFFECT_SHADER}, {"geo.gs", EFFECT_SHADER}, {"scene_native", EFFECT_NATIVE},
         {"fx.jsx", EFFECT_NATIVE},  {"", EFFECT_NATIVE},
     };
     int n = 0;
@@ -422,8 +424,7 @@ TEST_F(PlayerTest, DuplicateEffectKeepsTheFirstRegistration) {
     std::string log = endLog();
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->type, EFFECT_NATIVE);
-    EXPECT_NE(log.find("effect exists! name:'A', reference:'other.js', type:'0', ptr:'"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("effect exists! name:'A', reference:'other.js', type:'0', ptr:'"), std::string::npos) << log;
     EXPECT_EQ(getEffectCount(), 1);
 }
 
@@ -463,8 +464,9 @@ TEST_F(PlayerTest, ScriptEffectLifeCycleUsesItsGlobalInstance) {
 }
 
 TEST_F(PlayerTest, EachCallFollowsAReplacedMethodOrInstance) {
-    std::string path = writeEffect("Swap", "this.run = function() { trace.push('first'); };"
-                                           "this.deinit = function() { trace.push('deinit'); };");
+    std::string path = writeEffect("Swap",
+                                   "this.run = function() { trace.push('first'); };"
+                                   "this.deinit = function() { trace.push('deinit'); };");
     PlayerEffect *effect = addPlayerEffect("Swap", path.c_str(), NULL, NULL, NULL);
     PlayerScene *scene = addPlayerScene(NULL, "s", "Swap", "0:00", "0:10");
     initEffect(effect, scene);
@@ -526,8 +528,7 @@ TEST_F(PlayerTest, ScriptEffectNameThatIsNoIdentifierIsRefused) {
         PlayerEffect *effect = addPlayerEffect(name, "fx.js", NULL, NULL, NULL);
         std::string log = endLog();
         EXPECT_EQ(effect, nullptr) << name;
-        EXPECT_NE(log.find(std::string("Effect name '") + name + "' is not a script identifier"),
-                  std::string::npos)
+        EXPECT_NE(log.find(std::string("Effect name '") + name + "' is not a script identifier"), std::string::npos)
             << log;
     }
     EXPECT_EQ(getEffectCount(), 0);
@@ -574,8 +575,7 @@ TEST_F(PlayerTest, SceneGettersWithoutCurrentScene) {
     EXPECT_EQ(getSceneEndTime(), 0.0f);
     EXPECT_EQ(getSceneTimeFromStart(), 0.0f);
     EXPECT_EQ(getSceneProgressPercent(), 0.0f);
-    EXPECT_EQ(scriptValue("getSceneName() + '|' + getSceneStartTime() + '|' + getSceneProgressPercent()"),
-              "|0|0");
+    EXPECT_EQ(scriptValue("getSceneName() + '|' + getSceneStartTime() + '|' + getSceneProgressPercent()"), "|0|0");
 
     addNativeA();
     PlayerScene *scene = addPlayerScene(NULL, "timed", "A", "0:10", "0:20");
@@ -666,8 +666,7 @@ TEST_F(PlayerTest, ToolModeRebuildsAModifiedEffectAndDrawsThePausedFrame) {
     startLog();
     playerRun();
     std::string log = endLog();
-    EXPECT_NE(log.find("File '" + path + "' has been modified, effect will be refreshed"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("File '" + path + "' has been modified, effect will be refreshed"), std::string::npos) << log;
     EXPECT_EQ(scriptTrace(), "init 1,run 1,deinit 1,init 2,run 2");
     EXPECT_EQ(isPlayerForcedDraw(), 1);
 }
@@ -709,9 +708,8 @@ TEST_F(PlayerTest, ToolModeFlagsRefreshRequestsAndResourceCounts) {
 
 TEST_F(PlayerTest, TweakVariablesAreOnlyReportedInToolMode) {
     const char *call = "addTwVariable('scene', 'speed', 'TW_TYPE_FLOAT', 'min=0')";
-    const char *line =
-        "Tweak variable adding not supported! scene:'scene', variable:'speed', type:'TW_TYPE_FLOAT', "
-        "definition:'min=0'";
+    const char *line = "Tweak variable adding not supported! scene:'scene', variable:'speed', type:'TW_TYPE_FLOAT', "
+                       "definition:'min=0'";
     startLog();
     scriptValue(call);
     std::string quiet = endLog();

@@ -28,8 +28,10 @@ std::string DemoFolder::write(const std::string &relative, const std::string &te
 void DemoFolder::engine(const std::string &text) const { write("data/js/engine.js", text); }
 
 void DemoFolder::engine(const std::string &length, const std::string &playerBody) const {
-    engine("function processDemoScript() { setPlaylistLength('" + length + "'); }\n"
-           "function processPlayer() {\n" + playerBody + "\n}\n");
+    engine("function processDemoScript() { setPlaylistLength('" + length +
+           "'); }\n"
+           "function processPlayer() {\n" +
+           playerBody + "\n}\n");
 }
 
 std::string DemoFolder::effect(const std::string &name, const std::string &body) const {

@@ -8,10 +8,10 @@
 // Runs the real velmora program on a demo folder (its working directory) and collects its output.
 
 struct DemoResult {
-    int exitStatus;        // -1 when it did not exit normally (signal or timeout)
+    int exitStatus;  // -1 when it did not exit normally (signal or timeout)
     bool timedOut;
-    std::string output;    // standard output and standard error, interleaved (of the last start)
-    int starts;            // 1, or more when the window could not be opened (DISPLAY_TRIES)
+    std::string output;  // standard output and standard error, interleaved (of the last start)
+    int starts;          // 1, or more when the window could not be opened (DISPLAY_TRIES)
 };
 
 // How often the program is started when it ends, before its window opened, with the display
@@ -20,13 +20,11 @@ struct DemoResult {
 const int DISPLAY_TRIES = 3;
 
 // Runs to the end, killing the program after timeoutSeconds.
-DemoResult runDemo(const std::string &demoDir, const std::vector<std::string> &arguments,
-                   double timeoutSeconds = 30,
+DemoResult runDemo(const std::string &demoDir, const std::vector<std::string> &arguments, double timeoutSeconds = 30,
                    const std::vector<std::string> &extraEnvironment = {});
 // The same, started once whatever happens: for tests of the display error itself.
 DemoResult runDemoOnce(const std::string &demoDir, const std::vector<std::string> &arguments,
-                       double timeoutSeconds = 30,
-                       const std::vector<std::string> &extraEnvironment = {});
+                       double timeoutSeconds = 30, const std::vector<std::string> &extraEnvironment = {});
 
 // A running program that a test talks to while it runs. Started again, at most tries times in
 // all, while it ends with the display error; the output is that of the last start.

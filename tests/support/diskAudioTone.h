@@ -67,8 +67,8 @@ inline std::vector<int16_t> readLeftChannel(const std::string &rawPath) {
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> left(bytes.size() / DISK_AUDIO_FRAME_BYTES);
     for (size_t i = 0; i < left.size(); i++) {
-        left[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[i * 4]) |
-                                       (static_cast<uint8_t>(bytes[i * 4 + 1]) << 8));
+        left[i] =
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[i * 4]) | (static_cast<uint8_t>(bytes[i * 4 + 1]) << 8));
     }
     return left;
 }

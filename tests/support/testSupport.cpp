@@ -43,9 +43,7 @@ std::string readWholeFile(const std::string &path) {
     return text.str();
 }
 
-std::string testDataPath(const std::string &relative) {
-    return std::string(VELMORA_TESTDATA) + "/" + relative;
-}
+std::string testDataPath(const std::string &relative) { return std::string(VELMORA_TESTDATA) + "/" + relative; }
 
 bool testDataAvailable() {
     struct stat info;

@@ -47,26 +47,26 @@ bool programAvailable(const char *name);
 // Skips the test with the reason when the condition is false, or fails it when requirements are
 // mandatory. In a fixture's SetUp it ends SetUp only: fixtures built on that one return when
 // IsSkipped() || HasFatalFailure().
-#define SKIP_OR_FAIL_UNLESS(condition, reason)                                                   \
-    do {                                                                                         \
-        if (!(condition)) {                                                                      \
-            if (requirementsAreMandatory())                                                      \
-                GTEST_FAIL() << reason << " (VELMORA_REQUIRE_DISPLAY=1: required here)";         \
-            else                                                                                 \
-                GTEST_SKIP() << reason;                                                          \
-        }                                                                                        \
+#define SKIP_OR_FAIL_UNLESS(condition, reason) \
+    do { \
+        if (!(condition)) { \
+            if (requirementsAreMandatory()) \
+                GTEST_FAIL() << reason << " (VELMORA_REQUIRE_DISPLAY=1: required here)"; \
+            else \
+                GTEST_SKIP() << reason; \
+        } \
     } while (0)
 
 #define REQUIRE_DISPLAY() SKIP_OR_FAIL_UNLESS(displayAvailable(), "no display: run the tests under xvfb-run")
 // A program the test runs, by its name and the Debian package that has it.
-#define REQUIRE_PROGRAM(name, package)                                                           \
+#define REQUIRE_PROGRAM(name, package) \
     SKIP_OR_FAIL_UNLESS(programAvailable(name), name " is not on the PATH (Debian package " package ")")
 
 // Third-party test data stays a skip everywhere: a clone outside this workplace has none.
-#define SKIP_WITHOUT_TESTDATA()                                                                  \
-    do {                                                                                         \
-        if (!testDataAvailable())                                                                \
-            GTEST_SKIP() << "third-party test data not found at " << testDataPath("");           \
+#define SKIP_WITHOUT_TESTDATA() \
+    do { \
+        if (!testDataAvailable()) \
+            GTEST_SKIP() << "third-party test data not found at " << testDataPath(""); \
     } while (0)
 
 #endif

@@ -36,7 +36,7 @@ inline std::string setKeyMessage(uint32_t track, uint32_t row, float value, unsi
     uint32_t bits;
     memcpy(&bits, &value, 4);
     return std::string(1, '\0') + bigEndian32(track) + bigEndian32(row) + bigEndian32(bits) +
-           std::string(1, static_cast<char>(interpolation));
+        std::string(1, static_cast<char>(interpolation));
 }
 inline std::string deleteKeyMessage(uint32_t track, uint32_t row) {
     return std::string(1, '\1') + bigEndian32(track) + bigEndian32(row);
@@ -55,7 +55,8 @@ class FakeEditor {
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof(address);
         if (listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-            listen(listener_, 4) == 0 && getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+            listen(listener_, 4) == 0 &&
+            getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
             port_ = ntohs(address.sin_port);
         }
     }
@@ -97,7 +98,8 @@ class FakeEditor {
         }
     }
     bool send(const std::string &bytes) {
-        return demo_ >= 0 && ::send(demo_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+        return demo_ >= 0 &&
+            ::send(demo_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
     // Reads what the demo sent, for at most the time, until enough bytes have arrived; false at the
     // demo's end of the connection.

@@ -12,8 +12,8 @@
 #include "support/testSupport.h"
 #include "sync/fakeEditor.h"
 #include "sync/syncTest.h"
-#include "system/debug/debugOpenGl.h"
 #include "system/commandLine.h"
+#include "system/debug/debugOpenGl.h"
 #include "system/sync/sync.h"
 #include "system/sync/syncEditor.h"
 #include "system/timer/timer.h"
@@ -27,9 +27,9 @@ TEST_F(SyncEditorAddressTest, EditorAddress) {
         const char *text;
         int accepted;
     } cases[] = {
-        {"127.0.0.1:1338", 1}, {"localhost:1", 1}, {"editor.local:65535", 1}, {"::1:1338", 1},
-        {"localhost", 0},      {":1338", 0},        {"localhost:", 0},         {"localhost:0", 0},
-        {"localhost:65536", 0}, {"localhost:12a", 0}, {"localhost:-5", 0},     {"localhost:0001338", 0},
+        {"127.0.0.1:1338", 1},  {"localhost:1", 1},   {"editor.local:65535", 1}, {"::1:1338", 1},
+        {"localhost", 0},       {":1338", 0},         {"localhost:", 0},         {"localhost:0", 0},
+        {"localhost:65536", 0}, {"localhost:12a", 0}, {"localhost:-5", 0},       {"localhost:0001338", 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(syncSetEditorAddress(c.text), c.accepted) << c.text;
@@ -47,8 +47,9 @@ TEST_F(SyncEditorAddressTest, EditorSwitchOnTheCommandLine) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(handleCommandLineArguments(3, argv.data()), COMMAND_LINE_UNKNOWN);
     std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(output, "ERROR: Sync editor address 'localhost:99999' is not HOST:PORT with a port from 1 to 65535\n" +
-                          expectedHelp());
+    EXPECT_EQ(output,
+              "ERROR: Sync editor address 'localhost:99999' is not HOST:PORT with a port from 1 to 65535\n" +
+                  expectedHelp());
     words[2] = "127.0.0.1:4000";
     argv = {&words[0][0], &words[1][0], &words[2][0]};
     EXPECT_EQ(handleCommandLineArguments(3, argv.data()), COMMAND_LINE_OK);
@@ -144,7 +145,8 @@ TEST_F(SyncEditorTest, Session) {
     EXPECT_NE(output.find("Sync tracks saved: 3 of 3 in 'data/sync'"), std::string::npos) << output;
     EXPECT_EQ(readWholeFile("data/sync/cam%3Aroll.track"),
               "# velmora sync track cam:roll\n# row value interpolation\n0 1 linear\n");
-    EXPECT_EQ(readWholeFile("data/sync/late.track"), "# velmora sync track late\n# row value interpolation\n16 -2 step\n");
+    EXPECT_EQ(readWholeFile("data/sync/late.track"),
+              "# velmora sync track late\n# row value interpolation\n16 -2 step\n");
     EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
 }
 
@@ -154,7 +156,8 @@ TEST_F(SyncEditorTest, HostByName) {
     syncGetTrack("a");
     std::string output = logOf([&] { connect(1); });
     EXPECT_TRUE(syncIsConnected());
-    EXPECT_NE(output.find("INFO: Sync editor connected at localhost:" + std::to_string(editor.port())), std::string::npos)
+    EXPECT_NE(output.find("INFO: Sync editor connected at localhost:" + std::to_string(editor.port())),
+              std::string::npos)
         << output;
 }
 
@@ -188,8 +191,10 @@ TEST_F(SyncEditorTest, LostConnectionIsLoggedOnceAndTheKeysStay) {
     });
     EXPECT_FALSE(syncIsConnected());
     EXPECT_EQ(countOccurrences(output, "Sync editor connection lost"), 1) << output;
-    EXPECT_NE(output.find("WARNING: Sync editor connection lost (closed by the editor); playing on with the keys at hand"),
-              std::string::npos) << output;
+    EXPECT_NE(output.find(
+                  "WARNING: Sync editor connection lost (closed by the editor); playing on with the keys at hand"),
+              std::string::npos)
+        << output;
     EXPECT_EQ(syncGetValue("a"), 7.0f);
 }
 
@@ -202,8 +207,11 @@ TEST_F(SyncEditorTest, NoEditorIsTriedAgainQuietly) {
         }
     });
     EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
-    EXPECT_EQ(countOccurrences(output, "INFO: No sync editor answers at " + editor.address() +
-                                           "; trying again every 2 seconds\n"), 1) << output;
+    EXPECT_EQ(countOccurrences(output,
+                               "INFO: No sync editor answers at " + editor.address() +
+                                   "; trying again every 2 seconds\n"),
+              1)
+        << output;
     EXPECT_FALSE(syncIsConnected());
 }
 
@@ -219,8 +227,8 @@ TEST_F(SyncEditorTest, HostileInputTable) {
         bool staysConnected;
         float value = 5.0f;  // of the key at row 0 afterwards: 5 before, 6 when a later key came through
     } cases[] = {
-        {"unknown command", "hello, demo!", std::string(1, '\x09') + "rest",
-         false, "WARNING: Sync editor sent the unknown command 9; dropping the connection", false},
+        {"unknown command", "hello, demo!", std::string(1, '\x09') + "rest", false,
+         "WARNING: Sync editor sent the unknown command 9; dropping the connection", false},
         {"the demo's own command", "hello, demo!", std::string(1, '\x02') + bigEndian32(0xffffffffu), false,
          "WARNING: Sync editor sent the unknown command 2; dropping the connection", false},
         {"key on a track never asked for", "hello, demo!", setKeyMessage(1, 3, 1.0f, SYNC_STEP), false,
@@ -239,10 +247,12 @@ TEST_F(SyncEditorTest, HostileInputTable) {
          "WARNING: Sync editor message truncated: command 3 has 2 of its 5 bytes; ignored", false},
         {"wrong greeting", "hello, dem0!", "", false,
          "WARNING: Sync editor at 127.0.0.1:" + std::to_string(editor.port()) +
-             " answered with a wrong greeting; dropping the connection", false},
+             " answered with a wrong greeting; dropping the connection",
+         false},
         {"short greeting", "hello", "", true, "WARNING: Sync editor connection lost (closed by the editor)", false},
         {"whole commands just before the end", "hello, demo!", setKeyMessage(0, 0, 6.0f, SYNC_STEP), true,
-         "WARNING: Sync editor connection lost (closed by the editor); playing on with the keys at hand", false, 6.0f},
+         "WARNING: Sync editor connection lost (closed by the editor); playing on with the keys at hand", false,
+         6.0f},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,6 +285,5 @@ TEST_F(SyncEditorTest, HostileInputTable) {
         editor.closeDemo();
     }
 }
-
 
 }  // namespace

@@ -158,8 +158,8 @@ TEST_F(SyncFilesTest, FileThatDoesNotParseIsRefusedNamingTheLine) {
         std::vector<SyncKey> keys = {SyncKey{1, 1.0f, SYNC_STEP}};
         std::string output = logOf([&] { EXPECT_FALSE(syncReadTrackFile(path, &keys)) << c.text; });
         EXPECT_TRUE(keys.empty()) << c.text;
-        std::string line = "ERROR: Sync track file '" + path + "' line " + std::to_string(c.line) + " refused: " +
-                           c.reason + "; the track has no keys\n";
+        std::string line = "ERROR: Sync track file '" + path + "' line " + std::to_string(c.line) +
+            " refused: " + c.reason + "; the track has no keys\n";
         EXPECT_NE(output.find(line), std::string::npos) << c.text << "\n" << output;
     }
 }
@@ -172,8 +172,10 @@ TEST_F(SyncFilesTest, FolderMakesATrackPerFileAndLeavesOtherFilesAlone) {
     writeFile(folder + "/notes.txt", "not a track\n");
     writeFile(folder + "/bad%zz.track", "0 1 step\n");
     std::string output = logOf([&] { EXPECT_EQ(syncLoadFolder(folder), 3); });
-    EXPECT_NE(output.find("WARNING: Sync folder '" + folder + "': 'bad%zz.track' is not a track file name and is left alone"),
-              std::string::npos) << output;
+    EXPECT_NE(output.find("WARNING: Sync folder '" + folder +
+                          "': 'bad%zz.track' is not a track file name and is left alone"),
+              std::string::npos)
+        << output;
     EXPECT_NE(output.find("ERROR: Sync track file '" + folder + "/broken.track' line 1 refused"), std::string::npos);
     // In file name order, the same on every run.
     ASSERT_EQ(syncGetTrackCount(), 3);
@@ -199,9 +201,12 @@ TEST_F(SyncFilesTest, SaveWritesEveryTrackAndKeepsTheOldFileWhenItCannot) {
         syncSetKey(syncGetTrack("one"), 4, 2.0f, SYNC_STEP);
         std::string output = logOf([&] { EXPECT_EQ(syncSaveFolder(folder), 0); });
         chmod(folder.c_str(), 0755);
-        EXPECT_NE(output.find("ERROR: Sync track 'one' cannot be saved to '" + folder + "/one.track': Permission denied"),
-                  std::string::npos) << output;
-        EXPECT_EQ(readWholeFile(folder + "/one.track"), "# velmora sync track one\n# row value interpolation\n3 1 linear\n");
+        EXPECT_NE(output.find(
+                      "ERROR: Sync track 'one' cannot be saved to '" + folder + "/one.track': Permission denied"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(readWholeFile(folder + "/one.track"),
+                  "# velmora sync track one\n# row value interpolation\n3 1 linear\n");
     }
 }
 
@@ -247,8 +252,10 @@ TEST_F(SyncFilesTest, FileThatDidNotReadIsKeptAndTheSavesGoBesideIt) {
     EXPECT_EQ(readWholeFile(folder + "/a.track"), authored);
     EXPECT_EQ(readWholeFile(folder + "/a.track" + SYNC_BESIDE_EXTENSION),
               "# velmora sync track a\n# row value interpolation\n2 5 step\n");
-    EXPECT_NE(output.find("WARNING: Sync track file '" + folder + "/a.track' did not read and is kept; track 'a' is "
-                          "saved beside it to '" + folder + "/a.track" + SYNC_BESIDE_EXTENSION + "'"),
+    EXPECT_NE(output.find("WARNING: Sync track file '" + folder +
+                          "/a.track' did not read and is kept; track 'a' is "
+                          "saved beside it to '" +
+                          folder + "/a.track" + SYNC_BESIDE_EXTENSION + "'"),
               std::string::npos)
         << output;
     EXPECT_NE(readWholeFile(folder + "/b.track").find("0 7 step\n"), std::string::npos);
@@ -265,7 +272,8 @@ TEST_F(SyncFilesTest, FileThatDidNotReadIsKeptAndTheSavesGoBesideIt) {
     ASSERT_EQ(a->keys.size(), 1u);
     syncSetKey(a, 3, 6.0f, SYNC_STEP);
     EXPECT_EQ(syncSaveFolder(folder), 2);
-    EXPECT_EQ(readWholeFile(folder + "/a.track"), "# velmora sync track a\n# row value interpolation\n0 1 step\n3 6 step\n");
+    EXPECT_EQ(readWholeFile(folder + "/a.track"),
+              "# velmora sync track a\n# row value interpolation\n0 1 step\n3 6 step\n");
 }
 
 // Keys in descending order, as a file sorted the other way has them, read into rising rows.
@@ -324,9 +332,12 @@ TEST_F(SyncFilesTest, ToolModeReadsASavedTrackFileAgain) {
     EXPECT_EQ(later, 3.0f);
     EXPECT_TRUE(newer);
     EXPECT_EQ(syncGetValue("a"), 0.0f);
-    EXPECT_EQ(countOccurrences(output, "Sync track file '" + folder + "/a.track' changed; reading it again"), 2) << output;
-    EXPECT_NE(output.find("ERROR: Sync track file '" + folder + "/a.track' line 1 refused: expected a number as the value"),
-              std::string::npos) << output;
+    EXPECT_EQ(countOccurrences(output, "Sync track file '" + folder + "/a.track' changed; reading it again"), 2)
+        << output;
+    EXPECT_NE(output.find(
+                  "ERROR: Sync track file '" + folder + "/a.track' line 1 refused: expected a number as the value"),
+              std::string::npos)
+        << output;
 
     // Saving into the folder is no change to read again.
     syncSetKey(syncGetTrack("a"), 5, 1.0f, SYNC_STEP);

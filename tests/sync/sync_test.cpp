@@ -53,8 +53,8 @@ TEST_F(SyncTest, InterpolationTable) {
         {"smooth halfway", twoKeys[2], 15.0, 4.0f},
         {"ramp a quarter", twoKeys[3], 12.5, 2.0f + 4.0f * 0.0625f},
         {"ramp three quarters", twoKeys[3], 17.5, 2.0f + 4.0f * 0.5625f},
-        {"the type of the key before counts", keysOf({{0, 0.0f, SYNC_LINEAR}, {10, 10.0f, SYNC_STEP},
-                                                      {20, 0.0f, SYNC_LINEAR}}), 15.0, 10.0f},
+        {"the type of the key before counts",
+         keysOf({{0, 0.0f, SYNC_LINEAR}, {10, 10.0f, SYNC_STEP}, {20, 0.0f, SYNC_LINEAR}}), 15.0, 10.0f},
     };
     for (const Case &c : cases) {
         EXPECT_NEAR(syncInterpolate(c.keys, c.row), c.expected, 1e-5) << c.what;

@@ -8,13 +8,13 @@
 
 #include "support/logCapture.h"
 #include "support/testSupport.h"
-#include "system/debug/debugOpenGl.h"
 #include "system/capture/capture.h"
 #include "system/commandLine.h"
-#include "system/starter/starter.h"
-#include "velmora/version.h"
+#include "system/debug/debugOpenGl.h"
 #include "system/player/player.h"
+#include "system/starter/starter.h"
 #include "system/ui/window/window.h"
+#include "velmora/version.h"
 
 namespace {
 
@@ -91,7 +91,15 @@ const SwitchCase switchCases[] = {
     {{"--verbose"}, 0, 0, -1, -1, 0, 0, 0, 1, 0},
     {{"--tool"}, 0, 0, -1, -1, 0, 0, 0, 1, 1},
     {{"--resolution", "800x600", "--noMenu", "--muteSound", "--fullscreen", "1", "--changePosition", "0:05"},
-     1, 1, 800, 600, 1, 1, 5, 0, 0},
+     1,
+     1,
+     800,
+     600,
+     1,
+     1,
+     5,
+     0,
+     0},
 };
 
 TEST_F(CommandLineTest, Switches) {
@@ -209,9 +217,15 @@ TEST_F(CommandLineTest, PacingSwitches) {
         {{"--fps", "1000", "--vsync", "off"}, COMMAND_LINE_OK, 1, 1000, ""},
         {{"--vsync", "yes"}, COMMAND_LINE_INVALID, 0, 0, "ERROR: Vsync 'yes' is neither on nor off\n"},
         {{"--fps", "0"}, COMMAND_LINE_INVALID, 0, 0, "ERROR: Frame rate '0' is not a whole number from 1 to 1000\n"},
-        {{"--fps", "1001"}, COMMAND_LINE_INVALID, 0, 0,
+        {{"--fps", "1001"},
+         COMMAND_LINE_INVALID,
+         0,
+         0,
          "ERROR: Frame rate '1001' is not a whole number from 1 to 1000\n"},
-        {{"--fps", "30fps"}, COMMAND_LINE_INVALID, 0, 0,
+        {{"--fps", "30fps"},
+         COMMAND_LINE_INVALID,
+         0,
+         0,
          "ERROR: Frame rate '30fps' is not a whole number from 1 to 1000\n"},
         {{"--fps", "-5"}, COMMAND_LINE_INVALID, 0, 0, "ERROR: Frame rate '-5' is not a whole number from 1 to 1000\n"},
     };

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,7 +260,7 @@ TEST_F(FileWatchTest, AFolderThatCannotBeWatchedIsLookedAtOnEveryCheck) {
         EXPECT_EQ(isFileModified(path.c_str(), &stamp), -1);
     });
     std::string warning = "WARNING: Cannot watch folder '" + folder +
-                          "' (Not a directory): its files are looked at on every check";
+        "' (Not a directory): its files are looked at on every check";
     EXPECT_EQ(countOccurrences(log, warning), 1) << log;
     EXPECT_EQ(isFileNotified(&stamp), 0);
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +42,8 @@ class IoTest : public ::testing::Test {
         std::string command = "rm -rf '" + root + "'";
         ASSERT_EQ(system(command.c_str()), 0);
     }
-    template <typename Action> void quietly(Action action) {
+    template <typename Action>
+    void quietly(Action action) {
         testing::internal::CaptureStdout();
         action();
         testing::internal::GetCapturedStdout();
@@ -101,9 +102,9 @@ TEST_F(IoTest, ExistingNameIsReturnedUnchanged) {
 
 struct PathCase {
     const char *name;
-    const char *fileBelowStartPath;   // created before resolving, NULL for none
-    const char *expected;             // below the start path
-    const char *warning;              // a WARNING line expected in the log, NULL for none
+    const char *fileBelowStartPath;  // created before resolving, NULL for none
+    const char *expected;            // below the start path
+    const char *warning;             // a WARNING line expected in the log, NULL for none
 };
 
 const PathCase pathCases[] = {
@@ -150,11 +151,12 @@ TEST_F(IoTest, JpgAndBmpFallBackToPng) {
         SCOPED_TRACE(name);
         std::string log;
         std::string path = resolve(name, &log);
-        std::string built = std::string(name).find("tile") != std::string::npos ? bin + "data/tile.bmp"
-                                                                                  : bin + "data/pic.jpg";
+        std::string built = std::string(name).find("tile") != std::string::npos
+            ? bin + "data/tile.bmp"
+            : bin + "data/pic.jpg";
         EXPECT_EQ(path, built.substr(0, built.size() - 4) + ".png");
-        EXPECT_TRUE(hasLogLine(log, "WARNING: Image file type not supported for '" + built +
-                                        "'. Searching for PNG instead."))
+        EXPECT_TRUE(
+            hasLogLine(log, "WARNING: Image file type not supported for '" + built + "'. Searching for PNG instead."))
             << log;
         EXPECT_EQ(log.find("Couldn't find"), std::string::npos) << log;
     }
@@ -259,7 +261,7 @@ TEST_F(IoTest, ReadTextFile) {
 
     struct {
         const char *name;
-        const char *text;   // NULL: no text expected
+        const char *text;  // NULL: no text expected
     } cases[] = {
         {"here.txt", "line one\nline two\n"},
         {"notes.txt", "below the start path"},
@@ -359,8 +361,9 @@ TEST_F(IoTest, EnteredDemoFolderResolvesItsDataWhateverTheWorkingDirectoryHeld) 
 
 TEST_F(IoTest, DemoFolderThatCannotBeEnteredIsAnError) {
     std::string output = logOf([&] { EXPECT_EQ(enterDemoFolder((root + "/nowhere").c_str()), -1); });
-    EXPECT_TRUE(hasLogLine(output, "ERROR: Cannot enter the demo folder '" + root +
-                                       "/nowhere': No such file or directory")) << output;
+    EXPECT_TRUE(
+        hasLogLine(output, "ERROR: Cannot enter the demo folder '" + root + "/nowhere': No such file or directory"))
+        << output;
     EXPECT_EQ(getLaunchPath("shots"), "shots");
 }
 
@@ -370,9 +373,9 @@ TEST(IoFoldersTest, FoldersAreMadeWithTheirParentsAndNeverOverAFile) {
     const struct {
         const char *path;
         int result;
-        int error;      // errno after a refusal
-    } cases[] = {{"/a/b/c", 0, 0}, {"/a/b", 0, 0}, {"/a/b/c/", 0, 0}, {"/file", -1, ENOTDIR},
-                 {"/file/inside", -1, ENOTDIR}};
+        int error;  // errno after a refusal
+    } cases[] =
+        {{"/a/b/c", 0, 0}, {"/a/b", 0, 0}, {"/a/b/c/", 0, 0}, {"/file", -1, ENOTDIR}, {"/file/inside", -1, ENOTDIR}};
     for (const auto &c : cases) {
         std::string path = base + c.path;
         errno = 0;
@@ -392,9 +395,9 @@ TEST(HasFileExtensionTest, Cases) {
         const char *extension;
         int expected;
     } cases[] = {
-        {"EFFECT.JS", ".js", 1}, {"js", ".js", 0},        {"effect.js", ".JS", 1},   {"shader.vs", ".fs", 0},
-        {"shader.vs", ".vs", 1}, {"data/a.Fs", ".fs", 1}, {"effect.jsx", ".js", 0},  {".js", ".js", 1},
-        {"a.js", "", 1},         {"", ".js", 0},          {NULL, ".js", 0},          {"a.js", NULL, 0},
+        {"EFFECT.JS", ".js", 1}, {"js", ".js", 0},        {"effect.js", ".JS", 1},  {"shader.vs", ".fs", 0},
+        {"shader.vs", ".vs", 1}, {"data/a.Fs", ".fs", 1}, {"effect.jsx", ".js", 0}, {".js", ".js", 1},
+        {"a.js", "", 1},         {"", ".js", 0},          {NULL, ".js", 0},         {"a.js", NULL, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name ? c.name : "(null)") + " " + (c.extension ? c.extension : "(null)"));

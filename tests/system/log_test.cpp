@@ -45,7 +45,7 @@ const std::regex locationLine(R"(\[\d+:\d\d\.\d\d\d\] [^\n]*log_test\.cpp:\w+\(\
 
 struct LevelCase {
     int level;
-    const char *messageLine;   // with verbose on
+    const char *messageLine;  // with verbose on
     bool shownWithoutVerbose;
 };
 

@@ -51,7 +51,8 @@ TEST_F(RegularFileTest, ReadersRefuseFifosWithoutWaiting) {
         {"picture", [&] { printf("result %s\n", imageLoadPNG(fifo.c_str()) == NULL ? "none" : "picture"); }},
         {"song analysis", [&] { printf("result %d\n", analysisLoadSong(fifo.c_str())); }},
         {"playlist", [&] { soundLoadPlaylist(fifo.c_str()); }},
-        {"script file", [&] {
+        {"script file",
+         [&] {
              jsInit();
              jsEvalFile(fifo.c_str());
          }},
@@ -67,7 +68,8 @@ TEST_F(RegularFileTest, ReadersRefuseFifosWithoutWaiting) {
             },
             &log);
         ASSERT_TRUE(finished) << "the read waited on the FIFO\n" << log;
-        EXPECT_NE(log.find("WARNING: '" + fifo + "' is not a regular file and is not read!"), std::string::npos) << log;
+        EXPECT_NE(log.find("WARNING: '" + fifo + "' is not a regular file and is not read!"), std::string::npos)
+            << log;
         EXPECT_EQ(log.find("result text"), std::string::npos) << log;
         EXPECT_EQ(log.find("result picture"), std::string::npos) << log;
         EXPECT_EQ(log.find("result 1"), std::string::npos) << log;

@@ -83,8 +83,9 @@ TEST_F(TimerTest, ConvertTimeToSeconds) {
         std::string output = logOf([&] { seconds = convertTimeToSeconds(c.text); });
         EXPECT_FLOAT_EQ(seconds, c.seconds);
         if (c.logsFailure) {
-            EXPECT_EQ(output, std::string("Function convertTimeToSeconds(%s) failed: time \"") + c.text +
-                                  "\" is not in format %d:%d.%d\n");
+            EXPECT_EQ(output,
+                      std::string("Function convertTimeToSeconds(%s) failed: time \"") + c.text +
+                          "\" is not in format %d:%d.%d\n");
         } else {
             EXPECT_EQ(output, "");
         }
@@ -195,8 +196,8 @@ TEST_F(TimerTest, SeeksToNoFiniteTimeAreRefused) {
         if (paused) {
             timerPause();
         }
-        for (float delta : {std::nanf(""), std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity()}) {
+        for (float delta :
+             {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
             timerSeek(delta);
             EXPECT_FLOAT_EQ(timerGetTime(), 2.0f) << delta;
         }

@@ -13,7 +13,7 @@
 // Real SDL events pushed into the real queue of an open window.
 
 struct KeyEvent {
-    Uint8 type;     // SDL_KEYDOWN or SDL_KEYUP
+    Uint8 type;  // SDL_KEYDOWN or SDL_KEYUP
     SDLKey key;
 };
 
@@ -159,26 +159,43 @@ static const KeyEvent ctrlShiftDown = {SDL_KEYDOWN, SDLK_LSHIFT};
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyCommandTest,
     ::testing::Values(
-        KeysCase{"CtrlDigitsOutsideToolMode", 0, {ctrlDown, {SDL_KEYDOWN, SDLK_2}, {SDL_KEYDOWN, SDLK_3}, {SDL_KEYDOWN, SDLK_5}}, {}},
+        KeysCase{"CtrlDigitsOutsideToolMode",
+                 0,
+                 {ctrlDown, {SDL_KEYDOWN, SDLK_2}, {SDL_KEYDOWN, SDLK_3}, {SDL_KEYDOWN, SDLK_5}},
+                 {}},
         KeysCase{"FunctionKeysOutsideToolMode", 0, {{SDL_KEYDOWN, SDLK_F1}, {SDL_KEYDOWN, SDLK_F12}}, {}},
-        KeysCase{"Seeks", 1, {ctrlDown, {SDL_KEYDOWN, SDLK_2}, {SDL_KEYDOWN, SDLK_1}, {SDL_KEYDOWN, SDLK_2}},
+        KeysCase{"Seeks",
+                 1,
+                 {ctrlDown, {SDL_KEYDOWN, SDLK_2}, {SDL_KEYDOWN, SDLK_1}, {SDL_KEYDOWN, SDLK_2}},
                  {INPUT_SEEK_FORWARD, INPUT_SEEK_BACK, INPUT_SEEK_FORWARD}},
         KeysCase{"PauseTwice", 1, {ctrlDown, {SDL_KEYDOWN, SDLK_3}, {SDL_KEYDOWN, SDLK_3}}, {INPUT_PAUSE, INPUT_PAUSE}},
         KeysCase{"ThreeBeforeCtrl", 1, {{SDL_KEYDOWN, SDLK_3}, ctrlDown}, {}},
-        KeysCase{"ReleasedCtrlNoLongerCounts", 1,
-                 {ctrlDown, ctrlUp, {SDL_KEYDOWN, SDLK_3}, {SDL_KEYDOWN, SDLK_RCTRL}, {SDL_KEYUP, SDLK_RCTRL},
+        KeysCase{"ReleasedCtrlNoLongerCounts",
+                 1,
+                 {ctrlDown,
+                  ctrlUp,
+                  {SDL_KEYDOWN, SDLK_3},
+                  {SDL_KEYDOWN, SDLK_RCTRL},
+                  {SDL_KEYUP, SDLK_RCTRL},
                   {SDL_KEYDOWN, SDLK_3}},
                  {}},
         KeysCase{"ShiftCtrl5Deep", 1, {shiftDown, ctrlDown, {SDL_KEYDOWN, SDLK_5}}, {INPUT_REFRESH_DEEP}},
         KeysCase{"CtrlShift5Deep", 1, {ctrlDown, ctrlShiftDown, {SDL_KEYDOWN, SDLK_5}}, {INPUT_REFRESH_DEEP}},
         KeysCase{"Ctrl5Shallow", 1, {ctrlDown, {SDL_KEYDOWN, SDLK_5}}, {INPUT_REFRESH_SHALLOW}},
-        KeysCase{"ShiftReleasedShallow", 1, {shiftDown, {SDL_KEYUP, SDLK_RSHIFT}, ctrlDown, {SDL_KEYDOWN, SDLK_5}},
+        KeysCase{"ShiftReleasedShallow",
+                 1,
+                 {shiftDown, {SDL_KEYUP, SDLK_RSHIFT}, ctrlDown, {SDL_KEYDOWN, SDLK_5}},
                  {INPUT_REFRESH_SHALLOW}},
         KeysCase{"Shift5Nothing", 1, {shiftDown, {SDL_KEYDOWN, SDLK_5}}, {}},
         KeysCase{"Ctrl4Nothing", 1, {ctrlDown, {SDL_KEYDOWN, SDLK_4}}, {}},
-        KeysCase{"KeypadDigitsNothing", 1, {ctrlDown, {SDL_KEYDOWN, SDLK_KP2}, {SDL_KEYDOWN, SDLK_KP3}, {SDL_KEYDOWN, SDLK_KP5}}, {}},
+        KeysCase{"KeypadDigitsNothing",
+                 1,
+                 {ctrlDown, {SDL_KEYDOWN, SDLK_KP2}, {SDL_KEYDOWN, SDLK_KP3}, {SDL_KEYDOWN, SDLK_KP5}},
+                 {}},
         KeysCase{"Ctrl5ReleaseNothing", 1, {ctrlDown, {SDL_KEYUP, SDLK_5}}, {}},
-        KeysCase{"StatusAndScreenshot", 1, {{SDL_KEYDOWN, SDLK_F1}, {SDL_KEYDOWN, SDLK_F12}},
+        KeysCase{"StatusAndScreenshot",
+                 1,
+                 {{SDL_KEYDOWN, SDLK_F1}, {SDL_KEYDOWN, SDLK_F12}},
                  {INPUT_TOGGLE_STATUS, INPUT_SCREENSHOT}}),
     [](const ::testing::TestParamInfo<KeysCase> &info) { return info.param.name; });
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/glWindow.h"
-#include "support/testSupport.h"
 #include "support/logCapture.h"
+#include "support/testSupport.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/font.h"
 #include "system/ui/window/menu.h"
@@ -18,8 +18,8 @@
 
 namespace {
 
-const int BACKGROUND = 204;     // grey 0.8
-const int COMPONENT = 153;      // grey 0.6
+const int BACKGROUND = 204;  // grey 0.8
+const int COMPONENT = 153;   // grey 0.6
 
 class MenuFrameTest : public GlWindowTest {
   protected:

@@ -68,7 +68,11 @@ struct Size {
 
 // SDL's answer to a mode query: none, every size, or a list.
 struct ModeAnswer {
-    enum Kind { NONE, ALL, LIST } kind;
+    enum Kind {
+        NONE,
+        ALL,
+        LIST
+    } kind;
     std::vector<Size> sizes;
 };
 
@@ -98,20 +102,21 @@ struct ModeList {
 
 const ModeAnswer none = {ModeAnswer::NONE, {}};
 const ModeAnswer all = {ModeAnswer::ALL, {}};
-const ModeAnswer laptop = {ModeAnswer::LIST, {{1440, 900}, {1280, 800}, {1152, 720}, {1024, 768}, {800, 600}, {640, 480}}};
-const ModeAnswer desktop = {
-    ModeAnswer::LIST,
-    {{2560, 1440}, {1920, 1080}, {1680, 1050}, {1366, 768}, {1280, 720}, {1024, 768}, {800, 600}, {640, 480}}};
+const ModeAnswer laptop = {ModeAnswer::LIST,
+                           {{1440, 900}, {1280, 800}, {1152, 720}, {1024, 768}, {800, 600}, {640, 480}}};
+const ModeAnswer desktop =
+    {ModeAnswer::LIST,
+     {{2560, 1440}, {1920, 1080}, {1680, 1050}, {1366, 768}, {1280, 720}, {1024, 768}, {800, 600}, {640, 480}}};
 const ModeAnswer virtualDisplay = {ModeAnswer::LIST, {{1920, 1080}}};
 
 struct ModeCase {
     const char *name;
-    const char *script;     // run before the check: relabels and preselections
+    const char *script;  // run before the check: relabels and preselections
     ModeAnswer fullscreenModes;
     ModeAnswer anyModes;
     std::array<std::string, MENU_RESOLUTION_COUNT> labels;
     int selected;
-    int fullscreenShown;    // visible and checked
+    int fullscreenShown;  // visible and checked
     std::vector<std::string> log;
 };
 
@@ -152,46 +157,101 @@ TEST_P(MenuModeTest, LeavesOnlySizesTheDisplayOffers) {
 INSTANTIATE_TEST_SUITE_P(
     Displays, MenuModeTest,
     ::testing::Values(
-        ModeCase{"Laptop", "", laptop, none, {"1024x768", "1152x720", "1280x800", "1440x900"}, 3, 1,
+        ModeCase{"Laptop",
+                 "",
+                 laptop,
+                 none,
+                 {"1024x768", "1152x720", "1280x800", "1440x900"},
+                 3,
+                 1,
                  {"Not supported resolution '1920x1080'! Changing resolution to '1440x900'",
                   "Not supported resolution '1366x768'! Changing resolution to '1280x800'",
                   "Not supported resolution '1280x720'! Changing resolution to '1152x720'"}},
         // 2560x1440 is larger than every label and is skipped; radio 3 wins over the default radio 1.
         ModeCase{"DesktopKeepsEveryLabel", "", desktop, none, defaultLabels, 3, 1, {}},
-        ModeCase{"DesktopWithADuplicateLabel", "setMenuResolution(2, '1920x1080');", desktop, none,
-                 {"1024x768", "1280x720", "1920x1080", "1920x1080"}, 3, 1,
+        ModeCase{"DesktopWithADuplicateLabel",
+                 "setMenuResolution(2, '1920x1080');",
+                 desktop,
+                 none,
+                 {"1024x768", "1280x720", "1920x1080", "1920x1080"},
+                 3,
+                 1,
                  {"Changing resolution '1920x1080' to '1920x1080'"}},
         // The whole label is compared, so a long one is no mode even where its first characters are.
-        ModeCase{"DesktopWithALongLabel", "setMenuResolution(3, '1920x1080 at sixty hertz');", desktop, none,
-                 {"1024x768", "1280x720", "1366x768", "2560x1440"}, 3, 1,
+        ModeCase{"DesktopWithALongLabel",
+                 "setMenuResolution(3, '1920x1080 at sixty hertz');",
+                 desktop,
+                 none,
+                 {"1024x768", "1280x720", "1366x768", "2560x1440"},
+                 3,
+                 1,
                  {"Not supported resolution '1920x1080 at sixty hertz'! Changing resolution to '2560x1440'"}},
-        ModeCase{"EveryModeKeepsTheScriptsChoice", "setMenuComponentSelected(2);", all, none, defaultLabels, 2, 1,
+        ModeCase{"EveryModeKeepsTheScriptsChoice",
+                 "setMenuComponentSelected(2);",
+                 all,
+                 none,
+                 defaultLabels,
+                 2,
+                 1,
                  {"All fullscreen resolutions supported"}},
         // Slots past the end of a short list keep their labels; nothing is read past the list.
-        ModeCase{"OneMode", "", virtualDisplay, none, defaultLabels, 3, 1,
+        ModeCase{"OneMode",
+                 "",
+                 virtualDisplay,
+                 none,
+                 defaultLabels,
+                 3,
+                 1,
                  {"Resolution '1366x768' kept: the display lists only 1 mode",
                   "Resolution '1280x720' kept: the display lists only 1 mode",
                   "Resolution '1024x768' kept: the display lists only 1 mode"}},
-        ModeCase{"OneOtherMode", "", {ModeAnswer::LIST, {{1600, 900}}}, none,
-                 {"1024x768", "1280x720", "1366x768", "1600x900"}, 3, 1,
+        ModeCase{"OneOtherMode",
+                 "",
+                 {ModeAnswer::LIST, {{1600, 900}}},
+                 none,
+                 {"1024x768", "1280x720", "1366x768", "1600x900"},
+                 3,
+                 1,
                  {"Not supported resolution '1920x1080'! Changing resolution to '1600x900'",
                   "Resolution '1366x768' kept: the display lists only 1 mode",
                   "Resolution '1280x720' kept: the display lists only 1 mode",
                   "Resolution '1024x768' kept: the display lists only 1 mode"}},
-        ModeCase{"TwoModes", "", {ModeAnswer::LIST, {{1920, 1080}, {1280, 720}}}, none,
-                 {"1024x768", "1280x720", "1280x720", "1920x1080"}, 3, 1,
+        ModeCase{"TwoModes",
+                 "",
+                 {ModeAnswer::LIST, {{1920, 1080}, {1280, 720}}},
+                 none,
+                 {"1024x768", "1280x720", "1280x720", "1920x1080"},
+                 3,
+                 1,
                  {"Not supported resolution '1366x768'! Changing resolution to '1280x720'",
                   "Resolution '1280x720' kept: the display lists only 2 modes",
                   "Resolution '1024x768' kept: the display lists only 2 modes"}},
-        ModeCase{"NoFullscreenModesUsesTheWindowedOnes", "", none, laptop,
-                 {"1024x768", "1152x720", "1280x800", "1440x900"}, 3, 0,
+        ModeCase{"NoFullscreenModesUsesTheWindowedOnes",
+                 "",
+                 none,
+                 laptop,
+                 {"1024x768", "1152x720", "1280x800", "1440x900"},
+                 3,
+                 0,
                  {"WARNING: Fullscreen resolutions are not supported!",
                   "Not supported resolution '1920x1080'! Changing resolution to '1440x900'",
                   "Not supported resolution '1366x768'! Changing resolution to '1280x800'",
                   "Not supported resolution '1280x720'! Changing resolution to '1152x720'"}},
-        ModeCase{"NoFullscreenModesEveryWindowedOne", "", none, all, defaultLabels, 1, 0,
+        ModeCase{"NoFullscreenModesEveryWindowedOne",
+                 "",
+                 none,
+                 all,
+                 defaultLabels,
+                 1,
+                 0,
                  {"WARNING: Fullscreen resolutions are not supported!", "All fullscreen resolutions supported"}},
-        ModeCase{"NoModesAtAll", "", none, none, defaultLabels, 1, 0,
+        ModeCase{"NoModesAtAll",
+                 "",
+                 none,
+                 none,
+                 defaultLabels,
+                 1,
+                 0,
                  {"WARNING: Fullscreen resolutions are not supported!", "ERROR: No screen resolutions available!",
                   ""}}),
     [](const ::testing::TestParamInfo<ModeCase> &info) { return info.param.name; });
@@ -255,9 +315,9 @@ TEST_F(MenuTest, HitTestCountsBoxesAndButtonsWithTheirEdges) {
     struct Case {
         int x, y, hit;
     } cases[] = {
-        {10, 100, 0}, {25, 115, 0}, {17, 107, 0}, {9, 107, -1}, {26, 107, -1}, {17, 99, -1}, {17, 95, 1},
-        {17, 47, 3},  {10, 10, 4},  {70, 35, 4},  {71, 22, -1}, {80, 10, 5},   {140, 35, 5},    {160, 100, 6},
-        {175, 115, 6}, {167, 87, 7}, {200, 107, -1}, {40, 87, -1}, {0, 0, -1},  {349, 129, -1},
+        {10, 100, 0},  {25, 115, 0}, {17, 107, 0},   {9, 107, -1}, {26, 107, -1}, {17, 99, -1},   {17, 95, 1},
+        {17, 47, 3},   {10, 10, 4},  {70, 35, 4},    {71, 22, -1}, {80, 10, 5},   {140, 35, 5},   {160, 100, 6},
+        {175, 115, 6}, {167, 87, 7}, {200, 107, -1}, {40, 87, -1}, {0, 0, -1},    {349, 129, -1},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(getMenuComponentAt(c.x, c.y), c.hit) << c.x << "," << c.y;
@@ -352,62 +412,93 @@ const States untouched = {0, 1, 0, 0, 0, 0, 1, 1};
 INSTANTIATE_TEST_SUITE_P(
     Clicks, MenuEventTest,
     ::testing::Values(
-        EventCase{"ClickOnFullscreenUnchecksIt", {{press(FULL[0], FULL[1])}, {release(FULL[0], FULL[1])}},
-                  {0, 1, 0, 0, 0, 0, 0, 1}, 0},
+        EventCase{"ClickOnFullscreenUnchecksIt",
+                  {{press(FULL[0], FULL[1])}, {release(FULL[0], FULL[1])}},
+                  {0, 1, 0, 0, 0, 0, 0, 1},
+                  0},
         // Motion and keys inside the press's frame do not click again.
         EventCase{"PressActsOnceWhateverFollowsInItsFrame",
                   {{press(FULL[0], FULL[1]), motion(FULL[0] + 1, FULL[1]), key(SDL_KEYDOWN, SDLK_a),
                     motion(FULL[0] + 2, FULL[1]), key(SDL_KEYUP, SDLK_a)},
                    {motion(FULL[0], FULL[1] + 1)},
                    {release(FULL[0], FULL[1])}},
-                  {0, 1, 0, 0, 0, 0, 0, 1}, 0},
+                  {0, 1, 0, 0, 0, 0, 0, 1},
+                  0},
         EventCase{"SecondClickChecksItAgain",
-                  {{press(FULL[0], FULL[1])}, {release(FULL[0], FULL[1])}, {press(FULL[0], FULL[1])},
+                  {{press(FULL[0], FULL[1])},
+                   {release(FULL[0], FULL[1])},
+                   {press(FULL[0], FULL[1])},
                    {release(FULL[0], FULL[1])}},
-                  untouched, 0},
-        EventCase{"ClickAndReleaseInOneFrameToggleOnce", {{press(MUSIC[0], MUSIC[1]), release(MUSIC[0], MUSIC[1])}},
-                  {0, 1, 0, 0, 0, 0, 1, 0}, 0},
+                  untouched,
+                  0},
+        EventCase{"ClickAndReleaseInOneFrameToggleOnce",
+                  {{press(MUSIC[0], MUSIC[1]), release(MUSIC[0], MUSIC[1])}},
+                  {0, 1, 0, 0, 0, 0, 1, 0},
+                  0},
         // Until its release is seen, a press holds the latch: a second press does nothing.
         EventCase{"LatchHoldsUntilTheRelease",
-                  {{press(FULL[0], FULL[1])}, {press(MUSIC[0], MUSIC[1])}, {release(MUSIC[0], MUSIC[1])},
+                  {{press(FULL[0], FULL[1])},
+                   {press(MUSIC[0], MUSIC[1])},
+                   {release(MUSIC[0], MUSIC[1])},
                    {press(MUSIC[0], MUSIC[1])}},
-                  {0, 1, 0, 0, 0, 0, 0, 0}, 0},
-        EventCase{"ClickOnARadioSelectsOnlyIt", {{press(R0[0], R0[1])}, {release(R0[0], R0[1])}},
-                  {1, 0, 0, 0, 0, 0, 1, 1}, 0},
+                  {0, 1, 0, 0, 0, 0, 0, 0},
+                  0},
+        EventCase{"ClickOnARadioSelectsOnlyIt",
+                  {{press(R0[0], R0[1])}, {release(R0[0], R0[1])}},
+                  {1, 0, 0, 0, 0, 0, 1, 1},
+                  0},
         EventCase{"ClickOnALabelBesideABoxDoesNothing", {{press(200, 107)}, {release(200, 107)}}, untouched, 0},
         EventCase{"RightClickOnDemoDoesNothing",
                   {{press(DEMO[0], DEMO[1], SDL_BUTTON_RIGHT)}, {release(DEMO[0], DEMO[1], SDL_BUTTON_RIGHT)}},
-                  untouched, 0},
+                  untouched,
+                  0},
         EventCase{"RightClickOnABoxDoesNothing",
                   {{press(MUSIC[0], MUSIC[1], SDL_BUTTON_RIGHT), release(MUSIC[0], MUSIC[1], SDL_BUTTON_RIGHT)}},
-                  untouched, 0},
-        EventCase{"PressOnDemoEndsTheMenu", {{press(DEMO[0], DEMO[1])}, {release(DEMO[0], DEMO[1])}},
-                  {0, 1, 0, 0, 1, 0, 1, 1}, 1},
+                  untouched,
+                  0},
+        EventCase{"PressOnDemoEndsTheMenu",
+                  {{press(DEMO[0], DEMO[1])}, {release(DEMO[0], DEMO[1])}},
+                  {0, 1, 0, 0, 1, 0, 1, 1},
+                  1},
         // A quick click brings its release into the press's frame: the decision still stands.
         EventCase{"PressAndReleaseOnDemoInOneFrameStillStarts",
-                  {{press(DEMO[0], DEMO[1]), release(DEMO[0], DEMO[1])}}, {0, 1, 0, 0, 1, 0, 1, 1}, 1},
-        EventCase{"PressAndReleaseOnDieInOneFrameStillQuits", {{press(DIE[0], DIE[1]), release(DIE[0], DIE[1])}},
-                  {0, 1, 0, 0, 0, 1, 1, 1}, 1},
+                  {{press(DEMO[0], DEMO[1]), release(DEMO[0], DEMO[1])}},
+                  {0, 1, 0, 0, 1, 0, 1, 1},
+                  1},
+        EventCase{"PressAndReleaseOnDieInOneFrameStillQuits",
+                  {{press(DIE[0], DIE[1]), release(DIE[0], DIE[1])}},
+                  {0, 1, 0, 0, 0, 1, 1, 1},
+                  1},
         EventCase{"ChoicesThenDemo",
-                  {{press(R3[0], R3[1])}, {release(R3[0], R3[1])}, {press(MUSIC[0], MUSIC[1])},
-                   {release(MUSIC[0], MUSIC[1])}, {press(DEMO[0], DEMO[1]), release(DEMO[0], DEMO[1])}},
-                  {0, 0, 0, 1, 1, 0, 1, 0}, 1},
+                  {{press(R3[0], R3[1])},
+                   {release(R3[0], R3[1])},
+                   {press(MUSIC[0], MUSIC[1])},
+                   {release(MUSIC[0], MUSIC[1])},
+                   {press(DEMO[0], DEMO[1]), release(DEMO[0], DEMO[1])}},
+                  {0, 0, 0, 1, 1, 0, 1, 0},
+                  1},
         EventCase{"ReturnStarts", {{key(SDL_KEYDOWN, SDLK_RETURN)}}, {0, 1, 0, 0, 1, 0, 1, 1}, 1},
         // Only a left press clicks: a key or a right press sharing a frame with a left release does not.
         EventCase{"ReturnInTheFrameOfAReleaseLeavesTheBoxUnderTheMouse",
                   {{press(FULL[0], FULL[1])}, {release(FULL[0], FULL[1]), key(SDL_KEYDOWN, SDLK_RETURN)}},
-                  {0, 1, 0, 0, 1, 0, 0, 1}, 1},
+                  {0, 1, 0, 0, 1, 0, 0, 1},
+                  1},
         EventCase{"RightPressInTheFrameOfALeftReleaseDoesNothing",
-                  {{press(MUSIC[0], MUSIC[1])}, {release(MUSIC[0], MUSIC[1]), press(MUSIC[0], MUSIC[1], SDL_BUTTON_RIGHT)}},
-                  {0, 1, 0, 0, 0, 0, 1, 0}, 0},
+                  {{press(MUSIC[0], MUSIC[1])},
+                   {release(MUSIC[0], MUSIC[1]), press(MUSIC[0], MUSIC[1], SDL_BUTTON_RIGHT)}},
+                  {0, 1, 0, 0, 0, 0, 1, 0},
+                  0},
         EventCase{"OtherKeysDoNothing", {{motion(MUSIC[0], MUSIC[1]), key(SDL_KEYDOWN, SDLK_SPACE)}}, untouched, 0},
         // Clicks queued in one frame act where each happened, not where the mouse ended up.
         EventCase{"ClicksInOneFrameActWhereEachHappened",
                   {{press(R0[0], R0[1]), release(R0[0], R0[1]), motion(FULL[0], FULL[1]), press(FULL[0], FULL[1]),
                     release(FULL[0], FULL[1]), motion(300, 60)}},
-                  {1, 0, 0, 0, 0, 0, 0, 1}, 0},
-        EventCase{"EscapeQuits", {{key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYUP, SDLK_ESCAPE)}},
-                  {0, 1, 0, 0, 0, 1, 1, 1}, 1},
+                  {1, 0, 0, 0, 0, 0, 0, 1},
+                  0},
+        EventCase{"EscapeQuits",
+                  {{key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYUP, SDLK_ESCAPE)}},
+                  {0, 1, 0, 0, 0, 1, 1, 1},
+                  1},
         EventCase{"ClosingTheWindowQuits", {{quit()}}, {0, 1, 0, 0, 0, 1, 1, 1}, 1},
         EventCase{"PressOnNothingDoesNothing", {{press(300, 60)}, {release(300, 60)}}, untouched, 0}),
     [](const ::testing::TestParamInfo<EventCase> &info) { return info.param.name; });
@@ -474,17 +565,17 @@ TEST_P(MenuResolutionTest, ReadsTheSelectedLabel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Labels, MenuResolutionTest,
-    ::testing::Values(ResolutionCase{"Radio0", 0, NULL, 1, 1024, 768, NULL},
-                      ResolutionCase{"Radio1", 1, NULL, 1, 1280, 720, NULL},
-                      ResolutionCase{"Radio3", 3, NULL, 1, 1920, 1080, NULL},
-                      ResolutionCase{"ScriptLabel", 2, "640x360", 1, 640, 360, NULL},
-                      ResolutionCase{"TrailingText", 2, "640x360 small", 1, 640, 360, NULL},
-                      ResolutionCase{"NotASize", 2, "big", 0, 800, 600,
-                                     "WARNING: Resolution 'big' is not WIDTHxHEIGHT, keeping 800x600"},
-                      ResolutionCase{"WidthOnly", 2, "1024", 0, 800, 600,
-                                     "WARNING: Resolution '1024' is not WIDTHxHEIGHT, keeping 800x600"},
-                      ResolutionCase{"ZeroHeight", 2, "640x0", 0, 800, 600,
-                                     "WARNING: Resolution '640x0' is not WIDTHxHEIGHT, keeping 800x600"}),
+    ::testing::Values(
+        ResolutionCase{"Radio0", 0, NULL, 1, 1024, 768, NULL}, ResolutionCase{"Radio1", 1, NULL, 1, 1280, 720, NULL},
+        ResolutionCase{"Radio3", 3, NULL, 1, 1920, 1080, NULL},
+        ResolutionCase{"ScriptLabel", 2, "640x360", 1, 640, 360, NULL},
+        ResolutionCase{"TrailingText", 2, "640x360 small", 1, 640, 360, NULL},
+        ResolutionCase{"NotASize", 2, "big", 0, 800, 600,
+                       "WARNING: Resolution 'big' is not WIDTHxHEIGHT, keeping 800x600"},
+        ResolutionCase{"WidthOnly", 2, "1024", 0, 800, 600,
+                       "WARNING: Resolution '1024' is not WIDTHxHEIGHT, keeping 800x600"},
+        ResolutionCase{"ZeroHeight", 2, "640x0", 0, 800, 600,
+                       "WARNING: Resolution '640x0' is not WIDTHxHEIGHT, keeping 800x600"}),
     [](const ::testing::TestParamInfo<ResolutionCase> &info) { return info.param.name; });
 
 // ---- Script functions ----
@@ -515,7 +606,8 @@ TEST_F(MenuScriptTest, NumbersOutsideTheEntriesAreLoggedAndChangeNothing) {
     for (const char *number : {"4", "7", "-1", "-2147483649", "4294967296"}) {
         SCOPED_TRACE(number);
         std::string log = logOf([&] {
-            scriptValue(std::string("setMenuComponentSelected(") + number + "); setMenuResolution(" + number + ", 'x');");
+            scriptValue(
+                std::string("setMenuComponentSelected(") + number + "); setMenuResolution(" + number + ", 'x');");
         });
         std::vector<std::string> lines = messages(log);
         ASSERT_EQ(lines.size(), 2u) << log;

@@ -65,8 +65,8 @@ class OverlayTest : public ScreenAreaGlTest {
         timerStart(-1);
         timerUpdate();
         demo.engine("function processDemoScript() { setClearColor(0, 0, 1, 1); }\n"
-                  "function processPlayer() { addPlayerEffect('Square', 'data/square.js');"
-                  " addPlayerScene(undefined, 'square', 'Square', '0:00', '9:00'); }\n");
+                    "function processPlayer() { addPlayerEffect('Square', 'data/square.js');"
+                    " addPlayerScene(undefined, 'square', 'Square', '0:00', '9:00'); }\n");
         writeEffect(true);
     }
     void TearDown() override {
@@ -77,11 +77,11 @@ class OverlayTest : public ScreenAreaGlTest {
     }
     void writeEffect(bool throws) {
         demo.write("data/square.js",
-                  std::string("function Square() { this.run = function() {"
-                              " perspective2dBegin(800, 600); glColor4f(1, 0, 0, 1);"
-                              " glBegin(GL_QUADS); glVertex3f(100, 300, 0); glVertex3f(200, 300, 0);"
-                              " glVertex3f(200, 400, 0); glVertex3f(100, 400, 0); glEnd(); perspective2dEnd();") +
-                      (throws ? " throw new Error('square broke');" : "") + " }; }");
+                   std::string("function Square() { this.run = function() {"
+                               " perspective2dBegin(800, 600); glColor4f(1, 0, 0, 1);"
+                               " glBegin(GL_QUADS); glVertex3f(100, 300, 0); glVertex3f(200, 300, 0);"
+                               " glVertex3f(200, 400, 0); glVertex3f(100, 400, 0); glEnd(); perspective2dEnd();") +
+                       (throws ? " throw new Error('square broke');" : "") + " }; }");
     }
     std::string frames(int count) {
         return logOf([&] {

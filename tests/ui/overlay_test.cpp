@@ -45,11 +45,15 @@ TEST_F(OverlayErrorsTest, NewestFirstEachLineOnceWithItsCountAtMostEight) {
     const ErrorSequenceCase cases[] = {
         {"newest first", {"a", "b"}, {"b#1", "a#1"}},
         {"a repeat moves to the front with its count", {"a", "b", "a", "a"}, {"a#3", "b#1"}},
-        {"a message of several lines gives a line each", {"compile failed\n0:1: bad\n\n"}, {"0:1: bad#1", "compile failed#1"}},
+        {"a message of several lines gives a line each",
+         {"compile failed\n0:1: bad\n\n"},
+         {"0:1: bad#1", "compile failed#1"}},
         {"tabs become blanks, other bytes a question mark", {"x\ty\x01z"}, {"x y?z#1"}},
-        {"the oldest goes beyond eight", {"1", "2", "3", "4", "5", "6", "7", "8", "9"},
+        {"the oldest goes beyond eight",
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9"},
          {"9#1", "8#1", "7#1", "6#1", "5#1", "4#1", "3#1", "2#1"}},
-        {"a repeat when full keeps the others", {"1", "2", "3", "4", "5", "6", "7", "8", "1"},
+        {"a repeat when full keeps the others",
+         {"1", "2", "3", "4", "5", "6", "7", "8", "1"},
          {"1#2", "8#1", "7#1", "6#1", "5#1", "4#1", "3#1", "2#1"}},
         {"empty messages add nothing", {"", "\n"}, {}},
     };

@@ -33,7 +33,8 @@ const HostileStore packStores[] = {
     {"skipped rows", {{GL_PACK_SKIP_ROWS, 50}}},
     {"skipped pixels", {{GL_PACK_SKIP_PIXELS, 100}}},
     {"alignment 8", {{GL_PACK_ALIGNMENT, 8}}},
-    {"all of them", {{GL_PACK_ROW_LENGTH, 333}, {GL_PACK_SKIP_ROWS, 7}, {GL_PACK_SKIP_PIXELS, 9}, {GL_PACK_ALIGNMENT, 8}}},
+    {"all of them",
+     {{GL_PACK_ROW_LENGTH, 333}, {GL_PACK_SKIP_ROWS, 7}, {GL_PACK_SKIP_PIXELS, 9}, {GL_PACK_ALIGNMENT, 8}}},
 };
 
 const HostileStore unpackStores[] = {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include <cmath>
 #include <string>
 
@@ -37,16 +36,14 @@ TEST_P(ScreenAreaTest, SizeGettersFollowTheCurrentSettings) {
     windowResetSettings();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, ScreenAreaTest,
-                         ::testing::Values(ScreenAreaCase{1280, 720, 16, 9, 0, 0, 1280, 720},
-                                           ScreenAreaCase{1024, 768, 16, 9, 0, 96, 1024, 576},
-                                           ScreenAreaCase{800, 600, 16, 9, 0, 75, 800, 450},
-                                           ScreenAreaCase{1280, 720, 4, 3, 160, 0, 960, 720},
-                                           // 768 * 16 / 9 = 1365.33; the odd pixel goes right.
-                                           ScreenAreaCase{1366, 768, 16, 9, 0, 0, 1365, 768},
-                                           ScreenAreaCase{1280, 720, 1, 2, 460, 0, 360, 720},
-                                           ScreenAreaCase{801, 400, 2, 1, 0, 0, 800, 400},
-                                           ScreenAreaCase{800, 401, 2, 1, 0, 0, 800, 400}));
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ScreenAreaTest,
+    ::testing::Values(
+        ScreenAreaCase{1280, 720, 16, 9, 0, 0, 1280, 720}, ScreenAreaCase{1024, 768, 16, 9, 0, 96, 1024, 576},
+        ScreenAreaCase{800, 600, 16, 9, 0, 75, 800, 450}, ScreenAreaCase{1280, 720, 4, 3, 160, 0, 960, 720},
+        // 768 * 16 / 9 = 1365.33; the odd pixel goes right.
+        ScreenAreaCase{1366, 768, 16, 9, 0, 0, 1365, 768}, ScreenAreaCase{1280, 720, 1, 2, 460, 0, 360, 720},
+        ScreenAreaCase{801, 400, 2, 1, 0, 0, 800, 400}, ScreenAreaCase{800, 401, 2, 1, 0, 0, 800, 400}));
 
 TEST(ScreenAreaSettings, InitialValues) {
     windowResetSettings();
@@ -95,9 +92,8 @@ TEST_P(BadAspectRatioTest, KeepsTheRatioInForceWithAWarning) {
 
 INSTANTIATE_TEST_SUITE_P(Ratios, BadAspectRatioTest,
                          ::testing::Values(BadRatioCase{16, 0}, BadRatioCase{0, 0}, BadRatioCase{0, 9},
-                                           BadRatioCase{-16, 9}, BadRatioCase{16, -9},
-                                           BadRatioCase{INFINITY, 9}, BadRatioCase{NAN, 9},
-                                           BadRatioCase{1e308, 1e-308}));
+                                           BadRatioCase{-16, 9}, BadRatioCase{16, -9}, BadRatioCase{INFINITY, 9},
+                                           BadRatioCase{NAN, 9}, BadRatioCase{1e308, 1e-308}));
 
 TEST(ScreenAreaSettings, UnusableInputsGiveTheWholeWindowNotGarbage) {
     ScreenArea zero = computeScreenArea(640, 480, 0.0);

@@ -269,13 +269,13 @@ static std::vector<std::string> reportHeader() {
             "Checking for required OpenGL extensions"};
 }
 
-static const char *const checkedExtensions[] = {
-    "GL_ARB_fragment_shader",     "GL_ARB_fragment_program",     "GL_ARB_shading_language_100",
-    "GL_ARB_vertex_shader",       "GL_ARB_shader_objects",       "GL_ARB_multitexture",
-    "GL_EXT_texture_env_combine", "GL_EXT_framebuffer_object",   "GL_ARB_depth_texture",
-    "GL_ARB_texture_compression", "GL_ARB_texture_cube_map",     "GL_ARB_texture_env_add",
-    "GL_ARB_vertex_program",      "GL_ARB_vertex_buffer_object", "GL_ARB_point_sprite",
-    "GL_ARB_point_parameters"};
+static const char *const checkedExtensions[] =
+    {"GL_ARB_fragment_shader",     "GL_ARB_fragment_program",     "GL_ARB_shading_language_100",
+     "GL_ARB_vertex_shader",       "GL_ARB_shader_objects",       "GL_ARB_multitexture",
+     "GL_EXT_texture_env_combine", "GL_EXT_framebuffer_object",   "GL_ARB_depth_texture",
+     "GL_ARB_texture_compression", "GL_ARB_texture_cube_map",     "GL_ARB_texture_env_add",
+     "GL_ARB_vertex_program",      "GL_ARB_vertex_buffer_object", "GL_ARB_point_sprite",
+     "GL_ARB_point_parameters"};
 
 TEST_F(CapabilityReportTest, DriverWithEveryExtensionGivesOnlyTheHeader) {
     for (const char *name : checkedExtensions) {

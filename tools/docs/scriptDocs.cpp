@@ -46,10 +46,16 @@ static_assert(sizeof(coercionDocs) / sizeof(coercionDocs[0]) == JS_COERCION_COUN
 // How the reference writes a value a script gets, and its TypeScript type; a script object is
 // written by its type's name instead.
 static const char *const valueDocs[][2] = {
-    {"nothing", "void"},   {"number", "number"},   {"int", "number"},
-    {"uint", "number"},    {"boolean", "boolean"}, {"string", "string"},
-    {"string?", "string | undefined"},             {"number[]", "number[]"},
-    {"EnginePointer", "EnginePointer"},            {NULL, NULL},
+    {"nothing", "void"},
+    {"number", "number"},
+    {"int", "number"},
+    {"uint", "number"},
+    {"boolean", "boolean"},
+    {"string", "string"},
+    {"string?", "string | undefined"},
+    {"number[]", "number[]"},
+    {"EnginePointer", "EnginePointer"},
+    {NULL, NULL},
 };
 static_assert(sizeof(valueDocs) / sizeof(valueDocs[0]) == JS_VALUE_COUNT, "every value is described");
 
@@ -131,7 +137,7 @@ static std::string format(const char *pattern, ...) {
 // "...values" or "title?": the argument as a call shows it.
 static std::string argumentName(const JsArgument &argument) {
     return std::string(argument.flags & JS_ARGUMENT_REST ? "..." : "") + argument.name +
-           (argument.flags & (JS_ARGUMENT_OPTIONAL | JS_ARGUMENT_DEFAULTED) ? "?" : "");
+        (argument.flags & (JS_ARGUMENT_OPTIONAL | JS_ARGUMENT_DEFAULTED) ? "?" : "");
 }
 
 static std::string callText(const JsFunction &function) {
@@ -146,7 +152,7 @@ static std::string argumentsText(const JsFunction &function) {
     std::string text;
     for (int i = 0; i < function.argumentCount; i++) {
         text += (i > 0 ? ", " : "") + argumentName(function.arguments[i]) + ": " +
-                coercionDoc(function.arguments[i].coercion).word;
+            coercionDoc(function.arguments[i].coercion).word;
     }
     return text.empty() ? "none" : text;
 }
@@ -192,11 +198,11 @@ std::string scriptDocsApiMarkdown(const JsFunctionTableList &tables) {
     forEachFunction(tables, [&out, &module](const JsFunctionTable &table, const JsFunction &function) {
         if (module == NULL || strcmp(module, table.module) != 0) {
             module = table.module;
-            out += format("\n### %s\n\n| Function | Arguments | Result | What it does |\n|---|---|---|---|\n",
-                          module);
+            out +=
+                format("\n### %s\n\n| Function | Arguments | Result | What it does |\n|---|---|---|---|\n", module);
         }
         out += "| `" + callText(function) + "` | " + argumentsText(function) + " | " + resultWord(function.result) +
-               " | " + function.line + " |\n";
+            " | " + function.line + " |\n";
     });
     int units = jsGetTextureUnitCount();
     out += format("\n## OpenGL bindings\n\n%d OpenGL 1.x functions with their argument conversions, "
@@ -224,8 +230,9 @@ std::string scriptDocsApiMarkdown(const JsFunctionTableList &tables) {
 }
 
 std::string scriptDocsDeclarations(const JsFunctionTableList &tables) {
-    std::string out = std::string("// ") + GENERATED_NOTE + "\n// Velmora's script globals for editors: "
-                      "see docs/jsconfig.json.\n\n";
+    std::string out = std::string("// ") + GENERATED_NOTE +
+        "\n// Velmora's script globals for editors: "
+        "see docs/jsconfig.json.\n\n";
     out += "/** A pointer value that carries an engine record: the `ptr` property of a script object. */\n"
            "declare class EnginePointer {\n    private readonly engineRecord: never;\n}\n";
     for (int i = 0; i < jsGetObjectTypeCount(); i++) {
@@ -233,8 +240,8 @@ std::string scriptDocsDeclarations(const JsFunctionTableList &tables) {
         out += format("\n/** %s */\ninterface %s {\n", type.line, type.name);
         for (int p = 0; p < type.count; p++) {
             const JsProperty &property = type.properties[p];
-            out += format("    /** %s */\n    %s%s: %s;\n", property.line, property.name, property.optional ? "?" : "",
-                          propertyTypescript(property).c_str());
+            out += format("    /** %s */\n    %s%s: %s;\n", property.line, property.name,
+                          property.optional ? "?" : "", propertyTypescript(property).c_str());
         }
         out += "}\n";
     }

@@ -37,7 +37,7 @@ struct AnalysisState {
     // Resolved path of the last song asked for, held or not, so it is decoded only once.
     std::string path;
     int loaded;
-    std::vector<float> samples;     // mono
+    std::vector<float> samples;  // mono
     int rate;
     // Why there is no song, for the one warning.
     std::string problem;
@@ -66,10 +66,10 @@ static void clearSong(const std::string &problem) {
 
 // A song as the decoder hands it over.
 struct DecodedSong {
-    std::vector<float> samples;     // mono
+    std::vector<float> samples;  // mono
     int rate = 0;
-    bool cut = false;               // longer than the ceiling
-    std::string problem;            // why it could not be decoded; empty when it was
+    bool cut = false;     // longer than the ceiling
+    std::string problem;  // why it could not be decoded; empty when it was
 };
 
 // The start-up song is decoded on a thread of its own while the demo loads. The thread owns
@@ -81,7 +81,7 @@ struct SongDecoder {
     DecodedSong song;
     std::string path;
     FILE *stream = NULL;
-    int counted = 0;                // counted on the loading bar
+    int counted = 0;  // counted on the loading bar
     ~SongDecoder() {
         cancel = true;
         if (thread.joinable()) {

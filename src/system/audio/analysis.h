@@ -5,7 +5,9 @@
 // demo time rather than from the audio device, so they follow the clock through pauses,
 // seeks and refreshes, work muted and give the same values on every run.
 
-enum { ANALYSIS_MAX_BANDS = 256 };
+enum {
+    ANALYSIS_MAX_BANDS = 256
+};
 
 // Decodes the song once (a name that resolves to the song already held does nothing), mixed
 // to mono, and counts it on the loading bar. An empty name, a missing file or a format that

@@ -114,7 +114,8 @@ void soundInit() {
         }
     } else {
         Mix_QuerySpec(&sound.rate, &sound.format, &sound.channels);
-        LOG(LEVEL_PLAIN, "Mix_OpenAudio success in Sound::init(void)\n\tRate:\t\t%i\n\tFormat:\t\t%i\n\tChannels:\t%i",
+        LOG(LEVEL_PLAIN,
+            "Mix_OpenAudio success in Sound::init(void)\n\tRate:\t\t%i\n\tFormat:\t\t%i\n\tChannels:\t%i",
             sound.rate, static_cast<int>(sound.format), sound.channels);
         sound.mixerOpen = 1;
     }

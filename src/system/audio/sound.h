@@ -7,13 +7,15 @@
 
 // The music playlist and playback through SDL_mixer's music stream.
 
-enum { MAX_PLAYLIST_SONGS = 256 };
+enum {
+    MAX_PLAYLIST_SONGS = 256
+};
 
 struct PlaylistSong {
-    int length;             // seconds, 0 when unknown
-    char *title;            // owned
-    char *filename;         // resolved path, owned
-    Mix_Music *music;       // loaded when played
+    int length;        // seconds, 0 when unknown
+    char *title;       // owned
+    char *filename;    // resolved path, owned
+    Mix_Music *music;  // loaded when played
 };
 
 // The start-up song that the scripts name (copied, at most 255 characters); "" until set.

@@ -17,9 +17,9 @@
 #include "system/audio/sound.h"
 #include "system/capture/captureWriter.h"
 #include "system/debug/debugOpenGl.h"
-#include "system/loading/loading.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
+#include "system/loading/loading.h"
 #include "system/player/player.h"
 #include "system/timer/timer.h"
 #include "system/ui/window/pixelStore.h"
@@ -34,14 +34,14 @@ struct CaptureState {
     std::string target;
     int video = 0;
     int framesPerSecond = CAPTURE_DEFAULT_FPS;
-    float length = -1.0f;           // -1: to the demo's end
+    float length = -1.0f;  // -1: to the demo's end
     float startTime = 0.0f;
     long long frameTotal = 0;
-    long long frameCount = 0;       // frames taken from the player
+    long long frameCount = 0;  // frames taken from the player
     int width = 0, height = 0;
-    std::string songPath;           // resolved start-up song, empty for none
+    std::string songPath;  // resolved start-up song, empty for none
     int started = 0;
-    int failed = 0;                 // a write failed; logged once by the main thread
+    int failed = 0;  // a write failed; logged once by the main thread
     int songRefused = 0;
     unsigned long long randomState = RANDOM_SEED;
 

@@ -5,7 +5,10 @@
 // frames or, through ffmpeg, into a video with the start-up song. Here the plan, the clock's
 // fixed step and the frames taken before the player's swap; captureWriter writes them.
 
-enum { CAPTURE_DEFAULT_FPS = 60, CAPTURE_MAX_FPS = 240 };
+enum {
+    CAPTURE_DEFAULT_FPS = 60,
+    CAPTURE_MAX_FPS = 240
+};
 
 // Command-line values. Each returns 0, or -1 after logging why the value is refused.
 // A folder, or a file ending in .mp4, .mkv or .webm for a video; relative to the working

@@ -46,7 +46,7 @@ struct CaptureWriterState {
     long long written = 0;
 
     pid_t ffmpeg = -1;
-    FILE *pipe = NULL;              // ffmpeg's standard input, written only by the thread
+    FILE *pipe = NULL;  // ffmpeg's standard input, written only by the thread
     // ffmpeg's error output, read by a thread of its own until ffmpeg ends, so that a full
     // pipe never stops it.
     std::thread errorReader;
@@ -153,8 +153,9 @@ static std::vector<std::string> videoArguments(const std::vector<std::string> &i
     // The usual video formats need even sizes: an odd window gains one black column or row.
     arguments.insert(arguments.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
     if (hasSuffix(output, ".webm")) {
-        arguments.insert(arguments.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-b:v",
-                                           "0", "-crf", "30"});
+        arguments.insert(arguments.end(),
+                         {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "0", "-crf",
+                          "30"});
         if (sound) {
             arguments.insert(arguments.end(), {"-c:a", "libopus"});
         }
@@ -170,8 +171,9 @@ static std::vector<std::string> videoArguments(const std::vector<std::string> &i
 
 // Quoted for a POSIX shell where needed, so that the printed command can be pasted.
 static std::string shellWord(const std::string &word) {
-    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-                                                "_-+=.,/:%") == std::string::npos) {
+    if (!word.empty() &&
+        word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                               "_-+=.,/:%") == std::string::npos) {
         return word;
     }
     std::string quoted = "'";
@@ -377,7 +379,8 @@ static int writeFrame(const CaptureFrame &frame, char *error, int errorSize) {
     const CaptureOutput &capture = writer.output;
     if (!capture.video) {
         std::string path = captureFramePath(frame.index);
-        if (captureWritePng(path.c_str(), capture.width, capture.height, frame.pixels.data(), error, errorSize) != 0) {
+        if (captureWritePng(path.c_str(), capture.width, capture.height, frame.pixels.data(), error, errorSize) !=
+            0) {
             std::string reason = error;
             snprintf(error, errorSize, "Cannot write the frame '%s': %s", path.c_str(), reason.c_str());
             return -1;

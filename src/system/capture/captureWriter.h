@@ -9,13 +9,13 @@
 
 // What the writer makes, fixed when the capture starts.
 struct CaptureOutput {
-    std::string target;             // the folder, or the video file
+    std::string target;  // the folder, or the video file
     int video = 0;
     int framesPerSecond = 0;
     long long frameTotal = 0;
-    int width = 0, height = 0;      // of every frame
-    float startTime = 0.0f;         // the first captured time: where the song is cut from
-    std::string songPath;           // the start-up song, empty for none
+    int width = 0, height = 0;  // of every frame
+    float startTime = 0.0f;     // the first captured time: where the song is cut from
+    std::string songPath;       // the start-up song, empty for none
 };
 
 // 1 when the path names a video the writer makes: it ends in .mp4, .mkv or .webm after a name.
@@ -46,8 +46,8 @@ std::string captureFolderCommand();
 
 // Writes 8-bit RGB rows, bottom row first as OpenGL reads them, as an upright PNG file.
 // 0, or -1 with the reason in the error text (no log: the writer thread calls it too).
-int captureWritePng(const char *path, int width, int height, const unsigned char *rgbBottomFirst,
-                    char *error, int errorSize);
+int captureWritePng(const char *path, int width, int height, const unsigned char *rgbBottomFirst, char *error,
+                    int errorSize);
 
 // Ends the thread and ffmpeg and forgets every frame and count. For captureReset.
 void captureWriterReset();

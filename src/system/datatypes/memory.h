@@ -12,7 +12,13 @@ struct Fbo;
 struct Object3d;
 struct FontFace;
 
-enum MemoryKind { MEMORY_OBJECT = 0, MEMORY_TEXTURE = 1, MEMORY_FBO = 2, MEMORY_FACE = 3, MEMORY_KIND_COUNT = 4 };
+enum MemoryKind {
+    MEMORY_OBJECT = 0,
+    MEMORY_TEXTURE = 1,
+    MEMORY_FBO = 2,
+    MEMORY_FACE = 3,
+    MEMORY_KIND_COUNT = 4
+};
 
 // What the registry needs of a record kind, set by the module that owns the kind before it
 // registers the first record: the size of a new zero-filled record, the name lookups compare

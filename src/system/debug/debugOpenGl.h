@@ -16,8 +16,7 @@ enum LogLevel {
 #define LOG(level, ...) logStatement((level), __FILE__, __func__, __LINE__, __VA_ARGS__)
 
 // Stops the program with a log line naming the failed condition and exit status 1.
-#define ASSERT(condition) \
-    ((condition) ? (void)0 : assertFailed(#condition, __FILE__, __func__, __LINE__))
+#define ASSERT(condition) ((condition) ? (void)0 : assertFailed(#condition, __FILE__, __func__, __LINE__))
 
 void setVerbose(int verbose);
 int isVerbose();
@@ -26,8 +25,8 @@ int isVerbose();
 void setToolMode(int flag);
 int isToolMode();
 
-// A sink receives every message logged at levels 0 to 3, verbose or not, after it is printed: its level, where it was
-// logged (file and function NULL and line 0 for a message without a statement) and its text.
+// A sink receives every message logged at levels 0 to 3, verbose or not, after it is printed: its level, where it
+// was logged (file and function NULL and line 0 for a message without a statement) and its text.
 typedef void (*LogSink)(int level, const char *file, const char *function, int line, const char *text);
 // Adds a sink (once; adding it again changes nothing) or removes it.
 void logAddSink(LogSink sink);
@@ -40,8 +39,8 @@ void logSetTimeSource(void (*formatTime)(char *buffer, size_t size));
 void logPrint(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // The body of LOG: prints the location line and then the message.
-void logStatement(int level, const char *file, const char *function, int line,
-                  const char *format, ...) __attribute__((format(printf, 5, 6)));
+void logStatement(int level, const char *file, const char *function, int line, const char *format, ...)
+    __attribute__((format(printf, 5, 6)));
 
 [[noreturn]] void assertFailed(const char *condition, const char *file, const char *function, int line);
 

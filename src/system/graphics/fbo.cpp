@@ -95,8 +95,8 @@ Fbo *fboInitSized(const char *name, double widthOrScale, int height) {
 
     fbo->width = width;
     fbo->height = fboHeight;
-    const bool smaller =
-        static_cast<int>(width) < getScreenAreaWidth() || static_cast<int>(fboHeight) < getScreenAreaHeight();
+    const bool smaller = static_cast<int>(width) < getScreenAreaWidth() ||
+        static_cast<int>(fboHeight) < getScreenAreaHeight();
     fbo->color = imageCreateEmptyTexture((std::string(name) + ".color.fbo").c_str(), smaller ? 0 : 1, GL_RGBA,
                                          fbo->width, fbo->height);
     if (smaller) {
@@ -106,8 +106,8 @@ Fbo *fboInitSized(const char *name, double widthOrScale, int height) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
-    fbo->depth = imageCreateEmptyTexture((std::string(name) + ".depth.fbo").c_str(), 1, GL_DEPTH_COMPONENT, fbo->width,
-                                         fbo->height);
+    fbo->depth = imageCreateEmptyTexture((std::string(name) + ".depth.fbo").c_str(), 1, GL_DEPTH_COMPONENT,
+                                         fbo->width, fbo->height);
 
     glGenFramebuffersEXT(1, &fbo->id);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo->id);
@@ -124,7 +124,8 @@ Fbo *fboInitSized(const char *name, double widthOrScale, int height) {
 void fboBind(Fbo *fbo) { glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo != NULL ? fbo->id : windowGetFramebuffer()); }
 
 void fboUpdateViewport(Fbo *fbo) {
-    setViewportFbo(fbo, fbo != NULL ? static_cast<int>(fbo->width) : 0, fbo != NULL ? static_cast<int>(fbo->height) : 0);
+    setViewportFbo(fbo, fbo != NULL ? static_cast<int>(fbo->width) : 0,
+                   fbo != NULL ? static_cast<int>(fbo->height) : 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     viewReset();
 }

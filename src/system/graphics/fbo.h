@@ -8,11 +8,11 @@
 struct Texture;
 
 struct Fbo {
-    Texture *color;             // a registry texture named "<name>.color.fbo", freed with the FBO
-    Texture *depth;             // a registry texture named "<name>.depth.fbo", freed with the FBO
+    Texture *color;  // a registry texture named "<name>.color.fbo", freed with the FBO
+    Texture *depth;  // a registry texture named "<name>.depth.fbo", freed with the FBO
     unsigned int width, height;
-    unsigned int id;            // OpenGL frame buffer object name
-    char *name;                 // registry key, owned
+    unsigned int id;  // OpenGL frame buffer object name
+    char *name;       // registry key, owned
 };
 
 // The registered FBO of that name, or a new one of the screen area's size; an incomplete

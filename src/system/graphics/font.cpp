@@ -24,10 +24,10 @@ static const char *const FONT_PICTURE = "data/font.png";
 
 struct FontState {
     TextState text = {NULL, NULL, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0}, 1.0, 1.0, NULL};
-    Texture *glyphs[FONT_GLYPH_COUNT] = {};    // registry records, not owned
-    int glyphWidth = 0;                        // shared cell size, 0 while not known
+    Texture *glyphs[FONT_GLYPH_COUNT] = {};  // registry records, not owned
+    int glyphWidth = 0;                      // shared cell size, 0 while not known
     int glyphHeight = 0;
-    bool customFont = false;                   // the glyphs were cut from the font picture
+    bool customFont = false;  // the glyphs were cut from the font picture
 };
 
 static FontState font;
@@ -132,8 +132,9 @@ static void logFontSource() {
 // A tenth of the font picture each way, or the built-in cell without one.
 static void setCellSize(const ImageData *picture) {
     font.glyphWidth = picture != NULL ? static_cast<int>(picture->width / FONT_PICTURE_CELLS) : FONT_BUILT_IN_WIDTH;
-    font.glyphHeight =
-        picture != NULL ? static_cast<int>(picture->height / FONT_PICTURE_CELLS) : FONT_BUILT_IN_HEIGHT;
+    font.glyphHeight = picture != NULL
+        ? static_cast<int>(picture->height / FONT_PICTURE_CELLS)
+        : FONT_BUILT_IN_HEIGHT;
 }
 
 static bool glyphsAreLive() {

@@ -11,18 +11,18 @@ struct ImageData;
 struct Texture;
 struct FontFace;
 
-const int FONT_PICTURE_CELLS = 10;      // a font picture is 10 cells wide and 10 cells high
+const int FONT_PICTURE_CELLS = 10;  // a font picture is 10 cells wide and 10 cells high
 
 struct TextState {
-    ImageData *fontImage;       // the decoded font picture, only while fontInit runs
-    char *string;               // owned copy, NULL when there is nothing to draw
-    int width, height;          // measured size of string in unscaled glyph pixels
+    ImageData *fontImage;  // the decoded font picture, only while fontInit runs
+    char *string;          // owned copy, NULL when there is nothing to draw
+    int width, height;     // measured size of string in unscaled glyph pixels
     double pivot[3];
-    double rotation[3];         // degrees about the x, y and z axes
-    int alignment;              // 2D only: 1 centre both ways, 2 horizontally, 3 vertically
+    double rotation[3];  // degrees about the x, y and z axes
+    int alignment;       // 2D only: 1 centre both ways, 2 horizontally, 3 vertically
     double position[3];
     double sizeX, sizeY;
-    FontFace *face;             // the TrueType face text is set in, NULL for the bitmap font
+    FontFace *face;  // the TrueType face text is set in, NULL for the bitmap font
 };
 
 // Builds the 95 glyphs from data/font.png, or from the built-in font when that picture is

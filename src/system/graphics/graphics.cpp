@@ -68,9 +68,7 @@ void textureDeinit(Texture *texture) {
 }
 
 // A zero screen dimension would make the fraction infinite; 0 says "not known" instead.
-static double screenFraction(double value, int dimension) {
-    return dimension != 0 ? value / dimension : 0.0;
-}
+static double screenFraction(double value, int dimension) { return dimension != 0 ? value / dimension : 0.0; }
 
 void setTextureDefaults(Texture *texture) {
     if (texture == NULL) {

@@ -8,11 +8,11 @@
 struct Object3d;
 
 struct Texture {
-    char *name;                 // registry key, owned
+    char *name;  // registry key, owned
     unsigned int width, height;
     unsigned int customWidth, customHeight;
     int centerAlignment;
-    unsigned int id;            // OpenGL texture name
+    unsigned int id;  // OpenGL texture name
     int alpha;
     int hasCustomDimension;
     double x, y;
@@ -31,8 +31,8 @@ struct Camera {
     Vector3 position;
     Vector3 lookAt;
     Vector3 up;
-    Object3d *positionObject;   // not owned; its position is added to the eye point
-    Object3d *targetObject;     // not owned; its position is added to the point looked at
+    Object3d *positionObject;  // not owned; its position is added to the eye point
+    Object3d *targetObject;    // not owned; its position is added to the point looked at
     double fov;
     double aspect;
     double zNear;

@@ -8,11 +8,11 @@ struct Texture;
 // A decoded picture. Pixels are 32 bits each (bytes red, green, blue, alpha), rows stored
 // bottom row first, so a texture made from them shows the picture upright.
 struct ImageData {
-    char *name;                 // owned; a copy of the path that was opened
-    char *filename;             // owned; a copy of the path that was opened
+    char *name;      // owned; a copy of the path that was opened
+    char *filename;  // owned; a copy of the path that was opened
     unsigned int width, height;
-    unsigned int channels;      // samples per pixel of the decoded rows, 1 to 4
-    unsigned char *data;        // width x height x 4 bytes
+    unsigned int channels;  // samples per pixel of the decoded rows, 1 to 4
+    unsigned char *data;    // width x height x 4 bytes
 };
 
 // The texture of the picture at the path (resolved with getFilePath): the registered one of
@@ -24,8 +24,7 @@ Texture *imageLoadImage(const char *path);
 // or libpng refuses it (logged); the caller frees the result with imageFreeImageData.
 ImageData *imageLoadPNG(const char *path);
 // A new picture of the size with every pixel zero; name and filename are copies of the name.
-ImageData *imageCreateImageData(const char *name, unsigned int width, unsigned int height,
-                                unsigned int channels);
+ImageData *imageCreateImageData(const char *name, unsigned int width, unsigned int height, unsigned int channels);
 // Frees the picture, its texts and its pixels; NULL is ignored.
 void imageFreeImageData(ImageData *image);
 // Uploads the picture, linearly filtered and without mipmaps (a script that sets a mipmapped

@@ -210,7 +210,8 @@ int compileShader(Shader *shader) {
     if (compiled == GL_TRUE) {
         shader->id = id;
         shader->type = type;
-        LOG(LEVEL_PLAIN, "Shader '%s' (%d) compiled! type:'%d', log: %s", shader->name, shader->id, shader->type, log);
+        LOG(LEVEL_PLAIN, "Shader '%s' (%d) compiled! type:'%d', log: %s", shader->name, shader->id, shader->type,
+            log);
         free(log);
         return 1;
     }
@@ -276,7 +277,8 @@ void shaderProgramAttachShader(ShaderProgram *program, Shader *shader) {
             program->id);
         glAttachShader(program->id, shader->id);
     } else {
-        LOG(LEVEL_ERROR, "ERROR! Shader '%s' (ptr:%p, id:%d, type:%d) must be compiled before attaching to program '%s'!",
+        LOG(LEVEL_ERROR,
+            "ERROR! Shader '%s' (ptr:%p, id:%d, type:%d) must be compiled before attaching to program '%s'!",
             shader->name, static_cast<void *>(shader), shader->id, shader->type, program->name);
     }
 }
@@ -341,7 +343,9 @@ void shaderProgramUse(ShaderProgram *program) {
     glUseProgram(program->id);
 }
 
-void setShaderRefreshRequest(void (*requestShallowRefresh)()) { state.requestShallowRefresh = requestShallowRefresh; }
+void setShaderRefreshRequest(void (*requestShallowRefresh)()) {
+    state.requestShallowRefresh = requestShallowRefresh;
+}
 
 void shaderWatchFiles() {
     if (!isToolMode()) {
@@ -397,9 +401,7 @@ int deinitShaders() {
 
 // A program that never compiled or linked has no object: OpenGL then uses none, and asking
 // it for locations or setting uniforms without a program is an OpenGL error on every frame.
-static int hasUsableProgram() {
-    return state.currentShaderProgram != NULL && state.currentShaderProgram->id != 0;
-}
+static int hasUsableProgram() { return state.currentShaderProgram != NULL && state.currentShaderProgram->id != 0; }
 
 int getUniformLocation(const char *name) {
     if (!hasUsableProgram() || name == NULL) {
@@ -409,7 +411,8 @@ int getUniformLocation(const char *name) {
     int location = glGetUniformLocation(program->id, name);
     if (location == -1 && isToolMode() &&
         state.warnedUniforms.insert(std::string(program->name) + "\n" + name).second) {
-        LOG(LEVEL_WARNING, "Shader program '%s' has no uniform '%s' (not declared, or unused and removed by the compiler)",
+        LOG(LEVEL_WARNING,
+            "Shader program '%s' has no uniform '%s' (not declared, or unused and removed by the compiler)",
             program->name, name);
     }
     return location;

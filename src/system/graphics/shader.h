@@ -8,17 +8,17 @@
 // watches its shader files and a saved one requests a shallow refresh.
 
 struct Shader {
-    char *name;                 // display name, owned
-    char *filename;             // resolved path, owned; shaders are found by it
-    unsigned int id;            // OpenGL shader object, 0 until compiled
-    int type;                   // 1 vertex, 2 fragment, 3 geometry, -1 unknown, 0 until compiled
-    FileStamp modifiedTime;     // the file as last seen by the watch
+    char *name;              // display name, owned
+    char *filename;          // resolved path, owned; shaders are found by it
+    unsigned int id;         // OpenGL shader object, 0 until compiled
+    int type;                // 1 vertex, 2 fragment, 3 geometry, -1 unknown, 0 until compiled
+    FileStamp modifiedTime;  // the file as last seen by the watch
 };
 
 struct ShaderProgram {
-    char *name;                 // owned; programs are found by it
-    unsigned int id;            // OpenGL program object, 0 until created
-    Shader **shaders;           // owned list of references, in the order added (repeats allowed)
+    char *name;        // owned; programs are found by it
+    unsigned int id;   // OpenGL program object, 0 until created
+    Shader **shaders;  // owned list of references, in the order added (repeats allowed)
     unsigned int shaderCount;
 };
 
@@ -89,12 +89,14 @@ void setUniformMat4(unsigned int location, const float matrix[16]);
 
 // A fragment shader file registered as an effect: a rectangle over the whole viewport drawn
 // through its program, which gets these values under their names when it declares them.
-enum { SHADER_PASS_SPECTRUM_BANDS = 32 };
+enum {
+    SHADER_PASS_SPECTRUM_BANDS = 32
+};
 struct ShaderPassInputs {
-    float time;                                     // "time": demo seconds
-    float progress;                                 // "progress": 0 to 1 through the scene
-    float level;                                    // "level": the music's loudness, 0 to 1
-    float spectrum[SHADER_PASS_SPECTRUM_BANDS];     // "spectrum": a 1D texture on unit 0, low to high
+    float time;                                  // "time": demo seconds
+    float progress;                              // "progress": 0 to 1 through the scene
+    float level;                                 // "level": the music's loudness, 0 to 1
+    float spectrum[SHADER_PASS_SPECTRUM_BANDS];  // "spectrum": a 1D texture on unit 0, low to high
 };
 // Registers the pass's program, named after the fragment shader's path as getFilePath resolves
 // it (a name no script uses), with that file as its only shader, shown under the effect's name;

@@ -30,9 +30,9 @@ struct WatchedFolder {
 };
 
 struct WatchedFile {
-    std::string path;    // as the callers name it
-    std::string name;    // the last component, as the folder's events name it
-    int folder = -1;     // -1 for a file that cannot be followed (a symbolic link)
+    std::string path;                // as the callers name it
+    std::string name;                // the last component, as the folder's events name it
+    int folder = -1;                 // -1 for a file that cannot be followed (a symbolic link)
     unsigned long long changed = 0;  // the tick of the poll that read its last reported change
 };
 
@@ -58,9 +58,8 @@ static int markedFile(unsigned long long mark) { return static_cast<int>(mark >>
 static unsigned long long markedTick(unsigned long long mark) { return mark & TICK_MASK; }
 
 // Everything a save can do to a watched file, and the folder itself going away.
-static const uint32_t WATCH_EVENTS = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
-                                     IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                     IN_ONLYDIR;
+static const uint32_t WATCH_EVENTS = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+    IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 static int startFileWatch() {
     if (!watch.notification || watch.failed) {
@@ -183,9 +182,9 @@ static int watchedFileFor(const char *path) {
     // Saves to a linked file happen in the target's folder; such a file is looked at each time.
     struct stat info;
     if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) {
-        file.folder = folderFor(slash == NULL ? std::string(".")
-                                : slash == path ? std::string("/")
-                                                : std::string(path, static_cast<size_t>(slash - path)));
+        file.folder = folderFor(slash == NULL       ? std::string(".")
+                                    : slash == path ? std::string("/")
+                                                    : std::string(path, static_cast<size_t>(slash - path)));
     }
     watch.files.push_back(file);
     int index = static_cast<int>(watch.files.size() - 1);
@@ -231,8 +230,8 @@ static int lookAtFile(const char *path, FileStamp *stamp, int reported) {
         return -1;
     }
     int result = reported || !stamp->exists || stamp->seconds != info.st_mtim.tv_sec ||
-                 stamp->nanoseconds != info.st_mtim.tv_nsec || stamp->size != info.st_size ||
-                 stamp->inode != static_cast<long long>(info.st_ino);
+        stamp->nanoseconds != info.st_mtim.tv_nsec || stamp->size != info.st_size ||
+        stamp->inode != static_cast<long long>(info.st_ino);
     stamp->seconds = static_cast<long long>(info.st_mtim.tv_sec);
     stamp->nanoseconds = info.st_mtim.tv_nsec;
     stamp->size = static_cast<long long>(info.st_size);
@@ -292,7 +291,7 @@ int isFileNotified(const FileStamp *stamp) {
     }
     const WatchedFile &file = watch.files[index];
     return file.folder >= 0 && watch.folders[file.folder].descriptor >= 0 &&
-           seen >= watch.folders[file.folder].since;
+        seen >= watch.folders[file.folder].since;
 }
 
 void fileWatchDeinit() {

@@ -12,7 +12,7 @@ struct FileStamp {
     long long size;
     int exists;
     long long inode;
-    unsigned long long watch;   // the watch's mark of the last look, read by this module only
+    unsigned long long watch;  // the watch's mark of the last look, read by this module only
 };
 
 // 1 when the file changed since the stamp was taken, 0 when not, -1 when it cannot be looked

@@ -24,12 +24,12 @@ struct JsConverter {
     constexpr JsConverter(const char *name = NULL) : name(name) {}
 };
 
-#define JS_CONVERTER(Converter, CType, coercionValue, expression)                       \
-    struct Converter : JsConverter {                                                     \
-        using JsConverter::JsConverter;                                                  \
-        typedef CType Type;                                                              \
-        static constexpr JsCoercion coercion = coercionValue;                            \
-        static Type get(duk_context *ctx, duk_idx_t index) { return (expression); }      \
+#define JS_CONVERTER(Converter, CType, coercionValue, expression) \
+    struct Converter : JsConverter { \
+        using JsConverter::JsConverter; \
+        typedef CType Type; \
+        static constexpr JsCoercion coercion = coercionValue; \
+        static Type get(duk_context *ctx, duk_idx_t index) { return (expression); } \
     }
 
 // Doubles beyond the float range narrow to infinity, as IEEE 754 defines.
@@ -62,7 +62,9 @@ struct Handle : JsConverter {
     using JsConverter::JsConverter;
     typedef Record *Type;
     static constexpr JsCoercion coercion = JS_COERCE_HANDLE;
-    static Type get(duk_context *ctx, duk_idx_t index) { return jsGetHandle(ctx, index, static_cast<Record *>(NULL)); }
+    static Type get(duk_context *ctx, duk_idx_t index) {
+        return jsGetHandle(ctx, index, static_cast<Record *>(NULL));
+    }
 };
 
 // The first count entries of an array (or of any object with a length, a Float32Array too),
@@ -130,16 +132,16 @@ std::tuple<typename Converter::Type> jsRead(const Converter &converter, duk_cont
 }
 
 template <typename Converter>
-std::tuple<typename Converter::Type> jsRead(const Optional<Converter> &converter, duk_context *ctx,
-                                            duk_idx_t index, duk_idx_t given) {
+std::tuple<typename Converter::Type> jsRead(const Optional<Converter> &converter, duk_context *ctx, duk_idx_t index,
+                                            duk_idx_t given) {
     return std::tuple<typename Converter::Type>(index < given ? converter.get(ctx, index) : converter.fallback);
 }
 
 template <typename Converter>
-std::tuple<typename Converter::Type> jsRead(const OrDefault<Converter> &converter, duk_context *ctx,
-                                            duk_idx_t index, duk_idx_t given) {
-    return std::tuple<typename Converter::Type>(duk_is_undefined(ctx, index) ? converter.fallback
-                                                                             : converter.get(ctx, index));
+std::tuple<typename Converter::Type> jsRead(const OrDefault<Converter> &converter, duk_context *ctx, duk_idx_t index,
+                                            duk_idx_t given) {
+    return std::tuple<typename Converter::Type>(
+        duk_is_undefined(ctx, index) ? converter.fallback : converter.get(ctx, index));
 }
 
 inline std::tuple<> jsRead(const Unused &, duk_context *, duk_idx_t, duk_idx_t) { return std::tuple<>(); }
@@ -307,10 +309,10 @@ duk_ret_t jsCall(duk_context *ctx, Function function, const Result &result,
 #define JS_FN(function, line, ...) JS_FN_AS(#function, function, ByType(), line, __VA_ARGS__)
 
 // A row with its own script name and result converter.
-#define JS_FN_AS(scriptName, function, result, line, ...)                                         \
-    jsFunction((scriptName), (line), (result).describe(&function), std::make_tuple(__VA_ARGS__),   \
-               [](duk_context *ctx) -> duk_ret_t {                                                \
-                   return jsCall(ctx, function, result, std::make_tuple(__VA_ARGS__));            \
+#define JS_FN_AS(scriptName, function, result, line, ...) \
+    jsFunction((scriptName), (line), (result).describe(&function), std::make_tuple(__VA_ARGS__), \
+               [](duk_context *ctx) -> duk_ret_t { \
+                   return jsCall(ctx, function, result, std::make_tuple(__VA_ARGS__)); \
                })
 
 // A row for a hand-written wrapper; its converters are read for the argument count and the

@@ -24,14 +24,14 @@ enum JsCoercion {
 };
 
 enum JsArgumentFlags {
-    JS_ARGUMENT_OPTIONAL = 1,  // may be left out (the function then takes a variable count)
-    JS_ARGUMENT_DEFAULTED = 2, // undefined gives a default
-    JS_ARGUMENT_REST = 4,      // takes any number of values
+    JS_ARGUMENT_OPTIONAL = 1,   // may be left out (the function then takes a variable count)
+    JS_ARGUMENT_DEFAULTED = 2,  // undefined gives a default
+    JS_ARGUMENT_REST = 4,       // takes any number of values
 };
 
 // What a script sees: a function's result or a script object's property.
 enum JsValue {
-    JS_VALUE_NOTHING,           // undefined
+    JS_VALUE_NOTHING,  // undefined
     JS_VALUE_NUMBER,
     JS_VALUE_INT,
     JS_VALUE_UINT,
@@ -39,22 +39,22 @@ enum JsValue {
     JS_VALUE_STRING,
     JS_VALUE_STRING_OR_NOTHING,
     JS_VALUE_NUMBER_ARRAY,
-    JS_VALUE_POINTER,           // an engine record's address, a script object's ptr
-    JS_VALUE_OBJECT,            // a script object of the given type
+    JS_VALUE_POINTER,  // an engine record's address, a script object's ptr
+    JS_VALUE_OBJECT,   // a script object of the given type
     JS_VALUE_COUNT
 };
 
 struct JsObjectType;
 
 struct JsArgument {
-    const char *name;           // NULL for the OpenGL bindings' arguments
+    const char *name;  // NULL for the OpenGL bindings' arguments
     JsCoercion coercion;
     int flags;
 };
 
 struct JsResult {
     JsValue value;
-    const JsObjectType *object; // the script object made, for JS_VALUE_OBJECT
+    const JsObjectType *object;  // the script object made, for JS_VALUE_OBJECT
 };
 
 // The most arguments a bound function reads (glCopyTexImage2D's eight).
@@ -65,10 +65,10 @@ const int JS_MAX_ARGUMENTS = 8;
 struct JsFunction {
     const char *name;
     duk_c_function function;
-    duk_idx_t arity;            // DUK_VARARGS (-1) for a variable number of arguments
+    duk_idx_t arity;  // DUK_VARARGS (-1) for a variable number of arguments
     duk_int_t magic;
-    const char *line;           // one sentence on what it does; NULL for the OpenGL bindings
-    int argumentCount;          // the documented arguments
+    const char *line;   // one sentence on what it does; NULL for the OpenGL bindings
+    int argumentCount;  // the documented arguments
     JsArgument arguments[JS_MAX_ARGUMENTS];
     JsResult result;
 };
@@ -81,7 +81,7 @@ struct JsFunctionTable {
 };
 
 #define JS_TABLE(array, module) \
-    JsFunctionTable{ (array), static_cast<int>(sizeof(array) / sizeof((array)[0])), (module) }
+    JsFunctionTable { (array), static_cast<int>(sizeof(array) / sizeof((array)[0])), (module) }
 
 // Every engine function table in registration order; composed where all modules are known.
 struct JsFunctionTableList {

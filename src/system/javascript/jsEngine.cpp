@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "system/audio/sound.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
-#include "system/audio/sound.h"
 #include "system/javascript/binding.h"
 #include "system/javascript/jsText.h"
 #include "system/timer/timer.h"
@@ -32,14 +32,14 @@ double randomNumber(bool reseed, unsigned int seed) {
 }
 
 static const JsFunction windowFunctions[] = {
-    JS_FN(setClearColor, "Sets the colour the screen is cleared with each frame.",
-          Number("r"), Number("g"), Number("b"), Number("a")),
+    JS_FN(setClearColor, "Sets the colour the screen is cleared with each frame.", Number("r"), Number("g"),
+          Number("b"), Number("a")),
     JS_FN(windowSetTitle, "Sets the window's caption.", String("text")),
     JS_FN(setWindowScreenAreaAspectRatio, "Sets the aspect ratio of the drawn area; the window letterboxes it.",
           Number("w"), Number("h")),
     JS_FN(getWindowScreenAreaAspectRatio, "The aspect ratio of the drawn area."),
-    JS_FN(setScreenDimensions, "Sets the canvas size that pictures and text are placed on.",
-          Int("width"), Int("height")),
+    JS_FN(setScreenDimensions, "Sets the canvas size that pictures and text are placed on.", Int("width"),
+          Int("height")),
     JS_FN(setWindowMultisample,
           "Sets the samples per pixel (0, 2, 4 or 8) the window smooths edges with; --multisample overrides it.",
           Int("samples")),
@@ -57,7 +57,7 @@ static duk_ret_t jsDebugPrint(duk_context *ctx) {
 
 // A data file's bytes, resolved like every data path; NULL bytes when it cannot be read or is empty.
 struct FileBytes {
-    char *bytes;    // the caller's to free
+    char *bytes;  // the caller's to free
     size_t size;
 };
 

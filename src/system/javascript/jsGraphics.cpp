@@ -18,8 +18,8 @@ static const JsFunction camera[] = {
 const JsFunctionTable cameraScriptFunctions = JS_TABLE(camera, "Camera");
 
 static const JsFunction view[] = {
-    JS_FN(perspective2dBegin, "Switches to a flat projection of that many units, origin bottom left.",
-          Int("width"), Int("height")),
+    JS_FN(perspective2dBegin, "Switches to a flat projection of that many units, origin bottom left.", Int("width"),
+          Int("height")),
     JS_FN(perspective2dEnd, "Goes back to the projection before perspective2dBegin."),
     JS_FN(viewReset, "Resets the projection and model view to the camera."),
 };

@@ -11,9 +11,10 @@ static const JsFunction image[] = {
           "Centres the texture on the canvas: 1 both ways, 2 across, 3 up and down, 0 not; the position then moves "
           "it from there.",
           Handle<Texture>("texture"), Int("mode")),
-    JS_FN(setTextureDefaults, "Resets the texture's position, angle, scale and blending.", Handle<Texture>("texture")),
-    JS_FN(setTextureBlendFunc, "Sets the OpenGL blend factors the texture is drawn with.", Handle<Texture>("texture"),
-          Uint("src"), Uint("dst")),
+    JS_FN(setTextureDefaults, "Resets the texture's position, angle, scale and blending.",
+          Handle<Texture>("texture")),
+    JS_FN(setTextureBlendFunc, "Sets the OpenGL blend factors the texture is drawn with.",
+          Handle<Texture>("texture"), Uint("src"), Uint("dst")),
     JS_FN(setTexturePivotPixel, "Sets the point the texture turns about, in pixels.", Handle<Texture>("texture"),
           Number("x"), Number("y")),
     JS_FN(setTexturePositionPixel, "Sets the texture's position on the canvas, in pixels.",

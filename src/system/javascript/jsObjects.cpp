@@ -153,9 +153,9 @@ static const JsProperty textureProperties[] = {
      pushTruncatedUint<&Texture::y>},
     {"id", JS_VALUE_UINT, NULL, 0, "the OpenGL texture name", pushUint<&Texture::id>},
 };
-const JsObjectType jsTextureObject = {
-    "Texture", "Made by `imageLoadImage`, and for the two textures of an FBO; a snapshot made at each call.",
-    JS_PROPERTIES(textureProperties), 0};
+const JsObjectType jsTextureObject =
+    {"Texture", "Made by `imageLoadImage`, and for the two textures of an FBO; a snapshot made at each call.",
+     JS_PROPERTIES(textureProperties), 0};
 
 static const JsProperty fboProperties[] = {
     {"ptr", JS_VALUE_POINTER, NULL, 0, "the frame buffer object record", pushSelf},
@@ -186,7 +186,8 @@ static const JsProperty cameraProperties[] = {
      pushNested<&Camera::lookAt, &jsVector3Object>},
     {"up", JS_VALUE_OBJECT, &jsVector3Object, 0, "its up direction", pushNested<&Camera::up, &jsVector3Object>},
 };
-const JsObjectType jsCameraObject = {"Camera", "Made by `getCamera`; a snapshot.", JS_PROPERTIES(cameraProperties), 0};
+const JsObjectType jsCameraObject = {"Camera", "Made by `getCamera`; a snapshot.", JS_PROPERTIES(cameraProperties),
+                                     0};
 
 static const JsProperty faceProperties[] = {
     {"ptr", JS_VALUE_POINTER, NULL, 0, "the font face record, none when the face could not be loaded", pushSelf},
@@ -199,8 +200,8 @@ static const JsProperty faceProperties[] = {
 const JsObjectType jsFaceObject = {"FontFace", "Made by `loadFontFace`; a snapshot.", JS_PROPERTIES(faceProperties),
                                    0};
 
-static const JsObjectType *const objectTypes[] = {&jsVector3Object, &jsTextureObject, &jsFboObject, &jsObjectHandle,
-                                                  &jsCameraObject, &jsFaceObject};
+static const JsObjectType *const objectTypes[] = {&jsVector3Object, &jsTextureObject, &jsFboObject,
+                                                  &jsObjectHandle,  &jsCameraObject,  &jsFaceObject};
 
 int jsGetObjectTypeCount() { return static_cast<int>(sizeof(objectTypes) / sizeof(objectTypes[0])); }
 

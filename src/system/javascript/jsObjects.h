@@ -17,8 +17,8 @@ struct FontFace;
 struct JsProperty {
     const char *name;
     JsValue value;
-    const JsObjectType *object;     // the nested object's type, for JS_VALUE_OBJECT
-    int optional;                   // left out when the record has nothing for it
+    const JsObjectType *object;  // the nested object's type, for JS_VALUE_OBJECT
+    int optional;                // left out when the record has nothing for it
     const char *line;
     // Pushes the value read from the record (NULL: the record of a failed load); false when it
     // pushed nothing.
@@ -30,7 +30,7 @@ struct JsObjectType {
     const char *line;
     const JsProperty *properties;
     int count;
-    int nullable;                   // no record gives null instead of an object
+    int nullable;  // no record gives null instead of an object
 };
 
 #define JS_PROPERTIES(array) (array), static_cast<int>(sizeof(array) / sizeof((array)[0]))
@@ -39,15 +39,15 @@ struct JsObjectType {
 struct JsObjectHandle {
     Object3d *object;
     const char *filename;
-    const char *objectTypeString;   // NULL leaves the property out
+    const char *objectTypeString;  // NULL leaves the property out
 };
 
 extern const JsObjectType jsVector3Object;
-extern const JsObjectType jsTextureObject;   // from a Texture; none gives ptr none and empty fields
-extern const JsObjectType jsFboObject;       // from an Fbo; none gives null
-extern const JsObjectType jsObjectHandle;    // from a JsObjectHandle
-extern const JsObjectType jsCameraObject;    // from a Camera
-extern const JsObjectType jsFaceObject;      // from a FontFace; none gives ptr none and empty fields
+extern const JsObjectType jsTextureObject;  // from a Texture; none gives ptr none and empty fields
+extern const JsObjectType jsFboObject;      // from an Fbo; none gives null
+extern const JsObjectType jsObjectHandle;   // from a JsObjectHandle
+extern const JsObjectType jsCameraObject;   // from a Camera
+extern const JsObjectType jsFaceObject;     // from a FontFace; none gives ptr none and empty fields
 
 // Every script object type, in the order the reference lists them.
 int jsGetObjectTypeCount();

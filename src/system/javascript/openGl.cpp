@@ -33,9 +33,9 @@ static const duk_int_t MAGIC_PLACE_MASK = (1 << MAGIC_PLACE_BITS) - 1;
 
 // The client arrays, one bit each in the kept state. The fog coordinate and secondary colour
 // arrays came with OpenGL 1.4; asking an older context about them would raise an error.
-static const GLenum CLIENT_ARRAYS[] = {GL_VERTEX_ARRAY,        GL_NORMAL_ARRAY,    GL_COLOR_ARRAY,
-                                       GL_INDEX_ARRAY,         GL_EDGE_FLAG_ARRAY, GL_TEXTURE_COORD_ARRAY,
-                                       GL_FOG_COORD_ARRAY,     GL_SECONDARY_COLOR_ARRAY};
+static const GLenum CLIENT_ARRAYS[] = {GL_VERTEX_ARRAY,    GL_NORMAL_ARRAY,         GL_COLOR_ARRAY,
+                                       GL_INDEX_ARRAY,     GL_EDGE_FLAG_ARRAY,      GL_TEXTURE_COORD_ARRAY,
+                                       GL_FOG_COORD_ARRAY, GL_SECONDARY_COLOR_ARRAY};
 static const int CLIENT_ARRAYS_BEFORE_1_4 = 6;
 
 struct GlBindingState {
@@ -70,9 +70,9 @@ static void lookAtClientArrays() {
         int major = 0, minor = 0;
         const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
         glBinding.knownArrays = version != NULL && sscanf(version, "%d.%d", &major, &minor) == 2 &&
-                                        (major > 1 || minor >= 4)
-                                    ? 8
-                                    : CLIENT_ARRAYS_BEFORE_1_4;
+                (major > 1 || minor >= 4)
+            ? 8
+            : CLIENT_ARRAYS_BEFORE_1_4;
     }
     unsigned enabled = 0;
     for (int i = 0; i < glBinding.knownArrays; i++) {
@@ -180,7 +180,8 @@ struct GlSignature {
     }
 
     static constexpr JsFunction row(const char *name, duk_c_function wrapper, duk_int_t magic) {
-        JsFunction function = jsFunction(name, NULL, JsResultOf<Result>::describe(), std::tuple<Params...>(), wrapper);
+        JsFunction function =
+            jsFunction(name, NULL, JsResultOf<Result>::describe(), std::tuple<Params...>(), wrapper);
         function.magic = magic;
         return function;
     }
@@ -192,14 +193,10 @@ struct GlCallUseEntry {
     duk_int_t use;
 };
 static constexpr GlCallUseEntry glCallUses[] = {
-    {"glArrayElement", ARRAYS_REFUSED},
-    {"glBegin", ARRAYS_BEGINS},
-    {"glDisableClientState", ARRAYS_DISABLES},
-    {"glDrawArrays", ARRAYS_REFUSED},
-    {"glEnableClientState", ARRAYS_ENABLES},
-    {"glEnd", ARRAYS_ENDS},
-    {"glPopClientAttrib", ARRAYS_RESTORES},
-    {"glTexParameterf", MIPMAPS_FOR_FILTER},
+    {"glArrayElement", ARRAYS_REFUSED},        {"glBegin", ARRAYS_BEGINS},
+    {"glDisableClientState", ARRAYS_DISABLES}, {"glDrawArrays", ARRAYS_REFUSED},
+    {"glEnableClientState", ARRAYS_ENABLES},   {"glEnd", ARRAYS_ENDS},
+    {"glPopClientAttrib", ARRAYS_RESTORES},    {"glTexParameterf", MIPMAPS_FOR_FILTER},
     {"glTexParameteri", MIPMAPS_FOR_FILTER},
 };
 
@@ -222,18 +219,19 @@ static constexpr duk_int_t glMagic(const char *name, duk_int_t place) {
 
 #include "system/javascript/openGlTables.inc"
 
-#define GL_DECLARE_SIGNATURE(cls, ...)                                                          \
-    typedef GlSignature<__VA_ARGS__> GlSignature_##cls;                                         \
+#define GL_DECLARE_SIGNATURE(cls, ...) \
+    typedef GlSignature<__VA_ARGS__> GlSignature_##cls; \
     static const GlSignature_##cls::Entry glEntries_##cls[] = {VELMORA_GL_ENTRIES_##cls};
 VELMORA_GL_SIGNATURES(GL_DECLARE_SIGNATURE)
 #undef GL_DECLARE_SIGNATURE
 
-#define GL_FUNCTION_ENTRY(name, cls, place)                                                     \
+#define GL_FUNCTION_ENTRY(name, cls, place) \
     GlSignature_##cls::row(#name, GlSignature_##cls::call<glEntries_##cls>, glMagic(#name, (place))),
 static constexpr JsFunction glFunctions[] = {VELMORA_GL_FUNCTIONS(GL_FUNCTION_ENTRY)};
 #undef GL_FUNCTION_ENTRY
 static_assert(sizeof(glFunctions) / sizeof(glFunctions[0]) == VELMORA_GL_FUNCTION_COUNT, "function table size");
-static_assert(VELMORA_GL_FUNCTION_COUNT - 1 <= MAGIC_PLACE_MASK, "a place, below the function count, fits its magic bits");
+static_assert(VELMORA_GL_FUNCTION_COUNT - 1 <= MAGIC_PLACE_MASK,
+              "a place, below the function count, fits its magic bits");
 
 const JsFunctionTable glScriptFunctions = JS_TABLE(glFunctions, "OpenGL");
 

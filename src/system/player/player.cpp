@@ -55,8 +55,8 @@ static int isScriptIdentifier(const char *name) {
     if (name[0] >= '0' && name[0] <= '9')
         return 0;
     for (const char *c = name; *c != '\0'; c++) {
-        int ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
-                 (*c >= '0' && *c <= '9') || *c == '_' || *c == '$';
+        int ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_' ||
+            *c == '$';
         if (!ok)
             return 0;
     }
@@ -109,7 +109,7 @@ PlayerState getPlayerState() { return player.state; }
 static std::string initText(const char *name) {
     std::string n(name);
     return "var _playerEffect" + n + " = new " + n + "(); if (_playerEffect" + n +
-           ".init !== undefined) { _playerEffect" + n + ".init(); }";
+        ".init !== undefined) { _playerEffect" + n + ".init(); }";
 }
 
 static std::string runText(const char *name) { return "_playerEffect" + std::string(name) + ".run();"; }
@@ -117,7 +117,7 @@ static std::string runText(const char *name) { return "_playerEffect" + std::str
 static std::string deinitText(const char *name) {
     std::string n(name);
     return "if (_playerEffect" + n + ".deinit !== undefined) { _playerEffect" + n +
-           ".deinit(); } delete _playerEffect" + n + ";";
+        ".deinit(); } delete _playerEffect" + n + ";";
 }
 
 static void freeEffect(PlayerEffect *effect) {
@@ -129,8 +129,8 @@ static void freeEffect(PlayerEffect *effect) {
     free(effect);
 }
 
-PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRoutine init,
-                              EffectRoutine run, EffectRoutine deinit) {
+PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRoutine init, EffectRoutine run,
+                              EffectRoutine deinit) {
     if (name == nullptr)
         name = "";
     if (reference == nullptr)
@@ -138,9 +138,8 @@ PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRou
 
     PlayerEffect *existing = getPlayerEffect(name);
     if (existing != nullptr) {
-        LOG(LEVEL_PLAIN, "effect exists! name:'%s', reference:'%s', type:'%d', ptr:'%X'", name,
-            reference, existing->type,
-            static_cast<unsigned int>(reinterpret_cast<uintptr_t>(existing)));
+        LOG(LEVEL_PLAIN, "effect exists! name:'%s', reference:'%s', type:'%d', ptr:'%X'", name, reference,
+            existing->type, static_cast<unsigned int>(reinterpret_cast<uintptr_t>(existing)));
         return existing;
     }
 
@@ -161,9 +160,8 @@ PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRou
 
     PlayerEffect *effect = static_cast<PlayerEffect *>(calloc(1, sizeof(PlayerEffect)));
     if (effect == nullptr) {
-        LOG(LEVEL_PLAIN,
-            "effect memory allocation failed! name:'%s', reference:'%s', ptr:'%X', effects:'%d'",
-            name, reference, 0u, player.effectCount);
+        LOG(LEVEL_PLAIN, "effect memory allocation failed! name:'%s', reference:'%s', ptr:'%X', effects:'%d'", name,
+            reference, 0u, player.effectCount);
         return nullptr;
     }
 
@@ -196,8 +194,9 @@ PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRou
     } else if (type == EFFECT_SHADER && hasFileExtension(reference, ".fs")) {
         addShaderPass(name, reference);
     } else if (type == EFFECT_SHADER) {
-        LOG(LEVEL_ERROR, "Effect '%s' draws nothing: only a fragment shader (.fs) makes a full-screen pass, not '%s'",
-            name, effect->reference);
+        LOG(LEVEL_ERROR,
+            "Effect '%s' draws nothing: only a fragment shader (.fs) makes a full-screen pass, not '%s'", name,
+            effect->reference);
     }
 
     if (player.lastEffect != nullptr)
@@ -217,8 +216,8 @@ static void dropChildren(PlayerScene *scene) {
     scene->lastChild = nullptr;
 }
 
-PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *effectName,
-                            const char *startText, const char *endText) {
+PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *effectName, const char *startText,
+                            const char *endText) {
     if (name == nullptr)
         name = "";
     if (effectName == nullptr)
@@ -231,8 +230,7 @@ PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *e
     PlayerScene *scene = getTopLevelScene(name);
     if (scene != nullptr && parent != nullptr) {
         // A scene lives in exactly one list: the top-level one or its parent's.
-        LOG(LEVEL_ERROR, "Scene '%s' is already a top-level scene, it can't be a child of '%s'!",
-            name, parent->name);
+        LOG(LEVEL_ERROR, "Scene '%s' is already a top-level scene, it can't be a child of '%s'!", name, parent->name);
         return nullptr;
     }
 
@@ -391,9 +389,7 @@ void deinitEffect(PlayerEffect *effect, PlayerScene *scene) {
     reportOpenGlProblem("OpenGL deinitialization problems in effect '%s'", effect->name);
 }
 
-static int isSceneActive(const PlayerScene *scene, float t) {
-    return scene->startTime <= t && t < scene->endTime;
-}
+static int isSceneActive(const PlayerScene *scene, float t) { return scene->startTime <= t && t < scene->endTime; }
 
 static void freeScene(PlayerScene *scene) {
     if (player.currentScene == scene)
@@ -517,17 +513,11 @@ void playerClear() {
 
 PlayerScene *getCurrentScene() { return player.currentScene; }
 
-const char *getSceneName() {
-    return player.currentScene != nullptr ? player.currentScene->name : "";
-}
+const char *getSceneName() { return player.currentScene != nullptr ? player.currentScene->name : ""; }
 
-float getSceneStartTime() {
-    return player.currentScene != nullptr ? player.currentScene->startTime : 0.0f;
-}
+float getSceneStartTime() { return player.currentScene != nullptr ? player.currentScene->startTime : 0.0f; }
 
-float getSceneEndTime() {
-    return player.currentScene != nullptr ? player.currentScene->endTime : 0.0f;
-}
+float getSceneEndTime() { return player.currentScene != nullptr ? player.currentScene->endTime : 0.0f; }
 
 float getSceneTimeFromStart() {
     if (player.currentScene == nullptr)
@@ -535,9 +525,7 @@ float getSceneTimeFromStart() {
     return player.currentScene->currentTime - player.currentScene->startTime;
 }
 
-float getSceneProgressPercent() {
-    return player.currentScene != nullptr ? player.currentScene->progress : 0.0f;
-}
+float getSceneProgressPercent() { return player.currentScene != nullptr ? player.currentScene->progress : 0.0f; }
 
 void playerSetState(PlayerState state) { player.state = state; }
 

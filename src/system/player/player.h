@@ -13,23 +13,35 @@ struct PlayerScene;
 
 typedef void (*EffectRoutine)(void *argument);
 
-enum EffectType { EFFECT_NATIVE = 0, EFFECT_SCRIPT = 1, EFFECT_SHADER = 2 };
+enum EffectType {
+    EFFECT_NATIVE = 0,
+    EFFECT_SCRIPT = 1,
+    EFFECT_SHADER = 2
+};
 
 // Where the player is in its life cycle: before playerInit and after a teardown, while its
 // scenes load, and once the demo runs.
-enum PlayerState { PLAYER_STATE_STOPPED = 0, PLAYER_STATE_LOADING = 1, PLAYER_STATE_RUNNING = 2 };
+enum PlayerState {
+    PLAYER_STATE_STOPPED = 0,
+    PLAYER_STATE_LOADING = 1,
+    PLAYER_STATE_RUNNING = 2
+};
 
 // A tool-mode refresh: a shallow one reloads the scripts and shaders, a deep one every picture,
 // model and frame buffer object as well.
-enum PlayerRefresh { REFRESH_NONE = -1, REFRESH_SHALLOW = 0, REFRESH_DEEP = 1 };
+enum PlayerRefresh {
+    REFRESH_NONE = -1,
+    REFRESH_SHALLOW = 0,
+    REFRESH_DEEP = 1
+};
 
 struct PlayerEffect {
     char *name;
-    char *reference;        // resolved file path for script and shader effects
+    char *reference;  // resolved file path for script and shader effects
     FileStamp modifiedTime;
-    EffectRoutine init;     // called with NULL
-    EffectRoutine run;      // called with the scene
-    EffectRoutine deinit;   // called with NULL
+    EffectRoutine init;    // called with NULL
+    EffectRoutine run;     // called with the scene
+    EffectRoutine deinit;  // called with NULL
     int initialized;
     int type;
     PlayerEffect *next;
@@ -54,10 +66,10 @@ struct PlayerScene {
 
 // A shader effect with a fragment shader file is a full-screen pass: its program (see
 // addShaderPass) is declared here and built with every other program when the player loads.
-PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRoutine init,
-                              EffectRoutine run, EffectRoutine deinit);
-PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *effectName,
-                            const char *startText, const char *endText);
+PlayerEffect *addPlayerEffect(const char *name, const char *reference, EffectRoutine init, EffectRoutine run,
+                              EffectRoutine deinit);
+PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *effectName, const char *startText,
+                            const char *endText);
 PlayerScene *getTopLevelScene(const char *name);
 PlayerEffect *getPlayerEffect(const char *name);
 PlayerScene *getFirstScene();

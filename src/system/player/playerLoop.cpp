@@ -91,7 +91,6 @@ static double clamp01(double value) {
     return value;
 }
 
-
 static void registerGlobals() {
     addPlayerEffect("GLOBALS", "scene_globals", globalsInit, globalsRun, globalsDeinit);
     addPlayerScene(nullptr, "GLOBALS", "GLOBALS", "0:00", "#999:00");

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 struct StarterFile {
-    const char *path;              // below the demo folder, "data/js/engine.js"
+    const char *path;  // below the demo folder, "data/js/engine.js"
     const unsigned char *bytes;
     size_t size;
 };

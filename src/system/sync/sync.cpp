@@ -72,7 +72,7 @@ int syncSetBpm(double bpm, int rowsPerBeat) {
     double rate = bpm / 60.0 * rowsPerBeat;
     // An editor's row becomes demo time as row / rate: every row must land on a finite clock time.
     bool usable = std::isfinite(bpm) && bpm > 0.0 && rowsPerBeat >= 1 && std::isfinite(rate) && rate > 0.0 &&
-                  std::isfinite(static_cast<float>(UINT32_MAX / rate));
+        std::isfinite(static_cast<float>(UINT32_MAX / rate));
     if (!usable) {
         LOG(LEVEL_WARNING,
             "syncSetBpm(%g, %d) refused: the bpm must be above 0 and the rows per beat at least 1, with every row "
@@ -100,8 +100,9 @@ SyncTrack *syncGetTrack(const char *name) {
     }
     if (key.empty() || key.size() > static_cast<size_t>(SYNC_MAX_NAME_LENGTH)) {
         if (syncState.refusedNames.size() < REFUSED_NAMES_LOGGED && syncState.refusedNames.insert(name).second) {
-            LOG(LEVEL_WARNING, "Sync track name '%.*s%s' refused: a name has 1 to %d characters", SYNC_MAX_NAME_LENGTH,
-                name, key.size() > static_cast<size_t>(SYNC_MAX_NAME_LENGTH) ? "..." : "", SYNC_MAX_NAME_LENGTH);
+            LOG(LEVEL_WARNING, "Sync track name '%.*s%s' refused: a name has 1 to %d characters",
+                SYNC_MAX_NAME_LENGTH, name, key.size() > static_cast<size_t>(SYNC_MAX_NAME_LENGTH) ? "..." : "",
+                SYNC_MAX_NAME_LENGTH);
         }
         return NULL;
     }

@@ -12,10 +12,10 @@
 // a Rocket sync editor is syncEditor.h's; syncPoll runs both once per frame.
 
 enum SyncInterpolation {
-    SYNC_STEP = 0,      // the key's value until the next key
+    SYNC_STEP = 0,  // the key's value until the next key
     SYNC_LINEAR = 1,
-    SYNC_SMOOTH = 2,    // a + (b - a) * (3t^2 - 2t^3)
-    SYNC_RAMP = 3,      // a + (b - a) * t^2
+    SYNC_SMOOTH = 2,  // a + (b - a) * (3t^2 - 2t^3)
+    SYNC_RAMP = 3,    // a + (b - a) * t^2
     SYNC_INTERPOLATION_COUNT = 4
 };
 
@@ -32,9 +32,9 @@ typedef std::map<uint32_t, SyncKey> SyncKeys;
 struct SyncTrack {
     std::string name;
     SyncKeys keys;
-    std::string file;           // its file in the folder the tracks come from
-    FileStamp stamp;            // in tool mode a changed file is read again
-    int fileRefused;            // 1 while the file did not read: saves then go beside it
+    std::string file;  // its file in the folder the tracks come from
+    FileStamp stamp;   // in tool mode a changed file is read again
+    int fileRefused;   // 1 while the file did not read: saves then go beside it
 };
 
 // Track names longer than this are refused: their encoded file name must fit a file system's

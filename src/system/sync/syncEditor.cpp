@@ -45,13 +45,18 @@ static const size_t READ_LIMIT_PER_POLL = 32 * 1024;
 // An editor that stops reading is dropped before our messages to it pile up without end.
 static const size_t WRITE_BACKLOG_LIMIT = 1024 * 1024;
 
-enum class Link { IDLE, CONNECTING, GREETING, CONNECTED };
+enum class Link {
+    IDLE,
+    CONNECTING,
+    GREETING,
+    CONNECTED
+};
 
 struct SyncEditor {
     std::string host = "localhost";
     int port = SYNC_DEFAULT_EDITOR_PORT;
     int addressGiven = 0;
-    int resolved = 0;           // 1 resolved, -1 failed (not tried again), 0 not yet
+    int resolved = 0;  // 1 resolved, -1 failed (not tried again), 0 not yet
     // Every address of the host, IPv4 first (where editors usually listen); attempts take turns.
     std::vector<std::pair<sockaddr_storage, socklen_t>> addresses;
     size_t attempts = 0;
@@ -61,9 +66,9 @@ struct SyncEditor {
     long long attemptTime = -1;  // milliseconds of the last attempt, -1 before the first
     std::string input;
     std::string output;
-    int announcedTracks = 0;    // tracks sent with GET_TRACK on this connection: the editor's indexes
+    int announcedTracks = 0;  // tracks sent with GET_TRACK on this connection: the editor's indexes
     long long reportedRow = -1;
-    std::string lastFailure;    // a failure is logged once until the connection works again
+    std::string lastFailure;  // a failure is logged once until the connection works again
 };
 
 static SyncEditor editor;
@@ -78,8 +83,8 @@ static long long nowMilliseconds() {
 
 int syncSetEditorAddress(const char *address) {
     const char *colon = address ? strrchr(address, ':') : NULL;
-    if (colon == NULL || colon == address || colon[1] == '\0' || strspn(colon + 1, "0123456789") != strlen(colon + 1) ||
-        strlen(colon + 1) > 5) {
+    if (colon == NULL || colon == address || colon[1] == '\0' ||
+        strspn(colon + 1, "0123456789") != strlen(colon + 1) || strlen(colon + 1) > 5) {
         return 0;
     }
     int port = atoi(colon + 1);
@@ -122,8 +127,9 @@ static void dropConnection(int level, const std::string &reason) {
 }
 
 static void dropUnanswered() {
-    dropConnection(LEVEL_INFO, "No sync editor answers at " + editorName() + "; trying again every " +
-                                   std::to_string(SYNC_RETRY_MILLISECONDS / 1000) + " seconds");
+    dropConnection(LEVEL_INFO,
+                   "No sync editor answers at " + editorName() + "; trying again every " +
+                       std::to_string(SYNC_RETRY_MILLISECONDS / 1000) + " seconds");
 }
 
 // Resolves the address once per address; a name that does not resolve is not tried again.
@@ -214,14 +220,14 @@ static uint32_t readUint32(const char *bytes) {
 // Sends what is waiting; 0 when the connection was dropped.
 static int flushOutput() {
     while (!editor.output.empty()) {
-        ssize_t sent =
-            send(editor.socket, editor.output.data(), editor.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t sent = send(editor.socket, editor.output.data(), editor.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             break;
         }
         if (sent <= 0) {
-            dropConnection(LEVEL_WARNING, std::string("Sync editor connection lost (") + strerror(errno) +
-                                              "); playing on with the keys at hand");
+            dropConnection(LEVEL_WARNING,
+                           std::string("Sync editor connection lost (") + strerror(errno) +
+                               "); playing on with the keys at hand");
             return 0;
         }
         editor.output.erase(0, static_cast<size_t>(sent));
@@ -310,8 +316,9 @@ static int applyCommands() {
         size_t size = messageSize(command);
         if (size == 0) {
             // Without knowing its length nothing after it can be read.
-            dropConnection(LEVEL_WARNING, "Sync editor sent the unknown command " + std::to_string(command) +
-                                              "; dropping the connection");
+            dropConnection(LEVEL_WARNING,
+                           "Sync editor sent the unknown command " + std::to_string(command) +
+                               "; dropping the connection");
             return 0;
         }
         if (editor.input.size() - at < size) {
@@ -372,7 +379,8 @@ static int checkGreeting() {
         if (!open) {
             dropEnded(ended);
         } else if (nowMilliseconds() - editor.attemptTime > ANSWER_TIMEOUT_MILLISECONDS) {
-            dropConnection(LEVEL_WARNING, "Sync editor at " + editorName() + " did not greet; dropping the connection");
+            dropConnection(LEVEL_WARNING,
+                           "Sync editor at " + editorName() + " did not greet; dropping the connection");
         }
         return 0;
     }
@@ -402,8 +410,8 @@ static void exchange() {
     if (!open) {
         if (!editor.input.empty()) {
             unsigned char command = static_cast<unsigned char>(editor.input[0]);
-            LOG(LEVEL_WARNING, "Sync editor message truncated: command %u has %zu of its %zu bytes; ignored", command,
-                editor.input.size(), messageSize(command));
+            LOG(LEVEL_WARNING, "Sync editor message truncated: command %u has %zu of its %zu bytes; ignored",
+                command, editor.input.size(), messageSize(command));
         }
         dropEnded(ended);
         return;

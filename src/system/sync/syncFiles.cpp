@@ -65,8 +65,7 @@ int syncDecodeFileName(const std::string &fileName, std::string *name) {
     for (size_t i = 0; i < stemLength; i++) {
         if (fileName[i] != '%') {
             decoded += fileName[i];
-        } else if (i + 2 < stemLength && hexDigit(fileName[i + 1]) >= 0 &&
-                   hexDigit(fileName[i + 2]) >= 0) {
+        } else if (i + 2 < stemLength && hexDigit(fileName[i + 1]) >= 0 && hexDigit(fileName[i + 2]) >= 0) {
             decoded += static_cast<char>(hexDigit(fileName[i + 1]) * 16 + hexDigit(fileName[i + 2]));
             i += 2;
         } else {
@@ -162,8 +161,9 @@ int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys) {
             continue;
         }
         SyncKey key;
-        const char *problem = line.find('\0') != std::string::npos ? "a zero byte in the line"
-                                                                    : parseKeyLine(line.substr(first), &key);
+        const char *problem = line.find('\0') != std::string::npos
+            ? "a zero byte in the line"
+            : parseKeyLine(line.substr(first), &key);
         if (problem == NULL && !read.emplace(key.row, key).second) {
             problem = "a second key on the same row";
         }
@@ -182,7 +182,7 @@ int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys) {
 
 // Makes the folder and its missing parents; 0 with a log line on failure.
 static int makeFolder(const std::string &folder) {
-    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         std::string part = folder.substr(0, slash);
         if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
             LOG(LEVEL_ERROR, "Sync folder '%s' cannot be made: %s", part.c_str(), strerror(errno));
@@ -225,12 +225,13 @@ int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
     std::string temporary = folder + "/." + fileName + ".tmp";
     // The name is only a comment here (the file name holds it); a line break in it must not end the comment.
     std::string shown = track.name;
-    std::replace_if(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }, '?');
+    std::replace_if(
+        shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }, '?');
     std::string text = "# velmora sync track " + shown + "\n# row value interpolation\n";
     for (const auto &entry : track.keys) {
         const SyncKey &key = entry.second;
         text += std::to_string(key.row) + " " + valueText(key.value) + " " + INTERPOLATION_NAMES[key.interpolation] +
-                "\n";
+            "\n";
     }
     FILE *file = fopen(temporary.c_str(), "wb");
     bool written = file != NULL && fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -354,4 +355,3 @@ void syncFilesReset() {
     // Tests read the folders they make, never the working directory's.
     syncFiles.folderLoaded = 1;
 }
-

@@ -11,19 +11,19 @@
 #include "system/debug/debugOpenGl.h"
 
 struct TimerState {
-    float startOffset = 0.0f;       // tick time at which demo time 0 lies
+    float startOffset = 0.0f;  // tick time at which demo time 0 lies
     int paused = 0;
     float pauseTime = 0.0f;
     float currentTime = 0.0f;
-    float endTime = 0.0f;           // -1: no end
+    float endTime = 0.0f;  // -1: no end
     int frameCount = 0;
     float lastMeasurementTime = 1.0f;
-    unsigned int (*ticks)() = NULL; // NULL: SDL_GetTicks
-    int stepFps = 0;                // above 0: fixed step, the clock follows stepFrame instead of the ticks
+    unsigned int (*ticks)() = NULL;  // NULL: SDL_GetTicks
+    int stepFps = 0;                 // above 0: fixed step, the clock follows stepFrame instead of the ticks
     long long stepFrame = 0;
-    int frameCap = 0;               // above 0: live frames per second are held to it
-    double frameStart = -1.0;       // tick at which the current capped frame began; below 0: not yet
-    void (*sleep)(unsigned int) = NULL; // NULL: SDL_Delay
+    int frameCap = 0;                    // above 0: live frames per second are held to it
+    double frameStart = -1.0;            // tick at which the current capped frame began; below 0: not yet
+    void (*sleep)(unsigned int) = NULL;  // NULL: SDL_Delay
     std::vector<TimerListener> listeners;
 };
 

@@ -8,7 +8,13 @@
 // What the clock tells its listeners: a pause or resume (value: the demo time), a seek (value:
 // the new demo time), twice a second or so while time runs the measured frame rate (value:
 // frames per second), and a new demo length (value: the length, -1 for none).
-enum TimerEvent { TIMER_PAUSED, TIMER_RESUMED, TIMER_SEEKED, TIMER_FRAME_RATE, TIMER_LENGTH_SET };
+enum TimerEvent {
+    TIMER_PAUSED,
+    TIMER_RESUMED,
+    TIMER_SEEKED,
+    TIMER_FRAME_RATE,
+    TIMER_LENGTH_SET
+};
 typedef void (*TimerListener)(TimerEvent event, float value);
 // Adds a listener (once; adding it again changes nothing) or removes it.
 void timerAddListener(TimerListener listener);

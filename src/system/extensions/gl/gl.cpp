@@ -10,7 +10,7 @@
 
 struct RequiredExtension {
     const char *name;
-    const char *featureMessage;     // NULL when no engine feature depends on it alone
+    const char *featureMessage;  // NULL when no engine feature depends on it alone
 };
 
 static const char *const SHADERS_MESSAGE = "->Extension is needed for Shaders to work";
@@ -61,8 +61,7 @@ void openGlExtensionsInit() {
     LOG(LEVEL_PLAIN, "Checking for required OpenGL extensions");
     for (const RequiredExtension &extension : requiredExtensions) {
         // gluCheckExtension matches whole names, so a longer name with the same prefix does not count.
-        if (extensions != NULL &&
-            gluCheckExtension(reinterpret_cast<const GLubyte *>(extension.name), extensions)) {
+        if (extensions != NULL && gluCheckExtension(reinterpret_cast<const GLubyte *>(extension.name), extensions)) {
             continue;
         }
         LOG(LEVEL_PLAIN, "Graphics card doesn't support %s", extension.name);

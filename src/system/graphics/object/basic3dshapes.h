@@ -12,7 +12,9 @@ struct CubeVertex {
 };
 
 // Faces +y, -y, +z, -z, -x, +x, four vertices each, texture coordinates (1, 1), (0, 1), (0, 0), (1, 0).
-enum { CUBE_VERTEX_COUNT = 24 };
+enum {
+    CUBE_VERTEX_COUNT = 24
+};
 extern const CubeVertex cubeVertices[CUBE_VERTEX_COUNT];
 
 // The unit cube centred on the origin as one GL_QUADS batch; each vertex sends its normal,

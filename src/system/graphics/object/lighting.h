@@ -8,22 +8,24 @@
 
 struct Object3d;
 
-enum { MAX_LIGHTS = 8 };
+enum {
+    MAX_LIGHTS = 8
+};
 
 struct Light {
-    GLenum id;                  // GL_LIGHT0 + table index
+    GLenum id;  // GL_LIGHT0 + table index
     int enabled;
-    float position[3];          // sent as a direction (w = 0)
+    float position[3];  // sent as a direction (w = 0)
     float spotDirection[3];
     float constantAttenuation;
     float linearAttenuation;
     float quadraticAttenuation;
     float spotExponent;
-    float spotCutoff;           // degrees
+    float spotCutoff;  // degrees
     float ambient[4];
     float diffuse[4];
     float specular[4];
-    Object3d *positionObject;   // not owned; its position is added to position
+    Object3d *positionObject;  // not owned; its position is added to position
 };
 
 // Logs "Initializing lighting" and resets all eight entries; every OpenGL light and lighting

@@ -260,7 +260,8 @@ static void drawShape(const Object3d *object) {
         break;
     case OBJECT_SPHERE:
         if (quadric != NULL) {
-            drawSphere(quadric, object->shape.sphere.radius, object->shape.sphere.slices, object->shape.sphere.stacks);
+            drawSphere(quadric, object->shape.sphere.radius, object->shape.sphere.slices,
+                       object->shape.sphere.stacks);
         }
         break;
     case OBJECT_CUBE:

@@ -19,31 +19,40 @@ enum ObjectType {
 };
 
 struct Object3d {
-    char *name;                 // registry key, owned; for a 3DS model its resolved path
-    int textured;               // worked out by the 3DS mesh drawing
-    int clearDepth;             // the last displayObject's depth-clear flag
+    char *name;      // registry key, owned; for a 3DS model its resolved path
+    int textured;    // worked out by the 3DS mesh drawing
+    int clearDepth;  // the last displayObject's depth-clear flag
     int type;
-    int useCamera;              // 3DS models: view through the model's camera (1) or the engine's (0)
-    int useLighting;            // lit (1) or drawn in its colour alone (0); a model lit by its own lights
-    char *cameraName;           // 3DS models: the camera to view through, owned
+    int useCamera;     // 3DS models: view through the model's camera (1) or the engine's (0)
+    int useLighting;   // lit (1) or drawn in its colour alone (0); a model lit by its own lights
+    char *cameraName;  // 3DS models: the camera to view through, owned
     float position[3];
     float scale[3];
-    float pivot[3];             // centre of rotation, relative to position
-    float rotation[3];          // degrees about x, y and z
-    float rotationAxis[3];      // factors of the rotation axes, negated when applied
+    float pivot[3];         // centre of rotation, relative to position
+    float rotation[3];      // degrees about x, y and z
+    float rotationAxis[3];  // factors of the rotation axes, negated when applied
     float color[4];
     // Apart rather than overlaid, so a record always tells which of the two it holds.
     struct {
-        Lib3dsFile *file;       // a model made by loadObject
-        GLUquadric *quadric;    // every record made by loadObjectBasicShape
+        Lib3dsFile *file;     // a model made by loadObject
+        GLUquadric *quadric;  // every record made by loadObjectBasicShape
     } data;
     // Each layout keeps its own storage, so a setter of another kind never makes one of
     // them read the other's bytes. Until a setter runs each holds a shape of unit size, as
     // the cube is: a sphere and a disk of diameter 1, a cylinder 1 wide and 1 long.
     struct {
-        struct { double inner, outer; int slices, loops; } disk;
-        struct { double base, top, height; int slices, stacks; } cylinder;
-        struct { double radius; int slices, stacks; } sphere;
+        struct {
+            double inner, outer;
+            int slices, loops;
+        } disk;
+        struct {
+            double base, top, height;
+            int slices, stacks;
+        } cylinder;
+        struct {
+            double radius;
+            int slices, stacks;
+        } sphere;
     } shape;
 };
 

@@ -1,8 +1,8 @@
 #include "system/ui/overlay/overlay.h"
 
-#include <SDL/SDL.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <SDL/SDL.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -35,7 +35,7 @@ struct OverlayState {
     int errorCount;
     int statusShown;
     int enabled;
-    float frameTimes[OVERLAY_FRAME_HISTORY];    // milliseconds, a ring
+    float frameTimes[OVERLAY_FRAME_HISTORY];  // milliseconds, a ring
     int frameIndex;
     int frameCount;
     Uint32 lastTicks;

@@ -5,11 +5,14 @@
 // of the window, and the demo's state (F1). Drawn in the built-in font after the scenes; every
 // OpenGL state it changes is restored, so scripts never see it.
 
-enum { OVERLAY_MAX_ERRORS = 8, OVERLAY_FRAME_HISTORY = 240 };
+enum {
+    OVERLAY_MAX_ERRORS = 8,
+    OVERLAY_FRAME_HISTORY = 240
+};
 
 struct OverlayError {
-    char text[320];     // one line of an error message, printable ASCII, cut to fit
-    int count;          // times it was logged since the panel was last cleared
+    char text[320];  // one line of an error message, printable ASCII, cut to fit
+    int count;       // times it was logged since the panel was last cleared
 };
 
 // Takes the log's errors onto the panel (every line at the error level, and every line that

@@ -15,17 +15,23 @@
 static const int MENU_GLYPH_DESCENT = 2;
 static const int MENU_GLYPH_ADVANCE = 10;
 
-enum class MenuEventKind { NONE, KEY, PRESS, RELEASE, QUIT };
+enum class MenuEventKind {
+    NONE,
+    KEY,
+    PRESS,
+    RELEASE,
+    QUIT
+};
 
 struct MenuState {
     MenuComponent components[MENU_COMPONENT_COUNT] = {};
     int done = 0;
-    int pressLatched = 0;       // a left press acted and its release has not been seen
-    int mouseX = 0, mouseY = 0; // where the last mouse event happened, y upward
+    int pressLatched = 0;        // a left press acted and its release has not been seen
+    int mouseX = 0, mouseY = 0;  // where the last mouse event happened, y upward
     // Reset at the start of every frame; an event of no interest keeps what the one before left.
     MenuEventKind eventKind = MenuEventKind::NONE;
     int keyStart = 0;
-    int leftButton = 0;         // of the event being handled
+    int leftButton = 0;  // of the event being handled
 };
 
 static MenuState menu;

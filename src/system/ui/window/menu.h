@@ -10,9 +10,9 @@
 
 const int MENU_WIDTH = 350;
 const int MENU_HEIGHT = 130;
-const int MENU_LABEL_SIZE = 512;        // a label holds at most 511 characters
+const int MENU_LABEL_SIZE = 512;  // a label holds at most 511 characters
 const int MENU_COMPONENT_COUNT = 8;
-const int MENU_RESOLUTION_COUNT = 4;    // components 0 to 3 are the resolution entries
+const int MENU_RESOLUTION_COUNT = 4;  // components 0 to 3 are the resolution entries
 
 // The components after the four resolution entries.
 enum MenuComponentIndex {
@@ -34,12 +34,12 @@ enum MenuAlignment {
 };
 
 struct MenuComponent {
-    int state;                  // button: pressed; checkbox: checked; radio: selected
-    int visible;                // only visible components are drawn and can be hit
-    int x, y, width, height;    // pixels in the menu window, origin at the lower left
-    unsigned int kind;          // MenuComponentKind
-    uintptr_t group;            // radios of equal keys exclude each other
-    int alignment;              // MenuAlignment of the label
+    int state;                // button: pressed; checkbox: checked; radio: selected
+    int visible;              // only visible components are drawn and can be hit
+    int x, y, width, height;  // pixels in the menu window, origin at the lower left
+    unsigned int kind;        // MenuComponentKind
+    uintptr_t group;          // radios of equal keys exclude each other
+    int alignment;            // MenuAlignment of the label
     char label[MENU_LABEL_SIZE];
 };
 

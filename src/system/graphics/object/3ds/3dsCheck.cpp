@@ -32,15 +32,21 @@ static const int MAX_LAYOUT_VIEWS = 64;
 static const long MAX_KEY_FRAME = (1 << 24) - 1;
 
 static const unsigned int CHUNK_HEADER = 6;
-static const int NAME_BYTES = 64;       // names and map names: at most 63 characters
+static const int NAME_BYTES = 64;  // names and map names: at most 63 characters
 
-enum class TrackKind { LIN1, LIN3, QUAT, BOOL, MORPH };
+enum class TrackKind {
+    LIN1,
+    LIN3,
+    QUAT,
+    BOOL,
+    MORPH
+};
 
 // The keys read into one track of a node, over every chunk that adds to it.
 struct TrackKeys {
     unsigned int flags = 0;
     long count = 0;
-    long firstFrame = 0, lastFrame = 0;   // smallest and largest
+    long firstFrame = 0, lastFrame = 0;  // smallest and largest
     bool framesInRange = true;
 };
 
@@ -68,7 +74,9 @@ static bool fail(Checker &checker, const char *format, ...) {
     return false;
 }
 
-static unsigned int word(const Checker &checker, size_t at) { return checker.bytes[at] | (checker.bytes[at + 1] << 8); }
+static unsigned int word(const Checker &checker, size_t at) {
+    return checker.bytes[at] | (checker.bytes[at + 1] << 8);
+}
 
 static unsigned long dword(const Checker &checker, size_t at) {
     return word(checker, at) | (static_cast<unsigned long>(word(checker, at + 2)) << 16);
@@ -146,7 +154,7 @@ static bool anyChunk(const Chunk &) { return true; }
 // A chunk whose subchunks lib3ds walks after fixed data of that many bytes.
 static bool container(Checker &checker, const Chunk &chunk, size_t fixed) {
     return fits(checker, chunk, chunk.data(), fixed, "the fixed data") &&
-           walk(checker, chunk, chunk.data() + fixed, anyChunk);
+        walk(checker, chunk, chunk.data() + fixed, anyChunk);
 }
 
 static bool counted(Checker &checker, int &count, const char *what) {
@@ -162,7 +170,7 @@ static bool checkViewport(Checker &checker, const Chunk &chunk) {
     }
     int views = 0;
     return fits(checker, chunk, chunk.data(), 14, "the layout") &&
-           walk(checker, chunk, chunk.data() + 14, [&](const Chunk &child) {
+        walk(checker, chunk, chunk.data() + 14, [&](const Chunk &child) {
                if (child.id == LIB3DS_VIEWPORT_DATA_3 && ++views > MAX_LAYOUT_VIEWS) {
                    return fail(checker, "a viewport layout has more than %d views", MAX_LAYOUT_VIEWS);
                }
@@ -174,7 +182,7 @@ static bool checkViewport(Checker &checker, const Chunk &chunk) {
 static bool checkGradient(Checker &checker, const Chunk &chunk) {
     int colours = 0, linearColours = 0;
     return fits(checker, chunk, chunk.data(), 4, "the gradient") &&
-           walk(checker, chunk, chunk.data() + 4, [&](const Chunk &child) {
+        walk(checker, chunk, chunk.data() + 4, [&](const Chunk &child) {
                if ((child.id == LIB3DS_COLOR_F && ++colours > 3) ||
                    (child.id == LIB3DS_LIN_COLOR_F && ++linearColours > 3)) {
                    return fail(checker, "a background gradient has more than three colours");
@@ -185,10 +193,22 @@ static bool checkGradient(Checker &checker, const Chunk &chunk) {
 
 static bool isTextureMap(unsigned int id) {
     switch (id) {
-    case LIB3DS_MAT_TEXMAP: case LIB3DS_MAT_TEXMASK: case LIB3DS_MAT_TEX2MAP: case LIB3DS_MAT_TEX2MASK:
-    case LIB3DS_MAT_OPACMAP: case LIB3DS_MAT_OPACMASK: case LIB3DS_MAT_BUMPMAP: case LIB3DS_MAT_BUMPMASK:
-    case LIB3DS_MAT_SPECMAP: case LIB3DS_MAT_SPECMASK: case LIB3DS_MAT_SHINMAP: case LIB3DS_MAT_SHINMASK:
-    case LIB3DS_MAT_SELFIMAP: case LIB3DS_MAT_SELFIMASK: case LIB3DS_MAT_REFLMAP: case LIB3DS_MAT_REFLMASK:
+    case LIB3DS_MAT_TEXMAP:
+    case LIB3DS_MAT_TEXMASK:
+    case LIB3DS_MAT_TEX2MAP:
+    case LIB3DS_MAT_TEX2MASK:
+    case LIB3DS_MAT_OPACMAP:
+    case LIB3DS_MAT_OPACMASK:
+    case LIB3DS_MAT_BUMPMAP:
+    case LIB3DS_MAT_BUMPMASK:
+    case LIB3DS_MAT_SPECMAP:
+    case LIB3DS_MAT_SPECMASK:
+    case LIB3DS_MAT_SHINMAP:
+    case LIB3DS_MAT_SHINMASK:
+    case LIB3DS_MAT_SELFIMAP:
+    case LIB3DS_MAT_SELFIMASK:
+    case LIB3DS_MAT_REFLMAP:
+    case LIB3DS_MAT_REFLMASK:
         return true;
     default:
         return false;
@@ -204,9 +224,15 @@ static bool checkMaterial(Checker &checker, const Chunk &chunk) {
         switch (child.id) {
         case LIB3DS_MAT_NAME:
             return text(checker, child, child.data(), NAME_BYTES, "the material name", &next);
-        case LIB3DS_MAT_AMBIENT: case LIB3DS_MAT_DIFFUSE: case LIB3DS_MAT_SPECULAR:
-        case LIB3DS_MAT_SHININESS: case LIB3DS_MAT_SHIN2PCT: case LIB3DS_MAT_TRANSPARENCY:
-        case LIB3DS_MAT_XPFALL: case LIB3DS_MAT_SELF_ILPCT: case LIB3DS_MAT_REFBLUR:
+        case LIB3DS_MAT_AMBIENT:
+        case LIB3DS_MAT_DIFFUSE:
+        case LIB3DS_MAT_SPECULAR:
+        case LIB3DS_MAT_SHININESS:
+        case LIB3DS_MAT_SHIN2PCT:
+        case LIB3DS_MAT_TRANSPARENCY:
+        case LIB3DS_MAT_XPFALL:
+        case LIB3DS_MAT_SELF_ILPCT:
+        case LIB3DS_MAT_REFBLUR:
             return container(checker, child, 0);
         default:
             if (!isTextureMap(child.id)) {
@@ -214,7 +240,7 @@ static bool checkMaterial(Checker &checker, const Chunk &chunk) {
             }
             return walk(checker, child, child.data(), [&](const Chunk &part) {
                 return part.id != LIB3DS_MAT_MAPNAME ||
-                       text(checker, part, part.data(), NAME_BYTES, "a map name", &next);
+                    text(checker, part, part.data(), NAME_BYTES, "a map name", &next);
             });
         }
     });
@@ -328,16 +354,16 @@ static bool checkNamedObject(Checker &checker, const Chunk &chunk) {
             return counted(checker, checker.cameras, "cameras") && container(checker, child, 32);
         case LIB3DS_N_DIRECT_LIGHT:
             return counted(checker, checker.lights, "lights") &&
-                   fits(checker, child, child.data(), 12, "the light") &&
-                   walk(checker, child, child.data() + 12, [&](const Chunk &part) {
+                fits(checker, child, child.data(), 12, "the light") &&
+                walk(checker, child, child.data() + 12, [&](const Chunk &part) {
                        if (part.id != LIB3DS_DL_SPOTLIGHT) {
                            return true;
                        }
                        return fits(checker, part, part.data(), 20, "the spot") &&
-                              walk(checker, part, part.data() + 20, [&](const Chunk &spot) {
+                           walk(checker, part, part.data() + 20, [&](const Chunk &spot) {
                                   size_t end = 0;
                                   return spot.id != LIB3DS_DL_SPOT_PROJECTOR ||
-                                         text(checker, spot, spot.data(), NAME_BYTES, "the projector name", &end);
+                                      text(checker, spot, spot.data(), NAME_BYTES, "the projector name", &end);
                               });
                    });
         default:
@@ -350,13 +376,17 @@ static bool checkMdata(Checker &checker, const Chunk &chunk) {
     return walk(checker, chunk, chunk.data(), [&](const Chunk &child) {
         size_t next = 0;
         switch (child.id) {
-        case LIB3DS_VIEWPORT_LAYOUT: case LIB3DS_DEFAULT_VIEW:
+        case LIB3DS_VIEWPORT_LAYOUT:
+        case LIB3DS_DEFAULT_VIEW:
             return checkViewport(checker, child);
-        case LIB3DS_AMBIENT_LIGHT: case LIB3DS_SOLID_BGND:
+        case LIB3DS_AMBIENT_LIGHT:
+        case LIB3DS_SOLID_BGND:
             return container(checker, child, 0);
         case LIB3DS_V_GRADIENT:
             return checkGradient(checker, child);
-        case LIB3DS_FOG: case LIB3DS_LAYER_FOG: case LIB3DS_DISTANCE_CUE:
+        case LIB3DS_FOG:
+        case LIB3DS_LAYER_FOG:
+        case LIB3DS_DISTANCE_CUE:
             return container(checker, child, 16);
         case LIB3DS_BIT_MAP:
             return text(checker, child, child.data(), NAME_BYTES, "the background picture name", &next);
@@ -376,7 +406,7 @@ static bool trackOf(unsigned int chunk, Lib3dsNodeTypes type, TrackKind *kind) {
     static const struct {
         unsigned int chunk;
         TrackKind kind;
-        unsigned int types;     // bit per node type
+        unsigned int types;  // bit per node type
     } tracks[] = {
         {LIB3DS_COL_TRACK_TAG, TrackKind::LIN3, 1u << LIB3DS_AMBIENT_NODE | 1u << LIB3DS_LIGHT_NODE},
         {LIB3DS_POS_TRACK_TAG, TrackKind::LIN3,
@@ -440,13 +470,27 @@ static bool checkTrack(Checker &checker, const Chunk &chunk, TrackKind kind, Tra
 
 static bool nodeType(unsigned int chunk, Lib3dsNodeTypes *type) {
     switch (chunk) {
-    case LIB3DS_AMBIENT_NODE_TAG: *type = LIB3DS_AMBIENT_NODE; return true;
-    case LIB3DS_OBJECT_NODE_TAG: *type = LIB3DS_OBJECT_NODE; return true;
-    case LIB3DS_CAMERA_NODE_TAG: *type = LIB3DS_CAMERA_NODE; return true;
-    case LIB3DS_TARGET_NODE_TAG: *type = LIB3DS_TARGET_NODE; return true;
-    case LIB3DS_LIGHT_NODE_TAG: case LIB3DS_SPOTLIGHT_NODE_TAG: *type = LIB3DS_LIGHT_NODE; return true;
-    case LIB3DS_L_TARGET_NODE_TAG: *type = LIB3DS_SPOT_NODE; return true;
-    default: return false;
+    case LIB3DS_AMBIENT_NODE_TAG:
+        *type = LIB3DS_AMBIENT_NODE;
+        return true;
+    case LIB3DS_OBJECT_NODE_TAG:
+        *type = LIB3DS_OBJECT_NODE;
+        return true;
+    case LIB3DS_CAMERA_NODE_TAG:
+        *type = LIB3DS_CAMERA_NODE;
+        return true;
+    case LIB3DS_TARGET_NODE_TAG:
+        *type = LIB3DS_TARGET_NODE;
+        return true;
+    case LIB3DS_LIGHT_NODE_TAG:
+    case LIB3DS_SPOTLIGHT_NODE_TAG:
+        *type = LIB3DS_LIGHT_NODE;
+        return true;
+    case LIB3DS_L_TARGET_NODE_TAG:
+        *type = LIB3DS_SPOT_NODE;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -477,7 +521,7 @@ static bool checkNode(Checker &checker, const Chunk &chunk, Lib3dsNodeTypes type
             return true;
         case LIB3DS_INSTANCE_NAME:
             return type != LIB3DS_OBJECT_NODE ||
-                   text(checker, child, child.data(), NAME_BYTES, "the instance name", &next);
+                text(checker, child, child.data(), NAME_BYTES, "the instance name", &next);
         default:
             if (!trackOf(child.id, type, &kind)) {
                 return true;
@@ -493,8 +537,7 @@ static bool checkNode(Checker &checker, const Chunk &chunk, Lib3dsNodeTypes type
             }
             // A repeating track is evaluated modulo its span: keys on one frame give none.
             if ((kind == TrackKind::LIN1 || kind == TrackKind::LIN3 || kind == TrackKind::QUAT) && track.count > 1 &&
-                (!track.framesInRange ||
-                 ((track.flags & LIB3DS_REPEAT) && track.firstFrame == track.lastFrame))) {
+                (!track.framesInRange || ((track.flags & LIB3DS_REPEAT) && track.firstFrame == track.lastFrame))) {
                 return fail(checker, "a track of node '%s' has keys that cannot be evaluated", node.name.c_str());
             }
             return true;
@@ -518,8 +561,9 @@ static bool checkKfdata(Checker &checker, const Chunk &chunk) {
         switch (child.id) {
         case LIB3DS_KFHDR:
             return fits(checker, child, child.data(), 2, "the keyframer header") &&
-                   text(checker, child, child.data() + 2, 13, "the keyframer name", &next);
-        case LIB3DS_VIEWPORT_LAYOUT: case LIB3DS_DEFAULT_VIEW:
+                text(checker, child, child.data() + 2, 13, "the keyframer name", &next);
+        case LIB3DS_VIEWPORT_LAYOUT:
+        case LIB3DS_DEFAULT_VIEW:
             return checkViewport(checker, child);
         default:
             return true;
@@ -536,8 +580,8 @@ static bool checkHierarchy(Checker &checker) {
             continue;
         }
         if (!byId.emplace(node.id, &node).second) {
-            return fail(checker, "nodes '%s' and '%s' share the id %u", byId[node.id]->name.c_str(), node.name.c_str(),
-                        node.id);
+            return fail(checker, "nodes '%s' and '%s' share the id %u", byId[node.id]->name.c_str(),
+                        node.name.c_str(), node.id);
         }
     }
     for (const NodeRecord &node : checker.nodes) {
@@ -578,7 +622,9 @@ int model3dsCheck(const unsigned char *bytes, size_t size, char *reason, size_t 
             case LIB3DS_MDATA:
                 ok = checkMdata(checker, file);
                 break;
-            case LIB3DS_M3DMAGIC: case LIB3DS_MLIBMAGIC: case LIB3DS_CMAGIC:
+            case LIB3DS_M3DMAGIC:
+            case LIB3DS_MLIBMAGIC:
+            case LIB3DS_CMAGIC:
                 ok = walk(checker, file, file.data(), [&](const Chunk &child) {
                     switch (child.id) {
                     case LIB3DS_MDATA:
@@ -615,8 +661,10 @@ static Lib3dsBool streamError(void *) { return LIB3DS_FALSE; }
 
 static long streamSeek(void *self, long offset, Lib3dsIoSeek origin) {
     MemoryStream *stream = static_cast<MemoryStream *>(self);
-    long base = origin == LIB3DS_SEEK_SET ? 0 : origin == LIB3DS_SEEK_CUR ? static_cast<long>(stream->at)
-                                                                          : static_cast<long>(stream->size);
+    long base = origin == LIB3DS_SEEK_SET ? 0
+        : origin == LIB3DS_SEEK_CUR
+        ? static_cast<long>(stream->at)
+        : static_cast<long>(stream->size);
     long target = base + offset;
     if (target < 0 || static_cast<size_t>(target) > stream->size) {
         return -1;

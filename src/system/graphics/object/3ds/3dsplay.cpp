@@ -22,8 +22,8 @@
 
 // lib3ds defines an ASSERT of its own; the engine's names the failed condition in the log.
 #undef ASSERT
-#include "system/debug/debugOpenGl.h"
 #include "system/datatypes/memory.h"
+#include "system/debug/debugOpenGl.h"
 #include "system/graphics/graphics.h"
 #include "system/graphics/image.h"
 #include "system/graphics/object/3ds/3dsCheck.h"
@@ -33,8 +33,8 @@
 #include "system/ui/window/window.h"
 
 struct Model3dsState {
-    int maxLights;      // GL_MAX_LIGHTS once asked; 0 before
-    int displayLists;   // 0 sends every mesh prepared from now on down the buffer path
+    int maxLights;     // GL_MAX_LIGHTS once asked; 0 before
+    int displayLists;  // 0 sends every mesh prepared from now on down the buffer path
 };
 
 static Model3dsState model = {0, 1};
@@ -404,7 +404,8 @@ static void bindMaterialTexture(const Lib3dsMaterial *material, int enable) {
 }
 
 static int hasMaterialTexture(const Lib3dsMaterial *material) {
-    return material != NULL && (mapTexture(material->texture1_map) != NULL || mapTexture(material->reflection_map) != NULL);
+    return material != NULL &&
+        (mapTexture(material->texture1_map) != NULL || mapTexture(material->reflection_map) != NULL);
 }
 
 // The material's colours, or the default grey on front faces for faces without one; only when
@@ -491,8 +492,8 @@ static void reportMaterial(const Lib3dsNode *node, Object3d *object, const Lib3d
             object->name, m->name, m->wire_size);
     }
     if (m->use_wire_abs) {
-        LOG(LEVEL_WARNING, "Object '%s' ('%s'), material '%s' - Wire abs is not supported! value:'%.2f'",
-            node->name, object->name, m->name, m->wire_size);
+        LOG(LEVEL_WARNING, "Object '%s' ('%s'), material '%s' - Wire abs is not supported! value:'%.2f'", node->name,
+            object->name, m->name, m->wire_size);
     }
     struct {
         const char *kind;
@@ -663,7 +664,8 @@ static MeshCache *prepareMesh(Object3d *object, Lib3dsNode *node, Lib3dsMesh *me
         }
         glEndList();
     } else if (!faces.empty()) {
-        vboLoad(cache->vbo, static_cast<int>(faces.size() * 3), positions.data(), texels.data(), vertexNormals.data());
+        vboLoad(cache->vbo, static_cast<int>(faces.size() * 3), positions.data(), texels.data(),
+                vertexNormals.data());
     }
     return cache;
 }

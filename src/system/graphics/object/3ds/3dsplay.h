@@ -12,9 +12,9 @@ struct Vbo;
 
 // The draw cache of one mesh, kept in the mesh's user pointer until the model is freed.
 struct MeshCache {
-    Vbo *vbo;                   // owned; only on the buffer path
-    Lib3dsMaterial *material;   // the material of the mesh's last face, or none
-    unsigned int list;          // display list; 0 when the mesh draws from vbo
+    Vbo *vbo;                  // owned; only on the buffer path
+    Lib3dsMaterial *material;  // the material of the mesh's last face, or none
+    unsigned int list;         // display list; 0 when the mesh draws from vbo
 };
 
 // Loads the 3DS file at the path (already resolved) into a record that the caller made with
