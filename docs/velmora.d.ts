@@ -72,6 +72,18 @@ interface Camera {
     up: Vector3;
 }
 
+/** Made by `loadFontFace`; a snapshot. */
+interface FontFace {
+    /** the font face record, none when the face could not be loaded */
+    ptr: EnginePointer;
+    /** the source and pixel size, as "DejaVu Sans:bold@32" */
+    name: string;
+    /** the pixel size it was loaded at */
+    size: number;
+    /** pixels from one line to the next, one unit of 3D text */
+    lineHeight: number;
+}
+
 // Music
 
 /** Loads a playlist file (.pls) into the music playlist. */
@@ -201,6 +213,8 @@ declare function setWindowScreenAreaAspectRatio(w: number, h: number): void;
 declare function getWindowScreenAreaAspectRatio(): number;
 /** Sets the canvas size that pictures and text are placed on. */
 declare function setScreenDimensions(width: number, height: number): void;
+/** Sets the samples per pixel (0, 2, 4 or 8) the window smooths edges with; --multisample overrides it. */
+declare function setWindowMultisample(samples: number): void;
 
 // Camera
 
@@ -341,6 +355,10 @@ declare function getTextStringHeight(): number;
 declare function drawText2d(): void;
 /** Writes the set text in the 3D scene. */
 declare function drawText3d(): void;
+/** Loads a font face at a pixel size from a font file in the data folder (.ttf, .otf, ...) or by a fontconfig pattern ("DejaVu Sans:bold"); its ptr is none, with an error line, when it cannot. */
+declare function loadFontFace(source: string, pixelSize: number): FontFace;
+/** Sets the face (its ptr) text is measured and drawn with; none or no argument gives the bitmap font. */
+declare function setTextFace(face?: EnginePointer | null): void;
 
 // Random numbers
 

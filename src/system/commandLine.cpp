@@ -83,6 +83,18 @@ static int fullscreen(const char *value) {
     return COMMAND_LINE_OK;
 }
 
+static int multisample(const char *value) {
+    static const char *const counts[] = {"0", "2", "4", "8"};
+    for (const char *count : counts) {
+        if (strcmp(value, count) == 0) {
+            setWindowMultisample(atoi(value));
+            return COMMAND_LINE_OK;
+        }
+    }
+    LOG(LEVEL_ERROR, "Multisample option '%s' is not 0, 2, 4 or 8", value);
+    return COMMAND_LINE_INVALID;
+}
+
 static int noMenu(const char *) {
     settings.noMenu = 1;
     return COMMAND_LINE_OK;
@@ -186,6 +198,7 @@ static const CommandLineSwitch switches[] = {
     {"--changePosition", NULL, "<SECONDS>", "Jumps to following position in the demo", changePosition},
     {"--resolution", NULL, "<WIDTH>x<HEIGHT>", "Sets width and height of the window", resolution},
     {"--fullscreen", NULL, "<0|1>", "1=fullscreen, 0=windowed", fullscreen},
+    {"--multisample", NULL, "<0|2|4|8>", "Samples per pixel that smooth the edges (0: none)", multisample},
     {"--noMenu", NULL, NULL, "Starts the demo without the start-up menu", noMenu},
     {"--verbose", NULL, NULL, "Logs every step, not only errors", verbose},
     {"--tool", NULL, NULL, "Tool mode: verbose log, keys to pause, seek and reload, saved files reloaded", tool},

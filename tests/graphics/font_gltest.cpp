@@ -1,5 +1,7 @@
 #include <GL/gl.h>
 #include <duktape.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/font.h"
 #include "system/graphics/graphics.h"
+#include "system/graphics/trueType.h"
 #include "system/io/io.h"
 #include "system/javascript/jsFont.h"
 #include "system/ui/window/window.h"
@@ -654,4 +657,314 @@ TEST_F(FontTest, RepeatedInitKeepsTheCustomGlyphsAndSaysSo) {
     EXPECT_EQ(liveTextureCount(), live);
     setDrawTextString("ab");
     EXPECT_EQ(getTextStringWidth(), 20);
+}
+
+// Font faces, through FreeType and fontconfig. The reference pictures come from FreeType
+// itself: drawn at size 1 in 2D, a face's glyph must show exactly the coverage FreeType gives.
+
+static const char *const DEJAVU_SANS_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class FaceTest : public FontTest {
+  protected:
+    void SetUp() override {
+        FontTest::SetUp();
+        if (setUpEnded()) {
+            return;
+        }
+        demo.write("data/fonts/DejaVuSans.ttf", readWholeFile(DEJAVU_SANS_FILE));
+    }
+    void TearDown() override {
+        setTextFace(NULL);
+        FontTest::TearDown();
+    }
+    // Sets the text in the face and returns its measured width.
+    int widthOf(FontFace *face, const char *text) {
+        setTextFace(face);
+        setDrawTextString(text);
+        return getTextStringWidth();
+    }
+};
+
+// FreeType's coverage of one character of DejaVu Sans at the pixel size.
+struct ReferenceGlyph {
+    int left, top, width, rows;
+    std::vector<unsigned char> coverage;  // top row first
+};
+
+static ReferenceGlyph referenceGlyph(unsigned long code, int pixelSize) {
+    ReferenceGlyph glyph = {};
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0) {
+        return glyph;
+    }
+    if (FT_New_Face(library, DEJAVU_SANS_FILE, 0, &face) == 0) {
+        FT_Set_Pixel_Sizes(face, 0, pixelSize);
+        if (FT_Load_Char(face, code, FT_LOAD_RENDER) == 0) {
+            const FT_Bitmap &bitmap = face->glyph->bitmap;
+            glyph = {face->glyph->bitmap_left,
+                     face->glyph->bitmap_top,
+                     static_cast<int>(bitmap.width),
+                     static_cast<int>(bitmap.rows),
+                     {}};
+            for (unsigned int row = 0; row < bitmap.rows; row++) {
+                glyph.coverage.insert(glyph.coverage.end(), bitmap.buffer + row * bitmap.pitch,
+                                      bitmap.buffer + row * bitmap.pitch + bitmap.width);
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return glyph;
+}
+
+struct KnownGlyphCase {
+    const char *name;
+    const char *source;
+    const char *text;  // one character, UTF-8
+    unsigned long code;
+};
+
+class FaceGlyphTest : public FaceTest, public ::testing::WithParamInterface<KnownGlyphCase> {};
+
+TEST_P(FaceGlyphTest, GlyphLandsOnTheAnchorAsFreeTypeDrawsIt) {
+    const KnownGlyphCase &c = GetParam();
+    FontFace *face = loadFontFace(c.source, 32);
+    ASSERT_NE(face, nullptr);
+    setTextFace(face);
+    setTextPosition(100, 200, 0);
+    setDrawTextString(c.text);
+    drawText2d();
+    ReferenceGlyph glyph = referenceGlyph(c.code, 32);
+    ASSERT_GT(glyph.width, 0);
+    // The baseline lies the descender above the anchor; the bitmap's top row `top` above it.
+    const int baseline = 200 + face->descender;
+    for (int row = -1; row <= glyph.rows; row++) {
+        for (int column = -1; column <= glyph.width; column++) {
+            bool inside = row >= 0 && row < glyph.rows && column >= 0 && column < glyph.width;
+            int expected = inside ? glyph.coverage[static_cast<size_t>(row) * glyph.width + column] : 0;
+            Pixel pixel = readPixel(100 + glyph.left + column, baseline + glyph.top - 1 - row);
+            ASSERT_TRUE(pixelNear(pixel, expected, expected, expected))
+                << c.name << " row " << row << " column " << column << ": " << pixel << ", expected " << expected;
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Glyphs, FaceGlyphTest,
+    ::testing::Values(KnownGlyphCase{"LetterByPattern", "DejaVu Sans", "A", 'A'},
+                      KnownGlyphCase{"LetterFromTheDataFolder", "data/fonts/DejaVuSans.ttf", "g", 'g'},
+                      KnownGlyphCase{"TwoByteCharacter", "DejaVu Sans", "\xC3\xA9", 0xE9},
+                      KnownGlyphCase{"ThreeByteCharacter", "DejaVu Sans", "\xE2\x82\xAC", 0x20AC}),
+    [](const ::testing::TestParamInfo<KnownGlyphCase> &info) { return info.param.name; });
+
+struct InkBox {
+    int minX = INT_MAX, maxX = INT_MIN, minY = INT_MAX, maxY = INT_MIN;
+};
+
+// The lit pixels of the window's lower 600 rows.
+static InkBox inkBox() {
+    std::vector<unsigned char> pixels(1280 * 600 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1280, 600, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    InkBox box;
+    for (int y = 0; y < 600; y++) {
+        for (int x = 0; x < 1280; x++) {
+            if (pixels[(static_cast<size_t>(y) * 1280 + x) * 3] > 1) {
+                box.minX = std::min(box.minX, x);
+                box.maxX = std::max(box.maxX, x);
+                box.minY = std::min(box.minY, y);
+                box.maxY = std::max(box.maxY, y);
+            }
+        }
+    }
+    return box;
+}
+
+class FaceMeasureTest : public FaceTest, public ::testing::WithParamInterface<const char *> {};
+
+// The ink lies inside the measured box (lines run down from the first line's box at the
+// anchor) and reaches across it.
+TEST_P(FaceMeasureTest, MeasurementAgreesWithTheInk) {
+    FontFace *face = loadFontFace("DejaVu Sans", 40);
+    ASSERT_NE(face, nullptr);
+    setTextFace(face);
+    setTextPosition(100, 400, 0);
+    setDrawTextString(GetParam());
+    const int width = getTextStringWidth(), height = getTextStringHeight();
+    drawText2d();
+    InkBox ink = inkBox();
+    ASSERT_LE(ink.minX, ink.maxX) << "nothing drawn";
+    EXPECT_GE(ink.minX, 100 - 1);
+    EXPECT_LT(ink.maxX, 100 + width + 1);
+    EXPECT_GE(ink.maxX, 100 + width - 6);
+    EXPECT_LT(ink.maxY, 400 + face->lineHeight);
+    EXPECT_GE(ink.minY, 400 + face->lineHeight - height);
+    EXPECT_LT(ink.minY, 400 + face->lineHeight - height + face->lineHeight / 2);
+    EXPECT_EQ(height % face->lineHeight, 0);
+
+    // Centred, the ink's middle is the screen's.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    setTextPosition(0, 100, 0);
+    alignTextCenter(2);
+    drawText2d();
+    ink = inkBox();
+    EXPECT_NEAR((ink.minX + ink.maxX + 1) / 2.0, 640, 4) << ink.minX << " " << ink.maxX << " " << width;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FaceMeasureTest,
+                         ::testing::Values("Velmora", "AVATAR", "h\xC3\xA9llo w\xC3\xB6rld", "two\nlines",
+                                           "first\n\nthird and longest"));
+
+TEST_F(FaceTest, KerningAndUtf8ShapeTheMeasure) {
+    FontFace *face = loadFontFace("DejaVu Sans", 32);
+    ASSERT_NE(face, nullptr);
+    // DejaVu Sans kerns A and V together.
+    EXPECT_LT(widthOf(face, "AV"), widthOf(face, "A") + widthOf(face, "V"));
+    // One character, not two bytes: é advances as far as e.
+    EXPECT_EQ(widthOf(face, "\xC3\xA9"), widthOf(face, "e"));
+    // A malformed byte is one replacement character.
+    EXPECT_EQ(widthOf(face,
+                      "a\xFF"
+                      "b"),
+              widthOf(face,
+                      "a\xEF\xBF\xBD"
+                      "b"));
+    EXPECT_GT(widthOf(face, "\xFF"), 0);
+    setTextSize(2, 3);
+    setDrawTextString("ab\ncd");
+    EXPECT_EQ(getTextStringHeight(), 2 * face->lineHeight * 3);
+}
+
+struct BrokenFaceCase {
+    const char *name;
+    const char *source;
+    int pixelSize;
+    const char *error;  // a part of the error line
+};
+
+class FaceFallbackTest : public FaceTest, public ::testing::WithParamInterface<BrokenFaceCase> {};
+
+TEST_P(FaceFallbackTest, BrokenFontIsAnErrorAndTextFallsBack) {
+    const BrokenFaceCase &c = GetParam();
+    demo.write("data/fonts/broken.ttf", "not a font at all");
+    FontFace *face = reinterpret_cast<FontFace *>(1);
+    std::string log = logOf([&] { face = loadFontFace(c.source, c.pixelSize); });
+    EXPECT_EQ(face, nullptr);
+    EXPECT_NE(log.find("ERROR: "), std::string::npos) << log;
+    EXPECT_NE(log.find(c.error), std::string::npos) << log;
+    EXPECT_NE(log.find("text uses the built-in font"), std::string::npos) << log;
+    setTextFace(face);
+    setTextPosition(100, 200, 0);
+    setDrawTextString("A");
+    EXPECT_EQ(getTextStringWidth(), 9);
+    drawText2d();
+    expectBuiltInCell('A', 100, 200, 255, 255, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, FaceFallbackTest,
+    ::testing::Values(BrokenFaceCase{"MissingFile", "data/fonts/missing.ttf", 32, "is missing or cannot be read"},
+                      BrokenFaceCase{"NoFont", "data/fonts/broken.ttf", 32, "is no font FreeType reads"},
+                      BrokenFaceCase{"SizeZero", "DejaVu Sans", 0, "the size must be 1 to 1024"},
+                      BrokenFaceCase{"SizeTooLarge", "DejaVu Sans", 5000, "the size must be 1 to 1024"}),
+    [](const ::testing::TestParamInfo<BrokenFaceCase> &info) { return info.param.name; });
+
+TEST_F(FaceTest, SameSourceAndSizeIsOneFace) {
+    FontFace *face = loadFontFace("DejaVu Sans", 32);
+    ASSERT_NE(face, nullptr);
+    EXPECT_STREQ(face->name, "DejaVu Sans@32");
+    EXPECT_EQ(loadFontFace("DejaVu Sans", 32), face);
+    EXPECT_NE(loadFontFace("DejaVu Sans", 33), face);
+    EXPECT_EQ(getFaceFromMemory("DejaVu Sans@32"), face);
+}
+
+TEST_F(FaceTest, DeepRefreshFreesTheFaceAndTextFallsBack) {
+    FontFace *face = loadFontFace("DejaVu Sans", 32);
+    ASSERT_NE(face, nullptr);
+    setTextFace(face);
+    setDrawTextString("A");
+    drawText2d();
+    unsigned int atlas = face->atlasId;
+    ASSERT_TRUE(glIsTexture(atlas));
+    memoryDeinit();
+    EXPECT_FALSE(glIsTexture(atlas));
+    EXPECT_EQ(getTextFace(), nullptr);
+    fontInit();
+    setDrawTextString("A");
+    EXPECT_EQ(getTextStringWidth(), 9);
+}
+
+TEST_F(FaceTest, AtlasGrowsAndKeepsTheGlyphsPlacedBefore) {
+    FontFace *face = loadFontFace("DejaVu Sans", 96);
+    ASSERT_NE(face, nullptr);
+    setTextFace(face);
+    setTextPosition(100, 300, 0);
+    setDrawTextString("Ag");
+    drawText2d();
+    std::vector<Pixel> before;
+    for (int y = 300; y < 300 + face->lineHeight; y++) {
+        for (int x = 100; x < 100 + getTextStringWidth(); x++) {
+            before.push_back(readPixel(x, y));
+        }
+    }
+    int firstArea = face->atlasWidth * face->atlasHeight;
+    std::string many;
+    for (unsigned int code = 0x21; code < 0x180; code++) {
+        many += code < 0x80
+            ? std::string(1, static_cast<char>(code))
+            : std::string{static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+    }
+    setDrawTextString(many.c_str());
+    EXPECT_GT(face->atlasWidth * face->atlasHeight, firstArea);
+    glClear(GL_COLOR_BUFFER_BIT);
+    setDrawTextString("Ag");
+    drawText2d();
+    size_t i = 0;
+    for (int y = 300; y < 300 + face->lineHeight; y++) {
+        for (int x = 100; x < 100 + getTextStringWidth(); x++, i++) {
+            Pixel pixel = readPixel(x, y);
+            ASSERT_TRUE(pixelNear(pixel, before[i].r, before[i].g, before[i].b)) << x << ", " << y;
+        }
+    }
+}
+
+// One 3D unit is the face's line height: the 3D quads are the 2D ones in line heights.
+TEST_F(FaceTest, ThreeDimensionalTextIsMeasuredInLineHeights) {
+    FontFace *face = loadFontFace("DejaVu Sans", 50);
+    ASSERT_NE(face, nullptr);
+    setTextFace(face);
+    setDrawTextString("Hi\nyou");
+    glViewport(0, 0, 1280, 720);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 12.8, 0, 7.2, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Bounds flat = boundsOf(feedbackVertices([] { drawText2d(); }));
+    // perspective2dEnd went back to the engine's view.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 12.8, 0, 7.2, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Bounds deep = boundsOf(feedbackVertices([] { drawText3d(); }));
+    const double scale = 100.0 / face->lineHeight;
+    EXPECT_NEAR(deep.minX, flat.minX * scale, 1e-3);
+    EXPECT_NEAR(deep.maxX, flat.maxX * scale, 1e-3);
+    EXPECT_NEAR(deep.maxY, flat.maxY * scale, 1e-3);
+    EXPECT_NEAR(deep.minY, flat.minY * scale, 1e-3);
+}
+
+TEST_F(FontScriptTest, ScriptsLoadAndPickFaces) {
+    EXPECT_EQ(eval(
+                  "var face = loadFontFace('DejaVu Sans:bold', 32); setTextFace(face.ptr);"
+                  "setDrawTextString('A'); [face.name, face.size, face.lineHeight > 0, getTextStringWidth() > 9].join()"),
+              "DejaVu Sans:bold@32,32,true,true");
+    EXPECT_EQ(eval("setTextFace(); getTextStringWidth()"), "9");
+    EXPECT_EQ(eval("var missing = loadFontFace('data/none.ttf', 32); setTextFace(missing.ptr);"
+                   "[!missing.ptr, getTextStringWidth()].join()"),
+              "true,9");
+    setTextFace(NULL);
 }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,10 @@ const RefusedCase refusedCases[] = {
     {{"--resolution", "+800x600"}, "Resolution '+800x600' is not"},
     {{"--fullscreen", "yes"}, "Fullscreen option 'yes' is not 0 or 1"},
     {{"--fullscreen", "10"}, "Fullscreen option '10' is not 0 or 1"},
+    {{"--multisample", "3"}, "Multisample option '3' is not 0, 2, 4 or 8"},
+    {{"--multisample", "16"}, "Multisample option '16' is not 0, 2, 4 or 8"},
+    {{"--multisample", "4x"}, "Multisample option '4x' is not 0, 2, 4 or 8"},
+    {{"--multisample", ""}, "Multisample option '' is not 0, 2, 4 or 8"},
     {{"--changePosition", "1:3x"}, "Start position '1:3x' is not a time from the demo's start on, written M:SS.f"},
     {{"--changePosition", "N/A"}, "Start position 'N/A' is not"},
     {{"--changePosition", "garbage"}, "Start position 'garbage' is not"},
@@ -180,8 +185,22 @@ TEST_F(CommandLineTest, MalformedValuesAreRefusedWithAReason) {
         EXPECT_EQ(s.startPositionRequested, 0);
         EXPECT_EQ(s.noMenu, 0);
         EXPECT_EQ(isVerbose(), 0);
+        EXPECT_EQ(getWindowMultisample(), 0);
     }
     captureReset();
+}
+
+TEST_F(CommandLineTest, MultisampleTakesTheCountsAWindowCanAskFor) {
+    for (const char *count : {"0", "2", "4", "8"}) {
+        reset();
+        setWindowMultisample(2);
+        EXPECT_EQ(parse({"--multisample", count}), COMMAND_LINE_OK);
+        EXPECT_EQ(getWindowMultisample(), atoi(count));
+    }
+    // As a script sets it: other counts keep the one in force.
+    std::string log = logOf([] { setWindowMultisample(6); });
+    EXPECT_NE(log.find("ERROR: Multisample count '6' is not 0, 2, 4 or 8, keeping 8"), std::string::npos) << log;
+    EXPECT_EQ(getWindowMultisample(), 8);
 }
 
 TEST_F(CommandLineTest, PacingSwitches) {

@@ -114,7 +114,7 @@ void memoryMarkHandedOut(const void *record) {
 size_t memoryGetRetiredCount() { return memory.retired.blocks.size(); }
 
 // FBOs first: they hold textures of their own, which must not be taken for registered ones.
-static const MemoryKind FREEING_ORDER[] = {MEMORY_FBO, MEMORY_TEXTURE, MEMORY_OBJECT};
+static const MemoryKind FREEING_ORDER[] = {MEMORY_FBO, MEMORY_TEXTURE, MEMORY_OBJECT, MEMORY_FACE};
 
 void memoryDeinit() {
     LOG(LEVEL_PLAIN, "Deinitializing memory");
@@ -182,6 +182,8 @@ Texture *memoryAddTexture(Texture *texture) { return static_cast<Texture *>(addR
 
 Fbo *memoryAddFbo(Fbo *fbo) { return static_cast<Fbo *>(addRecord(MEMORY_FBO, fbo)); }
 
+FontFace *memoryAddFace(FontFace *face) { return static_cast<FontFace *>(addRecord(MEMORY_FACE, face)); }
+
 int memoryRemove(MemoryKind kind, void *record) {
     RecordList &list = memory.kinds[kind];
     if (record == NULL || list.set.erase(record) == 0) {
@@ -219,11 +221,15 @@ Texture *getTextureFromMemory(const char *name) { return static_cast<Texture *>(
 
 Fbo *getFboFromMemory(const char *name) { return static_cast<Fbo *>(findByName(MEMORY_FBO, name)); }
 
+FontFace *getFaceFromMemory(const char *name) { return static_cast<FontFace *>(findByName(MEMORY_FACE, name)); }
+
 int memoryIsObject(const void *pointer) { return isRecord(MEMORY_OBJECT, pointer); }
 
 int memoryIsTexture(const void *pointer) { return isRecord(MEMORY_TEXTURE, pointer); }
 
 int memoryIsFbo(const void *pointer) { return isRecord(MEMORY_FBO, pointer); }
+
+int memoryIsFace(const void *pointer) { return isRecord(MEMORY_FACE, pointer); }
 
 unsigned int memoryGetGeneralGeneration() { return memory.generalGeneration; }
 

@@ -3,19 +3,21 @@
 
 #include <cstddef>
 
-// The resource registry: owns textures, frame buffer objects, 3D objects and general
+// The resource registry: owns textures, frame buffer objects, 3D objects, font faces and general
 // allocations (resolved paths) until shutdown or a refresh. Lookups by exact name,
 // the first registered wins.
 
 struct Texture;
 struct Fbo;
 struct Object3d;
+struct FontFace;
 
 enum MemoryKind {
     MEMORY_OBJECT = 0,
     MEMORY_TEXTURE = 1,
     MEMORY_FBO = 2,
-    MEMORY_KIND_COUNT = 3
+    MEMORY_FACE = 3,
+    MEMORY_KIND_COUNT = 4
 };
 
 // What the registry needs of a record kind, set by the module that owns the kind before it
@@ -48,6 +50,7 @@ void *memoryAddGeneral(void *block, size_t size);
 Object3d *memoryAddObject(Object3d *object);
 Texture *memoryAddTexture(Texture *texture);
 Fbo *memoryAddFbo(Fbo *fbo);
+FontFace *memoryAddFace(FontFace *face);
 
 // Releases one registered record before the shutdown (its kind's deinit, then its block, kept
 // out of circulation when handed out) and forgets it; 0 when it is no record of that kind now.
@@ -56,11 +59,13 @@ int memoryRemove(MemoryKind kind, void *record);
 Object3d *getObjectFromMemory(const char *name);
 Texture *getTextureFromMemory(const char *name);
 Fbo *getFboFromMemory(const char *name);
+FontFace *getFaceFromMemory(const char *name);
 
 // Whether the pointer is a record of that kind registered now; script handles are checked with these.
 int memoryIsObject(const void *pointer);
 int memoryIsTexture(const void *pointer);
 int memoryIsFbo(const void *pointer);
+int memoryIsFace(const void *pointer);
 
 // Notes that scripts were given the record's address: when the record is freed its block is
 // kept out of circulation, so a handle kept across a deep refresh never names a newer record.

@@ -14,6 +14,7 @@
 #include "system/graphics/graphics.h"
 #include "system/graphics/image.h"
 #include "system/ui/window/window.h"
+#include "system/ui/window/windowSdl.h"
 
 static const char *fboName(const void *record) { return static_cast<const Fbo *>(record)->name; }
 
@@ -28,7 +29,7 @@ static void releaseFbo(void *record) {
     free(fbo->name);
     fbo->name = NULL;
     if (fbo->id != 0) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, windowGetFramebuffer());
         glDeleteFramebuffersEXT(1, &fbo->id);
         fbo->id = 0;
     }
@@ -116,11 +117,11 @@ Fbo *fboInitSized(const char *name, double widthOrScale, int height) {
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
         LOG(LEVEL_ERROR, "Issue with FBO creation! '%X'", status);
     }
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, windowGetFramebuffer());
     return fbo;
 }
 
-void fboBind(Fbo *fbo) { glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo != NULL ? fbo->id : 0); }
+void fboBind(Fbo *fbo) { glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo != NULL ? fbo->id : windowGetFramebuffer()); }
 
 void fboUpdateViewport(Fbo *fbo) {
     setViewportFbo(fbo, fbo != NULL ? static_cast<int>(fbo->width) : 0,

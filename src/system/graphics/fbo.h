@@ -25,7 +25,8 @@ Fbo *fboInit(const char *name);
 // can be drawn over the screen smoothly; others are filtered nearest. NULL, with a log line,
 // for a size beyond 1 to the largest texture OpenGL takes.
 Fbo *fboInitSized(const char *name, double widthOrScale, int height);
-// Draws into the FBO from now on; NULL draws into the window. The viewport is not touched.
+// Draws into the FBO from now on; NULL draws into the window (its multisampled frame when it has
+// one). The viewport is not touched.
 void fboBind(Fbo *fbo);
 // Viewport and view follow the FBO (NULL: the screen area); clears the bound frame buffer.
 void fboUpdateViewport(Fbo *fbo);

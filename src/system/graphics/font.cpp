@@ -16,13 +16,14 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/graphics.h"
 #include "system/graphics/image.h"
+#include "system/graphics/trueType.h"
 #include "system/io/io.h"
 #include "system/ui/window/window.h"
 
 static const char *const FONT_PICTURE = "data/font.png";
 
 struct FontState {
-    TextState text = {NULL, NULL, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0}, 1.0, 1.0};
+    TextState text = {NULL, NULL, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0}, 1.0, 1.0, NULL};
     Texture *glyphs[FONT_GLYPH_COUNT] = {};  // registry records, not owned
     int glyphWidth = 0;                      // shared cell size, 0 while not known
     int glyphHeight = 0;
@@ -219,15 +220,26 @@ void setTextDefaults() {
     text.sizeX = text.sizeY = 1.0;
 }
 
-void setDrawTextString(const char *text) {
+// The face while the registry holds it: a deep refresh frees faces a script may still have set.
+static FontFace *liveFace() {
+    FontFace *face = font.text.face;
+    return face != NULL && memoryIsFace(face) ? face : NULL;
+}
+
+static void measureText() {
     TextState &state = font.text;
-    free(state.string);
-    state.string = NULL;
     state.width = state.height = 0;
+    const char *text = state.string;
     if (text == NULL) {
         return;
     }
-    state.string = memoryCopyText(text);
+    FontFace *face = liveFace();
+    if (face != NULL) {
+        FaceExtent extent = faceMeasureText(face, text);
+        state.width = extent.width;
+        state.height = extent.height;
+        return;
+    }
     learnCellSize();
 
     // 64-bit sums: a long enough string would overflow int pixel counts.
@@ -250,6 +262,22 @@ void setDrawTextString(const char *text) {
     state.width = width > INT_MAX ? INT_MAX : static_cast<int>(width);
     state.height = height > INT_MAX ? INT_MAX : static_cast<int>(height);
 }
+
+void setDrawTextString(const char *text) {
+    TextState &state = font.text;
+    free(state.string);
+    state.string = text != NULL ? memoryCopyText(text) : NULL;
+    measureText();
+}
+
+void setTextFace(FontFace *face) {
+    // Kept out of circulation when freed, so a later face never takes this address.
+    memoryMarkHandedOut(face);
+    font.text.face = face;
+    measureText();
+}
+
+FontFace *getTextFace() { return liveFace(); }
 
 void setTextPosition(double x, double y, double z) {
     font.text.position[0] = x;
@@ -293,46 +321,11 @@ static void drawGlyphQuad(double left, double bottom, double width, double heigh
     glEnd();
 }
 
-static void drawText(bool is2d) {
+// The glyph quads of the bitmap font, the first line's lower left corner at the origin.
+static void drawBitmapGlyphs(bool is2d) {
     const TextState &text = font.text;
-    if (text.string == NULL || font.glyphWidth == 0 || font.glyphHeight == 0) {
-        return;
-    }
-    const int screenWidth = getScreenWidth();
-    const int screenHeight = getScreenHeight();
     const double gw = font.glyphWidth;
     const double gh = font.glyphHeight;
-    const double tw = getTextStringWidth();
-    const double th = getTextStringHeight();
-
-    if (is2d) {
-        perspective2dBegin(screenWidth, screenHeight);
-    }
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
-
-    double px = text.position[0], py = text.position[1], pz = text.position[2];
-    if (is2d) {
-        if (text.alignment == 1 || text.alignment == 2) {
-            px += screenWidth * 0.5 - tw * 0.5;
-        }
-        // Lines run downwards from the first one, so centring adds half the height.
-        if (text.alignment == 1 || text.alignment == 3) {
-            py += screenHeight * 0.5 + th * 0.5;
-        }
-    }
-    const double extentX = is2d ? tw : tw / gw;
-    const double extentY = is2d ? th : th / gh;
-    const double bx = text.pivot[0] - extentX / 2, by = text.pivot[1] - extentY / 2, bz = text.pivot[2];
-    glTranslated(px - bx, py - by, pz - bz);
-    glRotated(text.rotation[0], -1, 0, 0);
-    glRotated(text.rotation[1], 0, -1, 0);
-    glRotated(text.rotation[2], 0, 0, -1);
-    glTranslated(bx, by, bz);
-
     const double quadWidth = is2d ? gw * text.sizeX : text.sizeX;
     const double quadHeight = is2d ? gh * text.sizeY : text.sizeY;
     // 2D lines start on whole pixels. 3D lines keep their fractions: whole units there would
@@ -355,6 +348,56 @@ static void drawText(bool is2d) {
         glBindTexture(GL_TEXTURE_2D, glyph->id);
         double left = text.sizeX * ((is2d ? gw : 1.0) * i) - lineStart;
         drawGlyphQuad(left, lineOffset, quadWidth, quadHeight);
+    }
+}
+
+static void drawText(bool is2d) {
+    const TextState &text = font.text;
+    FontFace *face = liveFace();
+    if (text.string == NULL || (face == NULL && (font.glyphWidth == 0 || font.glyphHeight == 0))) {
+        return;
+    }
+    const int screenWidth = getScreenWidth();
+    const int screenHeight = getScreenHeight();
+    // What one 3D unit is in unscaled pixels: a bitmap glyph's cell, a face's line height.
+    const double unitWidth = face != NULL ? face->lineHeight : font.glyphWidth;
+    const double unitHeight = face != NULL ? face->lineHeight : font.glyphHeight;
+    const double tw = getTextStringWidth();
+    const double th = getTextStringHeight();
+
+    if (is2d) {
+        perspective2dBegin(screenWidth, screenHeight);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+
+    double px = text.position[0], py = text.position[1], pz = text.position[2];
+    if (is2d) {
+        if (text.alignment == 1 || text.alignment == 2) {
+            px += screenWidth * 0.5 - tw * 0.5;
+        }
+        // Lines run downwards from the first one, so centring adds half the height.
+        if (text.alignment == 1 || text.alignment == 3) {
+            py += screenHeight * 0.5 + th * 0.5;
+        }
+    }
+    const double extentX = is2d ? tw : tw / unitWidth;
+    const double extentY = is2d ? th : th / unitHeight;
+    const double bx = text.pivot[0] - extentX / 2, by = text.pivot[1] - extentY / 2, bz = text.pivot[2];
+    glTranslated(px - bx, py - by, pz - bz);
+    glRotated(text.rotation[0], -1, 0, 0);
+    glRotated(text.rotation[1], 0, -1, 0);
+    glRotated(text.rotation[2], 0, 0, -1);
+    glTranslated(bx, by, bz);
+
+    if (face != NULL) {
+        const double pixelsPerUnitX = is2d ? 1.0 : unitWidth, pixelsPerUnitY = is2d ? 1.0 : unitHeight;
+        faceDrawText(face, text.string, text.sizeX / pixelsPerUnitX, text.sizeY / pixelsPerUnitY, is2d);
+    } else {
+        drawBitmapGlyphs(is2d);
     }
 
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -9,6 +9,7 @@
 
 struct ImageData;
 struct Texture;
+struct FontFace;
 
 const int FONT_PICTURE_CELLS = 10;  // a font picture is 10 cells wide and 10 cells high
 
@@ -21,6 +22,7 @@ struct TextState {
     int alignment;       // 2D only: 1 centre both ways, 2 horizontally, 3 vertically
     double position[3];
     double sizeX, sizeY;
+    FontFace *face;  // the TrueType face text is set in, NULL for the bitmap font
 };
 
 // Builds the 95 glyphs from data/font.png, or from the built-in font when that picture is
@@ -32,7 +34,13 @@ void fontInit();
 // next measurement or fontInit learns again from the font source.
 void fontDeinit();
 
+// Resets everything but the face.
 void setTextDefaults();
+// Sets the face the text is measured and drawn with from now on, the string set before
+// included; NULL, or a face a deep refresh has freed, gives the bitmap font.
+void setTextFace(FontFace *face);
+// The face text is set in now; NULL for the bitmap font.
+FontFace *getTextFace();
 // Stores a copy of the text (NULL clears it) and measures it, also before fontInit has built
 // the glyphs (an effect's init while the demo loads): the cell size is then read from the source.
 void setDrawTextString(const char *text);
@@ -44,8 +52,9 @@ void alignTextCenter(int mode);
 // The measured size times the text size, truncated toward zero (and held to the int range).
 int getTextStringWidth();
 int getTextStringHeight();
-// Draw the string in screen pixels / in glyph units of the current modelview space; nothing
-// without a string or before the first fontInit.
+// Draw the string in screen pixels / in glyph units of the current modelview space (a face's
+// unit is its line height both ways); nothing without a string, or in the bitmap font before
+// the first fontInit.
 void drawText2d();
 void drawText3d();
 

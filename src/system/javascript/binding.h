@@ -54,6 +54,7 @@ JS_CONVERTER(Name, const char *, JS_COERCE_NAME, duk_to_string(ctx, index));
 inline Texture *jsGetHandle(duk_context *ctx, duk_idx_t index, Texture *) { return jsGetTexture(ctx, index); }
 inline Fbo *jsGetHandle(duk_context *ctx, duk_idx_t index, Fbo *) { return jsGetFbo(ctx, index); }
 inline Object3d *jsGetHandle(duk_context *ctx, duk_idx_t index, Object3d *) { return jsGetObject(ctx, index); }
+inline FontFace *jsGetHandle(duk_context *ctx, duk_idx_t index, FontFace *) { return jsGetFace(ctx, index); }
 
 // A script object's ptr, checked for a live record of this kind before anything reads it.
 template <typename Record>
@@ -210,6 +211,8 @@ template <>
 struct JsResultOf<Fbo *> : JsObjectResult<Fbo, &jsFboObject> {};
 template <>
 struct JsResultOf<Camera *> : JsObjectResult<Camera, &jsCameraObject> {};
+template <>
+struct JsResultOf<FontFace *> : JsObjectResult<FontFace, &jsFaceObject> {};
 
 // Result converters: how a row hands its C function's result to the script.
 

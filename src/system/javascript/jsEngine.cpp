@@ -40,6 +40,9 @@ static const JsFunction windowFunctions[] = {
     JS_FN(getWindowScreenAreaAspectRatio, "The aspect ratio of the drawn area."),
     JS_FN(setScreenDimensions, "Sets the canvas size that pictures and text are placed on.", Int("width"),
           Int("height")),
+    JS_FN(setWindowMultisample,
+          "Sets the samples per pixel (0, 2, 4 or 8) the window smooths edges with; --multisample overrides it.",
+          Int("samples")),
 };
 const JsFunctionTable windowScriptFunctions = JS_TABLE(windowFunctions, "Window");
 

@@ -1,6 +1,7 @@
 #include "system/javascript/jsFont.h"
 
 #include "system/graphics/font.h"
+#include "system/graphics/trueType.h"
 #include "system/javascript/binding.h"
 
 static const JsFunction text[] = {
@@ -16,5 +17,12 @@ static const JsFunction text[] = {
     JS_FN(getTextStringHeight, "The height of the set text in pixels."),
     JS_FN(drawText2d, "Writes the set text flat on the canvas."),
     JS_FN(drawText3d, "Writes the set text in the 3D scene."),
+    JS_FN(loadFontFace,
+          "Loads a font face at a pixel size from a font file in the data folder (.ttf, .otf, ...) or by a "
+          "fontconfig pattern (\"DejaVu Sans:bold\"); its ptr is none, with an error line, when it cannot.",
+          String("source"), Int("pixelSize")),
+    JS_FN(setTextFace,
+          "Sets the face (its ptr) text is measured and drawn with; none or no argument gives the bitmap font.",
+          Optional<Handle<FontFace>>("face")),
 };
 const JsFunctionTable textScriptFunctions = JS_TABLE(text, "Text");

@@ -8,6 +8,7 @@
 #include "system/graphics/fbo.h"
 #include "system/graphics/graphics.h"
 #include "system/graphics/object/object3d.h"
+#include "system/graphics/trueType.h"
 
 // A handle is only ever dereferenced once the registry (or the camera) vouches for it: scripts
 // keep handles in globals across deep refreshes, which free every record.
@@ -33,6 +34,10 @@ Fbo *jsGetFbo(duk_context *ctx, duk_idx_t index) {
 
 Object3d *jsGetObject(duk_context *ctx, duk_idx_t index) {
     return static_cast<Object3d *>(getCheckedHandle(ctx, index, memoryIsObject, "object"));
+}
+
+FontFace *jsGetFace(duk_context *ctx, duk_idx_t index) {
+    return static_cast<FontFace *>(getCheckedHandle(ctx, index, memoryIsFace, "font face"));
 }
 
 // Property readers, one per kind of field; a missing record reads as zero or "".
@@ -184,8 +189,19 @@ static const JsProperty cameraProperties[] = {
 const JsObjectType jsCameraObject = {"Camera", "Made by `getCamera`; a snapshot.", JS_PROPERTIES(cameraProperties),
                                      0};
 
-static const JsObjectType *const objectTypes[] = {&jsVector3Object, &jsTextureObject, &jsFboObject, &jsObjectHandle,
-                                                  &jsCameraObject};
+static const JsProperty faceProperties[] = {
+    {"ptr", JS_VALUE_POINTER, NULL, 0, "the font face record, none when the face could not be loaded", pushSelf},
+    {"name", JS_VALUE_STRING, NULL, 0, "the source and pixel size, as \"DejaVu Sans:bold@32\"",
+     pushText<&FontFace::name>},
+    {"size", JS_VALUE_INT, NULL, 0, "the pixel size it was loaded at", pushInt<&FontFace::pixelSize>},
+    {"lineHeight", JS_VALUE_INT, NULL, 0, "pixels from one line to the next, one unit of 3D text",
+     pushInt<&FontFace::lineHeight>},
+};
+const JsObjectType jsFaceObject = {"FontFace", "Made by `loadFontFace`; a snapshot.", JS_PROPERTIES(faceProperties),
+                                   0};
+
+static const JsObjectType *const objectTypes[] = {&jsVector3Object, &jsTextureObject, &jsFboObject,
+                                                  &jsObjectHandle,  &jsCameraObject,  &jsFaceObject};
 
 int jsGetObjectTypeCount() { return static_cast<int>(sizeof(objectTypes) / sizeof(objectTypes[0])); }
 

@@ -11,6 +11,7 @@ struct Texture;
 struct Fbo;
 struct Object3d;
 struct Camera;
+struct FontFace;
 
 // One property: what the script sees and how it is read from the record.
 struct JsProperty {
@@ -46,6 +47,7 @@ extern const JsObjectType jsTextureObject;  // from a Texture; none gives ptr no
 extern const JsObjectType jsFboObject;      // from an Fbo; none gives null
 extern const JsObjectType jsObjectHandle;   // from a JsObjectHandle
 extern const JsObjectType jsCameraObject;   // from a Camera
+extern const JsObjectType jsFaceObject;     // from a FontFace; none gives ptr none and empty fields
 
 // Every script object type, in the order the reference lists them.
 int jsGetObjectTypeCount();
@@ -59,5 +61,6 @@ void jsPushObject(duk_context *ctx, const JsObjectType &type, const void *record
 Texture *jsGetTexture(duk_context *ctx, duk_idx_t index);
 Fbo *jsGetFbo(duk_context *ctx, duk_idx_t index);
 Object3d *jsGetObject(duk_context *ctx, duk_idx_t index);
+FontFace *jsGetFace(duk_context *ctx, duk_idx_t index);
 
 #endif

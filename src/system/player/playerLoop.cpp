@@ -74,10 +74,13 @@ static void globalsRun(void *) {}
 
 static void globalsDeinit(void *) { deinitShaders(); }
 
+// The panels and the capture see the resolved frame in the window.
 static void swapBuffers() {
+    windowResolveFrame();
     if (loop.beforeSwap != nullptr)
         loop.beforeSwap();
     SDL_GL_SwapBuffers();
+    windowBeginFrame();
 }
 
 static double clamp01(double value) {

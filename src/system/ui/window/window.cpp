@@ -15,6 +15,7 @@ struct WindowSettings {
     int screenHeight = 720;
     double aspectRatio = 16.0 / 9.0;
     int fullscreen = 0;
+    int multisample = 0;
     int vsync = 0;
     int screenAreaX = 0;
     int screenAreaY = 0;
@@ -78,6 +79,16 @@ void setWindowScreenAreaAspectRatio(double a, double b) {
 void setWindowFullscreen(int fullscreen) { window.fullscreen = fullscreen; }
 
 int isWindowFullscreen() { return window.fullscreen; }
+
+void setWindowMultisample(int samples) {
+    if (samples != 0 && samples != 2 && samples != 4 && samples != 8) {
+        LOG(LEVEL_ERROR, "Multisample count '%d' is not 0, 2, 4 or 8, keeping %d", samples, window.multisample);
+        return;
+    }
+    window.multisample = samples;
+}
+
+int getWindowMultisample() { return window.multisample; }
 
 void setWindowVsync(int vsync) { window.vsync = vsync; }
 

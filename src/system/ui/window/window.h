@@ -22,6 +22,10 @@ double getWindowScreenAreaAspectRatio();
 void setWindowScreenAreaAspectRatio(double a, double b);
 void setWindowFullscreen(int fullscreen);
 int isWindowFullscreen();
+// Samples per pixel the window asks the driver for: 0 (none), 2, 4 or 8; other counts are
+// refused with a log line, keeping the count in force.
+void setWindowMultisample(int samples);
+int getWindowMultisample();
 // Whether the video mode asks the driver to swap in step with the display (off by default).
 void setWindowVsync(int vsync);
 int isWindowVsync();

@@ -1,6 +1,7 @@
 #include "system/ui/window/windowSdl.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL/SDL.h>
 
 #include <cstdio>
@@ -19,6 +20,9 @@ struct WindowSdl {
     float framesPerSecond = 0.0f;
     int frameRateMeasured = 0;
     char titleBeforeError[WINDOW_CAPTION_SIZE] = "";
+    // The multisampled frame and its colour and depth storage; 0 without samples.
+    GLuint frame = 0;
+    GLuint frameStorage[2] = {0, 0};
 };
 
 static WindowSdl windowSdl;
@@ -65,6 +69,39 @@ int windowInit() {
     return 1;
 }
 
+// The frame's storage with that many samples; false, with nothing left behind, when the driver
+// does not make it complete.
+static bool createFrame(int samples) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES_EXT, &most);
+    if (samples > most) {
+        return false;
+    }
+    glGenFramebuffersEXT(1, &windowSdl.frame);
+    glGenRenderbuffersEXT(2, windowSdl.frameStorage);
+    const GLenum formats[2] = {GL_RGBA8, GL_DEPTH_COMPONENT24};
+    const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0_EXT, GL_DEPTH_ATTACHMENT_EXT};
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, windowSdl.frame);
+    for (int i = 0; i < 2; i++) {
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, windowSdl.frameStorage[i]);
+        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, formats[i], getWindowWidth(),
+                                            getWindowHeight());
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, attachments[i], GL_RENDERBUFFER_EXT,
+                                     windowSdl.frameStorage[i]);
+    }
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glDeleteFramebuffersEXT(1, &windowSdl.frame);
+        glDeleteRenderbuffersEXT(2, windowSdl.frameStorage);
+        windowSdl.frame = 0;
+        windowSdl.frameStorage[0] = windowSdl.frameStorage[1] = 0;
+        return false;
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
 // Whether the driver took the swap interval asked for: SDL reports -1 where it cannot tell.
 static const char *vsyncState() {
     if (!isWindowVsync()) {
@@ -77,7 +114,13 @@ static const char *vsyncState() {
     return interval == 1 ? "on" : "not offered by the driver";
 }
 
+// The samples go to a multisampled frame of the window's size, not to the window's visual: some
+// drivers (Mesa's llvmpipe under Xvfb) grant a multisampled visual and still draw its edges
+// hard, and a multisampled window cannot take the resolved frame. SDL is told so, as a visual
+// with samples may otherwise be picked.
 int windowSetVideoMode() {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     // Read by SDL when the mode is set, not after.
     SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, isWindowVsync() ? 1 : 0);
     windowSdl.surface = SDL_SetVideoMode(getWindowWidth(), getWindowHeight(), 0, windowSdl.videoFlags);
@@ -86,8 +129,39 @@ int windowSetVideoMode() {
             getWindowHeight(), isWindowFullscreen() ? "fullscreen" : "windowed", SDL_GetError());
         return -1;
     }
+    // A driver that cannot make the frame with that many samples is asked for fewer, down to
+    // none, rather than giving no picture.
+    int samples = getWindowMultisample();
+    while (samples > 0 && !createFrame(samples)) {
+        int fewer = samples / 2 > 1 ? samples / 2 : 0;
+        LOG(LEVEL_WARNING, "Multisampling with %d samples refused by the driver, trying %d", samples, fewer);
+        samples = fewer;
+    }
+    if (samples > 0) {
+        glEnable(GL_MULTISAMPLE);
+        LOG(LEVEL_INFO, "Multisampling: %d samples per pixel", samples);
+    }
     LOG(LEVEL_PLAIN, "Vsync: %s", vsyncState());
     return 1;
+}
+
+unsigned int windowGetFramebuffer() { return windowSdl.frame; }
+
+void windowResolveFrame() {
+    if (windowSdl.frame == 0) {
+        return;
+    }
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, windowSdl.frame);
+    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    glBlitFramebufferEXT(0, 0, getWindowWidth(), getWindowHeight(), 0, 0, getWindowWidth(), getWindowHeight(),
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+void windowBeginFrame() {
+    if (windowSdl.frame != 0) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, windowSdl.frame);
+    }
 }
 
 // Scripts may set the title before any window exists; the stored title is shown by the
@@ -157,6 +231,9 @@ void windowDeinit() {
     LOG(LEVEL_PLAIN, "Deinitializing window");
     SDL_Quit();
     windowSdl.surface = NULL;
+    // The context went with the window, and the frame with it.
+    windowSdl.frame = 0;
+    windowSdl.frameStorage[0] = windowSdl.frameStorage[1] = 0;
 }
 
 int windowIsOpen() { return windowSdl.surface != NULL && SDL_GetVideoSurface() == windowSdl.surface; }

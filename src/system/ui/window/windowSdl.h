@@ -11,7 +11,17 @@
 int windowInit();
 // Opens the OpenGL video mode, swapping in step with the display when vsync is set (logged
 // with whether the driver took it): 1 on success; -1 with an error line carrying SDL's reason.
+// With samples (setWindowMultisample) the frames are drawn into a multisampled frame of the
+// window's size, which windowResolveFrame copies into the window.
 int windowSetVideoMode();
+// The frame buffer that stands for the window while frames are drawn: the multisampled frame
+// when the window has samples, else 0 (the window itself).
+unsigned int windowGetFramebuffer();
+// Copies the multisampled frame, resolved, into the window and draws into the window from now
+// on (the panels over the frame); nothing without samples.
+void windowResolveFrame();
+// Draws into the multisampled frame again, for the next frame; nothing without samples.
+void windowBeginFrame();
 // Stores the title (at most 255 characters) and shows it as the caption.
 void windowSetTitle(const char *text);
 // Shows an error caption ("JS ERROR", "OpenGL ERROR") as the title; the title shown before the
