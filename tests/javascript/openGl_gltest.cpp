@@ -22,43 +22,44 @@ namespace {
 // its C prototype in gl.h.
 #define EXPECTED_GL_FUNCTIONS(F) \
     F(glAccum) \
-    F(glAlphaFunc) F(glArrayElement) F(glBegin) F(glBindTexture) F(glBlendFunc) F(glCallList) F(glClear) F( \
-        glClearAccum) F(glClearColor) F(glClearDepth) F(glClearIndex) F(glClearStencil) F(glColor3b) F(glColor3d) \
-        F(glColor3f) F(glColor3i) F(glColor3s) F(glColor3ub) F(glColor3ui) F(glColor3us) F(glColor4b) F( \
-            glColor4d) F(glColor4f) F(glColor4i) F(glColor4s) F(glColor4ub) F(glColor4ui) F(glColor4us) \
-            F(glColorMask) F(glColorMaterial) F(glCopyPixels) F(glCopyTexImage1D) F(glCopyTexImage2D) F( \
-                glCopyTexSubImage1D) F(glCopyTexSubImage2D) F(glCullFace) F(glDeleteLists) F(glDepthFunc) \
-                F(glDepthMask) F(glDepthRange) F(glDisable) F(glDisableClientState) F(glDrawArrays) F( \
-                    glDrawBuffer) F(glEdgeFlag) F(glEnable) F(glEnableClientState) F(glEnd) F(glEndList) \
-                    F(glEvalCoord1d) F(glEvalCoord1f) F(glEvalCoord2d) F(glEvalCoord2f) F(glEvalMesh1) F( \
-                        glEvalMesh2) F(glEvalPoint1) F(glEvalPoint2) F(glFinish) F(glFlush) F(glFogf) F(glFogi) \
-                        F(glFrontFace) F(glFrustum) F(glGenLists) F(glGetError) F(glHint) F(glIndexMask) F( \
-                            glIndexd) F(glIndexf) F(glIndexi) F(glIndexs) F(glIndexub) F(glInitNames) F(glIsEnabled) \
-                            F(glIsList) F(glIsTexture) F(glLightModelf) F(glLightModeli) F(glLightf) F(glLighti) F( \
-                                glLineStipple) F(glLineWidth) F(glListBase) F(glLoadIdentity) \
-                                F(glLoadName) F(glLogicOp) F(glMapGrid1d) F(glMapGrid1f) F(glMapGrid2d) F( \
-                                    glMapGrid2f) F(glMaterialf) F(glMateriali) F(glMatrixMode) \
-                                    F(glNewList) F(glNormal3b) F(glNormal3d) F(glNormal3f) F(glNormal3i) F( \
-                                        glNormal3s) F(glOrtho) F(glPassThrough) F(glPixelStoref) \
-                                        F(glPixelStorei) F(glPixelTransferf) F(glPixelTransferi) F(glPixelZoom) F( \
-                                            glPointSize) F(glPolygonMode) F(glPolygonOffset) F(glPopAttrib) \
-                                            F(glPopClientAttrib) F(glPopMatrix) F(glPopName) F(glPushAttrib) F( \
-                                                glPushClientAttrib) F(glPushMatrix) F(glPushName) F(glRasterPos2d) \
-                                                F(glRasterPos2f) F(glRasterPos2i) F(glRasterPos2s) F(glRasterPos3d) \
-                                                    F(glRasterPos3f) F(glRasterPos3i) F(glRasterPos3s) F( \
-                                                        glRasterPos4d) F(glRasterPos4f) F(glRasterPos4i) \
-                                                        F(glRasterPos4s) F(glReadBuffer) F(glRectd) F(glRectf) F( \
-                                                            glRecti) F(glRects) F(glRenderMode) F(glRotated) \
-                                                            F(glRotatef) F(glScaled) F(glScalef) F(glScissor) F( \
-                                                                glShadeModel) F(glStencilFunc) F(glStencilMask) \
-                                                                F(glStencilOp) F(glTexCoord1d) F(glTexCoord1f) F( \
-                                                                    glTexCoord1i) F(glTexCoord1s) F(glTexCoord2d) \
-                                                                    F(glTexCoord2f) F(glTexCoord2i) F(glTexCoord2s) \
-                                                                        F(glTexCoord3d) F(glTexCoord3f) F( \
-                                                                            glTexCoord3i) F(glTexCoord3s) \
-                                                                            F(glTexCoord4d) F(glTexCoord4f) F( \
-                                                                                glTexCoord4i) F(glTexCoord4s) F(glTexEnvf) \
-                                                                                F(glTexEnvi) F(glTexGend) F(glTexGenf) F( \
+    F(glAlphaFunc) \
+    F(glArrayElement) F(glBegin) F(glBindTexture) F(glBlendFunc) F(glCallList) F(glClear) F(glClearAccum) F( \
+        glClearColor) F(glClearDepth) F(glClearIndex) F(glClearStencil) F(glColor3b) F(glColor3d) F(glColor3f) \
+        F(glColor3i) F(glColor3s) F(glColor3ub) F(glColor3ui) F(glColor3us) F(glColor4b) F(glColor4d) F( \
+            glColor4f) F(glColor4i) F(glColor4s) F(glColor4ub) F(glColor4ui) F(glColor4us) F(glColorMask) \
+            F(glColorMaterial) F(glCopyPixels) F(glCopyTexImage1D) F(glCopyTexImage2D) F(glCopyTexSubImage1D) F( \
+                glCopyTexSubImage2D) F(glCullFace) F(glDeleteLists) F(glDepthFunc) F(glDepthMask) F(glDepthRange) \
+                F(glDisable) F(glDisableClientState) F(glDrawArrays) F(glDrawBuffer) F(glEdgeFlag) F(glEnable) F( \
+                    glEnableClientState) F(glEnd) F(glEndList) F(glEvalCoord1d) F(glEvalCoord1f) F(glEvalCoord2d) \
+                    F(glEvalCoord2f) F(glEvalMesh1) F(glEvalMesh2) F(glEvalPoint1) F(glEvalPoint2) F(glFinish) F( \
+                        glFlush) F(glFogf) F(glFogi) F(glFrontFace) F(glFrustum) F(glGenLists) F(glGetError) \
+                        F(glHint) F(glIndexMask) F(glIndexd) F(glIndexf) F(glIndexi) F(glIndexs) F(glIndexub) F( \
+                            glInitNames) F(glIsEnabled) F(glIsList) F(glIsTexture) F(glLightModelf) \
+                            F(glLightModeli) F(glLightf) F(glLighti) F(glLineStipple) F(glLineWidth) F( \
+                                glListBase) F(glLoadIdentity) F(glLoadName) F(glLogicOp) F(glMapGrid1d) \
+                                F(glMapGrid1f) F(glMapGrid2d) F(glMapGrid2f) F(glMaterialf) F( \
+                                    glMateriali) F(glMatrixMode) F(glNewList) F(glNormal3b) F(glNormal3d) \
+                                    F(glNormal3f) F(glNormal3i) F(glNormal3s) F(glOrtho) F(glPassThrough) F( \
+                                        glPixelStoref) F(glPixelStorei) F(glPixelTransferf) F(glPixelTransferi) \
+                                        F(glPixelZoom) F(glPointSize) F(glPolygonMode) F(glPolygonOffset) F( \
+                                            glPopAttrib) F(glPopClientAttrib) F(glPopMatrix) \
+                                            F(glPopName) F(glPushAttrib) F(glPushClientAttrib) F(glPushMatrix) F( \
+                                                glPushName) F(glRasterPos2d) F(glRasterPos2f) F(glRasterPos2i) \
+                                                F(glRasterPos2s) F(glRasterPos3d) F(glRasterPos3f) F(glRasterPos3i) \
+                                                    F(glRasterPos3s) F(glRasterPos4d) F(glRasterPos4f) F( \
+                                                        glRasterPos4i) F(glRasterPos4s) F(glReadBuffer) F(glRectd) \
+                                                        F(glRectf) F(glRecti) F(glRects) F(glRenderMode) F( \
+                                                            glRotated) F(glRotatef) F(glScaled) F(glScalef) \
+                                                            F(glScissor) F(glShadeModel) F(glStencilFunc) F( \
+                                                                glStencilMask) F(glStencilOp) F(glTexCoord1d) \
+                                                                F(glTexCoord1f) F(glTexCoord1i) F(glTexCoord1s) F( \
+                                                                    glTexCoord2d) F(glTexCoord2f) F(glTexCoord2i) \
+                                                                    F(glTexCoord2s) F(glTexCoord3d) F(glTexCoord3f) \
+                                                                        F(glTexCoord3i) F(glTexCoord3s) F( \
+                                                                            glTexCoord4d) F(glTexCoord4f) \
+                                                                            F(glTexCoord4i) F(glTexCoord4s) F( \
+                                                                                glTexEnvf) F(glTexEnvi) \
+                                                                                F(glTexGend) F(glTexGenf) F( \
                                                                                     glTexGeni) F(glTexParameterf) \
                                                                                     F(glTexParameteri) F(glTranslated) F( \
                                                                                         glTranslatef) F(glVertex2d) \
