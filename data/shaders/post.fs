@@ -4,7 +4,6 @@
 #version 120
 uniform sampler2D scene;
 uniform sampler2D bloom;
-uniform float time;
 uniform float glow;
 uniform float flash;
 

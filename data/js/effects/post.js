@@ -48,7 +48,6 @@ function Post() {
         activateShaderProgram("post");
         setUniformInt(getUniformLocation("scene"), 0);
         setUniformInt(getUniformLocation("bloom"), 2);
-        setUniformFloat(getUniformLocation("time"), t);
         setUniformFloat(getUniformLocation("glow"), 1.1 + 0.3 * Math.sin(t * 0.7));
         setUniformFloat(getUniformLocation("flash"), this.flashAt(t));
         fboBindTextures(frame.ptr);
