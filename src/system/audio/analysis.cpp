@@ -205,20 +205,32 @@ static FILE *openSong(const std::string &path) {
     return stream;
 }
 
-int analysisLoadSong(const char *name) {
-    finishDecoder(true);
+// The resolved path of a song that still has to be decoded, or empty with *result set when the
+// song is the one already known (or there is none): then nothing is to be done.
+static std::string songToDecode(const char *name, int *result) {
+    *result = analysis.loaded;
     // The same name again is the same song; resolving a missing one again would warn again.
     if (sameSongAsBefore(name)) {
-        return analysis.loaded;
+        return "";
     }
     std::string path = resolveSong(name);
     if (path == analysis.path && (analysis.loaded || !analysis.problem.empty())) {
-        return analysis.loaded;
+        return "";
     }
     analysis.path = path;
     if (path.empty()) {
         clearSong("No song to analyse");
-        return 0;
+        *result = 0;
+    }
+    return path;
+}
+
+int analysisLoadSong(const char *name) {
+    finishDecoder(true);
+    int result = 0;
+    std::string path = songToDecode(name, &result);
+    if (path.empty()) {
+        return result;
     }
     int counted = isLoading();
     if (counted) {
@@ -244,17 +256,10 @@ int analysisLoadSoundtrack(const char *name) {
     }
     analysis.soundtrackAsked = 1;
     finishDecoder(true);
-    if (sameSongAsBefore(name)) {
-        return analysis.loaded;
-    }
-    std::string path = resolveSong(name);
-    if (path == analysis.path && (analysis.loaded || !analysis.problem.empty())) {
-        return analysis.loaded;
-    }
-    analysis.path = path;
+    int result = 0;
+    std::string path = songToDecode(name, &result);
     if (path.empty()) {
-        clearSong("No song to analyse");
-        return 0;
+        return result;
     }
     decoder.stream = openSong(path);
     if (decoder.stream == NULL) {
