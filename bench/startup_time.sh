@@ -54,3 +54,33 @@ awk -v b="$bareStart" -v d="$demoStart" -v runs="$runs" 'BEGIN {
     printf "bundled demo:     %6.3f s\n", d;
     printf "demo / bare window = %.2f (goal <= 3)\n", d / b;
 }'
+
+# Where the time goes: one more start under strace, which stamps the moment each part of the
+# demo is first opened (strace slows the start a little, so these times run above the medians).
+if ! command -v strace >/dev/null; then
+    echo "start-up timeline skipped: strace is not installed"
+    exit 0
+fi
+tries env VELMORA_SKIP_SWAPS=$skip VELMORA_STOP_SECONDS=0.000001 LD_PRELOAD="$counter" \
+    strace -f -ttt -e trace=execve,openat,connect -o "$work/trace" ./build/velmora \
+    --noMenu --muteSound --resolution 1280x720 >"$work/demo.log" 2>"$work/demo.err" ||
+    { cat "$work/demo.log" "$work/demo.err" >&2; exit 1; }
+read -r _ _ _ _ _ _ _ _ _ firstFrame < <(counts "$work/demo.err")
+echo "start-up timeline (seconds from launch, one run under strace):"
+grep -v ENOENT "$work/trace" | awk -v frame="$firstFrame" '
+    function mark(name) { if (!(name in at)) { at[name] = $2 - begin; order[++count] = name } }
+    /execve\(".\/build\/velmora"/ { begin = $2 }
+    begin == "" { next }
+    /X11-unix/ { mark("window: display connected") }
+    /swrast_dri/ { mark("window: OpenGL driver loaded") }
+    /data\/js\/engine.js/ { mark("scripts: engine.js") }
+    /data\/js\/effects\// { mark("scripts: effects") }
+    /data\/shaders\// { mark("shaders") }
+    /data\/gfx\// { mark("pictures") }
+    /data\/models\// { mark("models") }
+    /\.(ttf|otf)"/ { mark("font face") }
+    /data\/music\// { mark("song") }
+    END {
+        for (i = 1; i <= count; i++) printf "  %6.3f  %s\n", at[order[i]], order[i];
+        printf "  %6.3f  first frame\n", frame;
+    }'

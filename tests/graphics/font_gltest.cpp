@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/demoFolder.h"
@@ -115,8 +117,11 @@ TEST_F(FontTest, DrawingRestoresTheStateItChanges) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(FontTest, BuiltInGlyphsAreRegisteredTexturesOfOneCell) {
-    std::set<unsigned int> ids;
+TEST_F(FontTest, BuiltInGlyphsAreRegisteredPartsOfOneAtlas) {
+    const Texture *atlas = getTextureFromMemory("Font characters");
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_TRUE(glIsTexture(atlas->id));
+    std::set<std::pair<double, double>> corners;
     for (int code = FONT_FIRST_CHARACTER; code <= FONT_LAST_CHARACTER; code++) {
         const Texture *glyph = getFontGlyph(static_cast<char>(code));
         ASSERT_NE(glyph, nullptr) << code;
@@ -127,10 +132,13 @@ TEST_F(FontTest, BuiltInGlyphsAreRegisteredTexturesOfOneCell) {
         EXPECT_EQ(glyph->width, 9u);
         EXPECT_EQ(glyph->height, 13u);
         EXPECT_EQ(glyph->alpha, 1) << "the built-in font has 4 components";
-        EXPECT_TRUE(glIsTexture(glyph->id));
-        ids.insert(glyph->id);
+        EXPECT_EQ(glyph->id, atlas->id) << code;
+        // One cell of the atlas: 9 x 13 of its pixels.
+        EXPECT_NEAR((glyph->region[2] - glyph->region[0]) * atlas->width, 9.0, 1e-9) << code;
+        EXPECT_NEAR((glyph->region[3] - glyph->region[1]) * atlas->height, 13.0, 1e-9) << code;
+        corners.insert({glyph->region[0], glyph->region[1]});
     }
-    EXPECT_EQ(ids.size(), static_cast<size_t>(FONT_GLYPH_COUNT));
+    EXPECT_EQ(corners.size(), static_cast<size_t>(FONT_GLYPH_COUNT)) << "every glyph has a cell of its own";
 }
 
 TEST_F(FontTest, InitLogsTheBuiltInFontAndResetsTheTextState) {
@@ -518,12 +526,23 @@ static std::vector<unsigned char> numberedCells(int width, int height) {
 }
 
 // The glyph texture's pixels, bottom row first.
+// The glyph's part of the atlas, rows bottom row first.
 static std::vector<unsigned char> glyphPixels(const Texture *glyph) {
-    std::vector<unsigned char> pixels(static_cast<size_t>(glyph->width) * glyph->height * 4);
+    GLint atlasWidth = 0, atlasHeight = 0;
     glBindTexture(GL_TEXTURE_2D, glyph->id);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &atlasWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &atlasHeight);
+    std::vector<unsigned char> atlas(static_cast<size_t>(atlasWidth) * atlasHeight * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
     glBindTexture(GL_TEXTURE_2D, 0);
+    const size_t left = static_cast<size_t>(std::lround(glyph->region[0] * atlasWidth));
+    const size_t bottom = static_cast<size_t>(std::lround(glyph->region[1] * atlasHeight));
+    std::vector<unsigned char> pixels;
+    for (size_t row = 0; row < glyph->height; row++) {
+        const unsigned char *start = &atlas[((bottom + row) * atlasWidth + left) * 4];
+        pixels.insert(pixels.end(), start, start + glyph->width * 4);
+    }
     return pixels;
 }
 
@@ -561,6 +580,39 @@ TEST_F(FontTest, FontPictureCellsBecomeUprightGlyphs) {
     setDrawTextString("ab\nc");
     EXPECT_EQ(getTextStringWidth(), 20);
     EXPECT_EQ(getTextStringHeight(), 26);
+}
+
+// Glyphs share one texture: a glyph scaled up and filtered across its edges must show its own
+// edge pixels there (green is the column in the cell, blue the row from the top), never its neighbours'.
+TEST_F(FontTest, ScaledGlyphsNeverSampleTheirNeighbours) {
+    writeFontPicture(demo.path(), 104, 133, PNG_FORMAT_RGBA, numberedCells(104, 133));
+    memoryDeinit();
+    fontInitLog();
+    for (char character : {'A', 'Z', '!'}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        setDrawTextString(std::string(1, character).c_str());
+        setTextSize(10, 10);
+        setTextPosition(100, 200, 0);
+        drawText2d();
+        // The quad covers x 100..199 and y 200..329 in window pixels.
+        const struct {
+            int x, y, green, blue;
+            const char *edge;
+        } edges[] = {{100, 265, 0, -1, "left"},
+                     {199, 265, 9, -1, "right"},
+                     {150, 200, -1, 12, "bottom"},
+                     {150, 329, -1, 0, "top"}};
+        for (const auto &edge : edges) {
+            Pixel pixel = readPixel(edge.x, edge.y);
+            EXPECT_EQ(pixel.r, character - 32) << character << " " << edge.edge;
+            if (edge.green >= 0) {
+                EXPECT_EQ(pixel.g, edge.green) << character << " " << edge.edge;
+            }
+            if (edge.blue >= 0) {
+                EXPECT_EQ(pixel.b, edge.blue) << character << " " << edge.edge;
+            }
+        }
+    }
 }
 
 TEST_F(FontTest, FontPictureWithoutAlphaGivesOpaqueGlyphs) {

@@ -250,12 +250,28 @@ TEST_F(ScriptHandleTest, ForeignPointerAndNonPointersAreNone) {
     EXPECT_EQ(readTexture(&local), nullptr);
     duk_context *ctx = jsGetContext();
     Texture *texture = memoryAddTexture(NULL);
-    // An object with a ptr property is not itself a handle.
+    // An object with a ptr property is not itself a handle, and the author hears why.
     jsPushObject(ctx, jsTextureObject, texture);
-    EXPECT_EQ(jsGetTexture(ctx, -1), nullptr);
+    std::string log = logOf([&] { EXPECT_EQ(jsGetTexture(ctx, -1), nullptr); });
+    EXPECT_NE(log.find("WARNING: A texture handle must be a ptr, not an object: ignored (pass its .ptr)"),
+              std::string::npos)
+        << log;
     duk_pop(ctx);
-    duk_push_undefined(ctx);
-    EXPECT_EQ(jsGetTexture(ctx, -1), nullptr);
+    duk_push_string(ctx, "logo.png");
+    log = logOf([&] { EXPECT_EQ(jsGetTexture(ctx, -1), nullptr); });
+    EXPECT_NE(log.find("WARNING: A texture handle must be a ptr, not a plain value: ignored"), std::string::npos)
+        << log;
+    duk_pop(ctx);
+    // None, said quietly.
+    for (auto push : {duk_push_undefined, duk_push_null}) {
+        push(ctx);
+        log = logOf([&] { EXPECT_EQ(jsGetTexture(ctx, -1), nullptr); });
+        EXPECT_EQ(log, "");
+        duk_pop(ctx);
+    }
+    duk_push_int(ctx, 0);
+    log = logOf([&] { EXPECT_EQ(jsGetTexture(ctx, -1), nullptr); });
+    EXPECT_EQ(log, "");
     duk_pop(ctx);
 }
 

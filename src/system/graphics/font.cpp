@@ -24,6 +24,7 @@ static const char *const FONT_PICTURE = "data/font.png";
 
 struct FontState {
     TextState text = {NULL, NULL, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0}, 1.0, 1.0, NULL};
+    Texture *atlas = NULL;                   // registry record holding every glyph, not owned
     Texture *glyphs[FONT_GLYPH_COUNT] = {};  // registry records, not owned
     int glyphWidth = 0;                      // shared cell size, 0 while not known
     int glyphHeight = 0;
@@ -64,42 +65,94 @@ static const char *glyphName(int index) {
     return names[index];
 }
 
-// A glyph record is used only while the registry still holds it under its glyph name: a deep
-// refresh frees every texture before the next fontInit makes the glyphs again.
+// The atlas record while the registry holds it under its name: a deep refresh frees every
+// texture before the next fontInit makes the glyphs again.
+static const Texture *liveAtlas() {
+    const Texture *atlas = font.atlas;
+    if (atlas == NULL || !memoryIsTexture(atlas) || atlas->name == NULL) {
+        return NULL;
+    }
+    return strcmp(atlas->name, FONT_ATLAS_NAME) == 0 ? atlas : NULL;
+}
+
+// A glyph record is used only while the registry still holds it under its glyph name and it
+// still names a part of the live atlas.
 static const Texture *liveGlyph(int index) {
     const Texture *glyph = font.glyphs[index];
-    if (glyph == NULL || !memoryIsTexture(glyph) || glyph->name == NULL) {
+    const Texture *atlas = liveAtlas();
+    if (glyph == NULL || atlas == NULL || !memoryIsTexture(glyph) || glyph->name == NULL || glyph->id != atlas->id) {
         return NULL;
     }
     return strcmp(glyph->name, glyphName(index)) == 0 ? glyph : NULL;
 }
 
-// Built-in glyphs are opaque white where a bit is set and transparent black elsewhere.
-static void fillBuiltInGlyph(ImageData *glyph, int index) {
-    uint32_t *pixels = reinterpret_cast<uint32_t *>(glyph->data);
-    for (unsigned int row = 0; row < glyph->height; row++) {
-        unsigned char bits = getFontBuiltInGlyph(static_cast<char>(FONT_FIRST_CHARACTER + index))[row];
-        for (unsigned int column = 0; column < glyph->width; column++) {
-            bool set = column < 8 && (bits & (0x80 >> column)) != 0;
-            pixels[row * glyph->width + column] = set ? 0xffffffffu : 0;
+// Built-in glyphs are opaque white where a bit is set and transparent black elsewhere; rows
+// count from the bottom, as stored.
+static uint32_t builtInGlyphPixel(int index, unsigned int column, unsigned int row) {
+    unsigned char bits = getFontBuiltInGlyph(static_cast<char>(FONT_FIRST_CHARACTER + index))[row];
+    return column < 8 && (bits & (0x80 >> column)) != 0 ? 0xffffffffu : 0;
+}
+
+// Cell k of the picture is in column k mod 10 and row k / 10 counted from the top; the picture
+// stores its rows bottom row first, as the atlas does, so the cell keeps its orientation.
+static uint32_t pictureGlyphPixel(const ImageData *picture, int index, unsigned int column, unsigned int row) {
+    unsigned int cellLeft = (index % FONT_PICTURE_CELLS) * font.glyphWidth;
+    unsigned int cellTop = (index / FONT_PICTURE_CELLS) * font.glyphHeight;
+    unsigned int rowFromTop = cellTop + (font.glyphHeight - 1 - row);
+    size_t pixel = static_cast<size_t>(picture->height - 1 - rowFromTop) * picture->width + cellLeft + column;
+    uint32_t value;
+    memcpy(&value, picture->data + pixel * 4, sizeof(value));
+    return value;
+}
+
+// Each glyph sits in a cell of the atlas with a border of one pixel that repeats its edge pixels,
+// so that a scaled glyph filtered across its edge samples what clamping at the edge of a texture
+// of its own would, and never its neighbour.
+static unsigned int atlasCellWidth() { return font.glyphWidth + 2; }
+static unsigned int atlasCellHeight() { return font.glyphHeight + 2; }
+
+// The glyph's lower left pixel in the atlas: cells run left to right from the top row down.
+static void atlasCellOrigin(const ImageData *atlas, int index, unsigned int *left, unsigned int *bottom) {
+    *left = (index % FONT_PICTURE_CELLS) * atlasCellWidth() + 1;
+    *bottom = atlas->height - (index / FONT_PICTURE_CELLS + 1) * atlasCellHeight() + 1;
+}
+
+static void fillAtlasCell(ImageData *atlas, const ImageData *picture, int index) {
+    unsigned int left, bottom;
+    atlasCellOrigin(atlas, index, &left, &bottom);
+    const int width = font.glyphWidth, height = font.glyphHeight;
+    for (int row = -1; row <= height; row++) {
+        for (int column = -1; column <= width; column++) {
+            unsigned int glyphColumn = static_cast<unsigned int>(
+                column < 0            ? 0
+                    : column >= width ? width - 1
+                                      : column);
+            unsigned int glyphRow = static_cast<unsigned int>(row < 0 ? 0 : row >= height ? height - 1 : row);
+            uint32_t value = picture != NULL
+                ? pictureGlyphPixel(picture, index, glyphColumn, glyphRow)
+                : builtInGlyphPixel(index, glyphColumn, glyphRow);
+            size_t pixel = static_cast<size_t>(bottom + row) * atlas->width + left + column;
+            memcpy(atlas->data + pixel * 4, &value, sizeof(value));
         }
     }
 }
 
-// Cell k of the picture is in column k mod 10 and row k / 10 counted from the top; both the
-// picture and the glyph store their rows bottom row first, so the cell keeps its orientation.
-static void fillPictureGlyph(ImageData *glyph, const ImageData *picture, int index) {
-    const size_t pixelBytes = 4;
-    unsigned int cellLeft = (index % FONT_PICTURE_CELLS) * glyph->width;
-    unsigned int cellTop = (index / FONT_PICTURE_CELLS) * glyph->height;
-    for (unsigned int row = 0; row < glyph->height; row++) {
-        unsigned int rowFromTop = cellTop + (glyph->height - 1 - row);
-        unsigned int pictureRow = picture->height - 1 - rowFromTop;
-        size_t sourcePixel = static_cast<size_t>(pictureRow) * picture->width + cellLeft;
-        size_t targetPixel = static_cast<size_t>(row) * glyph->width;
-        memcpy(glyph->data + targetPixel * pixelBytes, picture->data + sourcePixel * pixelBytes,
-               glyph->width * pixelBytes);
-    }
+// A registry record per glyph, as the bitmap font has always had, naming its part of the atlas.
+static Texture *makeGlyphRecord(const Texture *atlasTexture, const ImageData *atlas, int index) {
+    Texture *glyph = textureInit();
+    glyph->name = memoryCopyText(glyphName(index));
+    glyph->id = atlasTexture->id;
+    glyph->isAtlasPart = 1;
+    glyph->alpha = atlasTexture->alpha;
+    glyph->width = glyph->customWidth = font.glyphWidth;
+    glyph->height = glyph->customHeight = font.glyphHeight;
+    unsigned int left, bottom;
+    atlasCellOrigin(atlas, index, &left, &bottom);
+    glyph->region[0] = static_cast<double>(left) / atlas->width;
+    glyph->region[1] = static_cast<double>(bottom) / atlas->height;
+    glyph->region[2] = static_cast<double>(left + font.glyphWidth) / atlas->width;
+    glyph->region[3] = static_cast<double>(bottom + font.glyphHeight) / atlas->height;
+    return glyph;
 }
 
 // The font picture is optional: it is resolved only where it exists, so its absence is not
@@ -115,6 +168,18 @@ static ImageData *loadFontPicture() {
     if (picture != NULL && (picture->width < FONT_PICTURE_CELLS || picture->height < FONT_PICTURE_CELLS)) {
         LOG(LEVEL_WARNING, "Font picture '%s' (%ux%u) is too small for 10x10 characters, using the default font",
             path, picture->width, picture->height);
+        imageFreeImageData(picture);
+        picture = NULL;
+    }
+    // The atlas adds a border of one pixel around each of the ten cells a side.
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (picture != NULL && largest > 0 &&
+        ((picture->width / FONT_PICTURE_CELLS + 2) * FONT_PICTURE_CELLS > static_cast<unsigned int>(largest) ||
+         (picture->height / FONT_PICTURE_CELLS + 2) * FONT_PICTURE_CELLS > static_cast<unsigned int>(largest))) {
+        LOG(LEVEL_WARNING,
+            "Font picture '%s' (%ux%u) is too large for a texture of its characters, using the default font", path,
+            picture->width, picture->height);
         imageFreeImageData(picture);
         picture = NULL;
     }
@@ -138,6 +203,9 @@ static void setCellSize(const ImageData *picture) {
 }
 
 static bool glyphsAreLive() {
+    if (liveAtlas() == NULL) {
+        return false;
+    }
     for (int index = 0; index < FONT_GLYPH_COUNT; index++) {
         if (liveGlyph(index) == NULL) {
             return false;
@@ -180,22 +248,17 @@ void fontInit() {
     unsigned int channels = font.customFont ? text.fontImage->channels : 4;
     logFontSource();
 
+    ImageData *atlas = imageCreateImageData(FONT_ATLAS_NAME, FONT_PICTURE_CELLS * atlasCellWidth(),
+                                            FONT_PICTURE_CELLS * atlasCellHeight(), channels);
     for (int index = 0; index < FONT_GLYPH_COUNT; index++) {
-        ImageData *glyph = imageCreateImageData(glyphName(index), font.glyphWidth, font.glyphHeight, channels);
-        if (font.customFont) {
-            fillPictureGlyph(glyph, text.fontImage, index);
-        } else {
-            fillBuiltInGlyph(glyph, index);
-        }
-        Texture *texture = imageCreateTextureByImageData(glyph);
-        imageFreeImageData(glyph);
-        // Scaled glyphs sample across their edges; wrapping would bleed one edge into the other.
-        glBindTexture(GL_TEXTURE_2D, texture->id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        font.glyphs[index] = texture;
+        fillAtlasCell(atlas, text.fontImage, index);
     }
+    Texture *atlasTexture = imageCreateTextureByImageData(atlas);
+    for (int index = 0; index < FONT_GLYPH_COUNT; index++) {
+        font.glyphs[index] = makeGlyphRecord(atlasTexture, atlas, index);
+    }
+    font.atlas = atlasTexture;
+    imageFreeImageData(atlas);
 
     imageFreeImageData(text.fontImage);
     text.fontImage = NULL;
@@ -308,17 +371,16 @@ int getTextStringWidth() { return truncateToInt(font.text.width * font.text.size
 
 int getTextStringHeight() { return truncateToInt(font.text.height * font.text.sizeY); }
 
-static void drawGlyphQuad(double left, double bottom, double width, double height) {
-    glBegin(GL_QUADS);
-    glTexCoord2d(1, 1);
+static void drawGlyphQuad(const Texture *glyph, double left, double bottom, double width, double height) {
+    const double *region = glyph->region;
+    glTexCoord2d(region[2], region[3]);
     glVertex3d(left + width, bottom + height, 0);
-    glTexCoord2d(0, 1);
+    glTexCoord2d(region[0], region[3]);
     glVertex3d(left, bottom + height, 0);
-    glTexCoord2d(0, 0);
+    glTexCoord2d(region[0], region[1]);
     glVertex3d(left, bottom, 0);
-    glTexCoord2d(1, 0);
+    glTexCoord2d(region[2], region[1]);
     glVertex3d(left + width, bottom, 0);
-    glEnd();
 }
 
 // The glyph quads of the bitmap font, the first line's lower left corner at the origin.
@@ -330,6 +392,12 @@ static void drawBitmapGlyphs(bool is2d) {
     const double quadHeight = is2d ? gh * text.sizeY : text.sizeY;
     // 2D lines start on whole pixels. 3D lines keep their fractions: whole units there would
     // stack the lines of text smaller than one unit on top of each other.
+    const Texture *atlas = liveAtlas();
+    if (atlas == NULL) {
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, atlas->id);
+    glBegin(GL_QUADS);
     double lineStart = 0, lineOffset = 0;
     for (long long i = 0; text.string[i] != '\0'; i++) {
         if (text.string[i] == '\n') {
@@ -345,10 +413,10 @@ static void drawBitmapGlyphs(bool is2d) {
         if (glyph == NULL) {
             continue;
         }
-        glBindTexture(GL_TEXTURE_2D, glyph->id);
         double left = text.sizeX * ((is2d ? gw : 1.0) * i) - lineStart;
-        drawGlyphQuad(left, lineOffset, quadWidth, quadHeight);
+        drawGlyphQuad(glyph, left, lineOffset, quadWidth, quadHeight);
     }
+    glEnd();
 }
 
 static void drawText(bool is2d) {

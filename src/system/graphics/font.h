@@ -1,9 +1,9 @@
 #ifndef VELMORA_FONT_H
 #define VELMORA_FONT_H
 
-// Bitmap text: 95 glyph textures cut from data/font.png (10x10 cells) or made from the
-// built-in 8x13 font, and one module-wide text state that scripts fill and then draw in 2D
-// screen pixels or in the current 3D modelview space.
+// Bitmap text: 95 glyphs cut from data/font.png (10x10 cells) or made from the built-in 8x13
+// font, all in one texture (the atlas; each glyph's record names its part of it), and one module-wide text state
+// that scripts fill and then draw in 2D screen pixels or in the current 3D modelview space.
 
 #include "system/ui/window/builtInFont.h"
 
@@ -12,6 +12,8 @@ struct Texture;
 struct FontFace;
 
 const int FONT_PICTURE_CELLS = 10;  // a font picture is 10 cells wide and 10 cells high
+// The registry name of the one texture that holds every glyph.
+const char *const FONT_ATLAS_NAME = "Font characters";
 
 struct TextState {
     ImageData *fontImage;  // the decoded font picture, only while fontInit runs

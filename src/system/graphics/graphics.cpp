@@ -9,6 +9,7 @@
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/graphics/font.h"
 #include "system/graphics/object/object3d.h"
 #include "system/ui/window/builtInFont.h"
 #include "system/ui/window/window.h"
@@ -40,14 +41,14 @@ Texture *textureInit() {
     return texture;
 }
 
-// The font's glyphs ("Font character 'A'" and so on) are one resource to an author: the space,
-// its first glyph, speaks for all of them.
+// The font's atlas and its glyphs ("Font character 'A'" and so on) are one resource to an
+// author: the atlas speaks for all of them.
 static void logCleaning(const char *name) {
     static const char glyphPrefix[] = "Font character '";
-    if (strncmp(name, glyphPrefix, sizeof(glyphPrefix) - 1) != 0) {
-        LOG(LEVEL_PLAIN, "Cleaning '%s'", name);
-    } else if (strcmp(name, "Font character ' '") == 0) {
+    if (strcmp(name, FONT_ATLAS_NAME) == 0) {
         LOG(LEVEL_PLAIN, "Cleaning the font's %d characters", FONT_GLYPH_COUNT);
+    } else if (strncmp(name, glyphPrefix, sizeof(glyphPrefix) - 1) != 0) {
+        LOG(LEVEL_PLAIN, "Cleaning '%s'", name);
     }
 }
 
@@ -60,11 +61,11 @@ void textureDeinit(Texture *texture) {
         free(texture->name);
         texture->name = NULL;
     }
-    if (texture->id != 0) {
+    if (texture->id != 0 && !texture->isAtlasPart) {
         GLuint id = texture->id;
         glDeleteTextures(1, &id);
-        texture->id = 0;
     }
+    texture->id = 0;
 }
 
 // A zero screen dimension would make the fraction infinite; 0 says "not known" instead.

@@ -21,6 +21,10 @@ struct Texture {
     double scaleX, scaleY;
     double angle;
     GLenum blendSrc, blendDst;
+    // A part of another record's texture (a font glyph in the font's atlas): drawn from region,
+    // its id belongs to that record and is not deleted with this one.
+    int isAtlasPart;
+    double region[4];  // left, bottom, right, top in texture coordinates
 };
 
 struct Vector3 {

@@ -13,6 +13,15 @@
 // A handle is only ever dereferenced once the registry (or the camera) vouches for it: scripts
 // keep handles in globals across deep refreshes, which free every record.
 static void *getCheckedHandle(duk_context *ctx, duk_idx_t index, int (*isKind)(const void *), const char *kind) {
+    // The record's object itself instead of its ptr is the usual slip: say so rather than fall
+    // back in silence. Null, undefined and 0 stand for "none".
+    if (!duk_is_pointer(ctx, index) && !duk_is_null_or_undefined(ctx, index) &&
+        !(duk_is_number(ctx, index) && duk_get_number(ctx, index) == 0)) {
+        bool hasPtr = duk_is_object(ctx, index) && duk_has_prop_string(ctx, index, "ptr");
+        LOG(LEVEL_WARNING, "A %s handle must be a ptr, not %s: ignored%s", kind,
+            duk_is_object(ctx, index) ? "an object" : "a plain value", hasPtr ? " (pass its .ptr)" : "");
+        return NULL;
+    }
     void *pointer = duk_to_pointer(ctx, index);
     if (pointer == NULL) {
         return NULL;
