@@ -179,7 +179,8 @@ TEST_F(ObjectScriptTest, DisplayObjectFillsInItsDefaults) {
 TEST_F(ObjectScriptTest, ObjectInsteadOfItsPtrIsRefused) {
     run("var box = setObjectCubeData('box'); setObjectPosition(box, 1, 2, 3);");
     EXPECT_EQ(getObjectFromMemory("box")->position[0], 0);
-    EXPECT_NE(log.find("is not a live object, ignored"), std::string::npos) << log;
+    EXPECT_NE(log.find("An object where the object's ptr was expected: ignored (pass its .ptr)"), std::string::npos)
+        << log;
 }
 
 TEST_F(ObjectScriptTest, SettersUseTheFirst127CharactersOfTheName) {

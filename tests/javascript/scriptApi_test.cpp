@@ -253,13 +253,13 @@ TEST_F(ScriptHandleTest, ForeignPointerAndNonPointersAreNone) {
     // An object with a ptr property is not itself a handle, and the author hears why.
     jsPushObject(ctx, jsTextureObject, texture);
     std::string log = logOf([&] { EXPECT_EQ(jsGetTexture(ctx, -1), nullptr); });
-    EXPECT_NE(log.find("WARNING: A texture handle must be a ptr, not an object: ignored (pass its .ptr)"),
+    EXPECT_NE(log.find("WARNING: An object where the texture's ptr was expected: ignored (pass its .ptr)"),
               std::string::npos)
         << log;
     duk_pop(ctx);
     duk_push_string(ctx, "logo.png");
     log = logOf([&] { EXPECT_EQ(jsGetTexture(ctx, -1), nullptr); });
-    EXPECT_NE(log.find("WARNING: A texture handle must be a ptr, not a plain value: ignored"), std::string::npos)
+    EXPECT_NE(log.find("WARNING: A plain value where the texture's ptr was expected: ignored"), std::string::npos)
         << log;
     duk_pop(ctx);
     // None, said quietly.

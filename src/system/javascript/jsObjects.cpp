@@ -18,8 +18,8 @@ static void *getCheckedHandle(duk_context *ctx, duk_idx_t index, int (*isKind)(c
     if (!duk_is_pointer(ctx, index) && !duk_is_null_or_undefined(ctx, index) &&
         !(duk_is_number(ctx, index) && duk_get_number(ctx, index) == 0)) {
         bool hasPtr = duk_is_object(ctx, index) && duk_has_prop_string(ctx, index, "ptr");
-        LOG(LEVEL_WARNING, "A %s handle must be a ptr, not %s: ignored%s", kind,
-            duk_is_object(ctx, index) ? "an object" : "a plain value", hasPtr ? " (pass its .ptr)" : "");
+        LOG(LEVEL_WARNING, "%s where the %s's ptr was expected: ignored%s",
+            duk_is_object(ctx, index) ? "An object" : "A plain value", kind, hasPtr ? " (pass its .ptr)" : "");
         return NULL;
     }
     void *pointer = duk_to_pointer(ctx, index);
