@@ -70,7 +70,9 @@ while [ "$(date +%s)" -lt "$end" ] && kill -0 "$pid" 2>/dev/null; do
            done ;;
     esac
     # The demo must not end: far behind the sweep is fine, close to the end is not.
-    if [ "$(demoSeconds || echo 0)" -ge $((length - 4)) ]; then
+    # Empty while the caption shows no time yet.
+    shown=$(demoSeconds)
+    if [ "${shown:-0}" -ge $((length - 4)) ]; then
         for _ in $(seq 1 10); do key ctrl+1; done
     fi
     echo "$elapsed,$(demoSeconds || echo),$(resident),$action" >>"$csv"
