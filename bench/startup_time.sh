@@ -14,7 +14,7 @@ if [ ! -x build/velmora ] || [ ! -f "$counter" ] || [ ! -x "$bare" ]; then
     exit 1
 fi
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" "$@"
 fi
 runs=${1:-5}
 work=$(mktemp -d)
