@@ -8,6 +8,8 @@ function processDemoScript() {
     setClearColor(0.01, 0.01, 0.03, 1.0);
     // Pictures and text are placed on the same 1600 x 900 canvas the effects draw on.
     setScreenDimensions(1600, 900);
+    // Smooth edges for what is drawn into the window: the finishing pass and the frame.
+    setWindowMultisample(4);
 }
 
 function processPlayer() {
@@ -22,6 +24,9 @@ function processPlayer() {
     addShaderToProgramByName("blur", "blurFragment", "data/shaders/blur.fs");
     addShaderProgram("plasma");
     addShaderToProgramByName("plasma", "plasmaFragment", "data/shaders/plasma.fs");
+    addShaderProgram("sculpture");
+    addShaderToProgramByName("sculpture", "sculptureVertex", "data/shaders/sculpture.vs");
+    addShaderToProgramByName("sculpture", "sculptureFragment", "data/shaders/sculpture.fs");
 
     addPlayerEffect("PostBegin", "data/js/effects/postbegin.js");
     addPlayerEffect("Backdrop", "data/js/effects/backdrop.js");
@@ -50,15 +55,16 @@ function processPlayer() {
     addPlayerScene(undefined, "geometry", undefined, "0:16", "#0:30");
     addPlayerScene("geometry", "cubes", "Cubes", "0:16", "#0:30");
     addPlayerScene("geometry", "ribbons", "Ribbons", "0:22", "#0:30");
-    addPlayerScene(undefined, "hall", "Hall", "0:29", "#0:40");
+    // The sculpture gives way to the credits at a cut, where the finishing pass sends a ring of
+    // light out from the centre.
+    addPlayerScene(undefined, "hall", "Hall", "0:29", "#0:37.8");
     addPlayerScene(undefined, "logo", "Logo", "0:01", "#0:07");
     addPlayerScene(undefined, "subtitle", "Subtitle", "0:02.5", "#0:07.5");
-    addPlayerScene(undefined, "credits", "Credits", "0:38", "#0:45.5");
+    addPlayerScene(undefined, "credits", "Credits", "0:37.8", "#0:45.5");
     addPlayerScene(undefined, "equaliser", "Equaliser", "0:00", "#0:46");
     addPlayerScene(undefined, "post", "Post", "0:00", "#0:46");
     addPlayerScene(undefined, "frame", "Frame", "0:00", "#0:46");
-    // One fade effect, three scenes: the scene's name picks the kind of fade.
-    addPlayerScene(undefined, "flash", "Fade", "0:16", "0:01.2");
+    // One fade effect, two scenes: the scene's name picks the way it goes.
     addPlayerScene(undefined, "fadeIn", "Fade", "0:00", "0:02");
     addPlayerScene(undefined, "fadeOut", "Fade", "0:43", "#0:46");
 }
