@@ -33,7 +33,7 @@ void main() {
     float behind = flashRadius - distance;
     float ring = exp(-pow(behind * 28.0, 2.0)) + 0.35 * exp(-pow((behind - 0.06) * 9.0, 2.0));
     vec3 ringColour = mix(vec3(0.1, 0.85, 1.0), vec3(1.0, 0.15, 0.75), smoothstep(0.1, 0.8, distance));
-    color += ringColour * ring * flash * 1.6;
+    color += ringColour * ring * flash * 1.2;
 
     color *= 0.93 + 0.07 * sin(gl_FragCoord.y * 3.14159);
     color *= 1.0 - edge * 1.1;

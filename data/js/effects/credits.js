@@ -77,7 +77,8 @@ function Credits() {
         for (var l = 0; l < this.lines.length; l++) {
             var shown = Math.max(0, Math.min(1, (p - 0.1 - l * 0.07) / 0.08)) * fade;
             var y = 480 - l * 72;
-            this.write(this.roleFace.ptr, this.lines[l][0], 770, y, 1, 0.35, 0.9, 1.0, shown);
+            // The smaller face sits a little higher, so both stand on one baseline.
+            this.write(this.roleFace.ptr, this.lines[l][0], 770, y + 5, 1, 0.35, 0.9, 1.0, shown);
             this.write(this.nameFace.ptr, this.lines[l][1], 830, y, 0, 0.95, 0.9, 1.0, shown);
         }
         var farewell = Math.max(0, Math.min(1, (p - 0.45) / 0.1)) * fade;
