@@ -8,8 +8,6 @@ function processDemoScript() {
     setClearColor(0.01, 0.01, 0.03, 1.0);
     // Pictures and text are placed on the same 1600 x 900 canvas the effects draw on.
     setScreenDimensions(1600, 900);
-    // Smooth edges for what is drawn into the window: the finishing pass and the frame.
-    setWindowMultisample(4);
 }
 
 function processPlayer() {
@@ -70,6 +68,11 @@ function processPlayer() {
 }
 
 // Shared helpers for the effects.
+
+// The scenes are drawn into the finishing pass's frame buffer object at this many times the
+// window's size each way, and the pass filters it down: that smooths their edges. The window's
+// multisampling would not reach them, FBOs stay single-sampled, and it costs as much.
+var demoFrameScale = 1.5;
 
 // Hue 0..1 to an [r, g, b] array at full saturation and value.
 function demoHue(h) {

@@ -43,8 +43,7 @@ function Cubes() {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(0);
-        glEnable(GL_LINE_SMOOTH);
-        glLineWidth(1.5);
+        glLineWidth(1.5 * demoFrameScale);
         for (var i = 0; i < this.count; i++) {
             var a = i / this.count * 360.0 + t * 15.0;
             var color = demoHue(i / this.count + t * 0.02);
@@ -58,7 +57,6 @@ function Cubes() {
             glPopMatrix();
         }
         glLineWidth(1.0);
-        glDisable(GL_LINE_SMOOTH);
         glDepthMask(1);
         glDisable(GL_BLEND);
     };

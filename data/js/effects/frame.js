@@ -32,7 +32,6 @@ function Frame() {
         perspective2dBegin(1600, 900);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glEnable(GL_LINE_SMOOTH);
         glLineWidth(2.0);
         glColor4f(0.8, 0.85, 1.0, pulse);
         this.corner(40, 40, 1, 1);
@@ -53,7 +52,6 @@ function Frame() {
         glVertex3f(120, 62, 0);
         glEnd();
         glLineWidth(1.0);
-        glDisable(GL_LINE_SMOOTH);
         glDisable(GL_BLEND);
         perspective2dEnd();
     };

@@ -35,7 +35,7 @@ function Post() {
 
     this.run = function() {
         var t = getSceneTimeFromStart();
-        var frame = fboInit("post");
+        var frame = fboInit("post", demoFrameScale);
         var bloom = fboInit("postBloom", 0.25);
         var across = fboInit("postBloomAcross", 0.25);
         var wide = fboInit("postGlow", 0.125);
@@ -44,8 +44,9 @@ function Post() {
 
         activateShaderProgram("bright");
         setUniformInt(getUniformLocation("scene"), 0);
-        setUniformFloat(getUniformLocation("texelX"), 1.0 / frame.width);
-        setUniformFloat(getUniformLocation("texelY"), 1.0 / frame.height);
+        // Four by four taps spread over each of the glow's pixels, whatever the frame's scale.
+        setUniformFloat(getUniformLocation("texelX"), 0.25 / bloom.width);
+        setUniformFloat(getUniformLocation("texelY"), 0.25 / bloom.height);
         this.pass(frame, bloom);
 
         activateShaderProgram("blur");
@@ -64,6 +65,7 @@ function Post() {
         setUniformFloat(getUniformLocation("flash"), since < 0 ? 0 : 0.6 * (1 - since / this.flashLength));
         setUniformFloat(getUniformLocation("flashRadius"), 0.1 + Math.max(0, since) * 1.6);
         setUniformFloat(getUniformLocation("aspect"), frame.width / frame.height);
+        setUniformVec2(getUniformLocation("texel"), demoFrameScale / frame.width, demoFrameScale / frame.height);
         fboBindTextures(frame.ptr);
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, bloom.color.id);

@@ -25,6 +25,8 @@ function Ribbons() {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         glDepthMask(0);
+        // The edges fade to nothing: the engine's alpha test would cut them off short.
+        glDisable(GL_ALPHA_TEST);
         for (var k = 0; k < this.ribbons; k++) {
             var color = demoHue(0.55 + k * 0.12 + t * 0.03);
             var phase = k * 2.1;
@@ -44,6 +46,7 @@ function Ribbons() {
             this.half(points, -1, color[0], color[1], color[2]);
             this.half(points, 1, color[0], color[1], color[2]);
         }
+        glEnable(GL_ALPHA_TEST);
         glDepthMask(1);
         glDisable(GL_BLEND);
     };

@@ -27,8 +27,7 @@ function Starfield() {
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glEnable(GL_POINT_SMOOTH);
-        glPointSize(2.0);
+        glPointSize(2.0 * demoFrameScale);
         glBegin(GL_POINTS);
         for (var i = 0; i < this.stars.length; i++) {
             var s = this.stars[i];
@@ -39,7 +38,6 @@ function Starfield() {
         }
         glEnd();
         glPointSize(1.0);
-        glDisable(GL_POINT_SMOOTH);
         glDisable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
     };

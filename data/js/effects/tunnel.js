@@ -18,8 +18,7 @@ function Tunnel() {
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glEnable(GL_LINE_SMOOTH);
-        glLineWidth(2.0);
+        glLineWidth(2.0 * demoFrameScale);
         var travel = (t * 6.0) % this.spacing;
         for (var r = 0; r < this.rings; r++) {
             var z = -r * this.spacing + travel;
@@ -40,7 +39,6 @@ function Tunnel() {
             glPopMatrix();
         }
         glLineWidth(1.0);
-        glDisable(GL_LINE_SMOOTH);
         glDisable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
     };
