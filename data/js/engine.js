@@ -53,12 +53,12 @@ function processPlayer() {
     addPlayerScene(undefined, "geometry", undefined, "0:16", "#0:30");
     addPlayerScene("geometry", "cubes", "Cubes", "0:16", "#0:30");
     addPlayerScene("geometry", "ribbons", "Ribbons", "0:22", "#0:30");
-    // The sculpture gives way to the credits at a cut, where the finishing pass sends a ring of
-    // light out from the centre.
+    // The sculpture fades away inside a ring of light the finishing pass sends out from the
+    // centre at 0:37.5 (see post.js); the credits come in behind the ring.
     addPlayerScene(undefined, "hall", "Hall", "0:29", "#0:37.8");
     addPlayerScene(undefined, "logo", "Logo", "0:01", "#0:07");
     addPlayerScene(undefined, "subtitle", "Subtitle", "0:02.5", "#0:07.5");
-    addPlayerScene(undefined, "credits", "Credits", "0:37.8", "#0:45.5");
+    addPlayerScene(undefined, "credits", "Credits", "0:37.6", "#0:45.5");
     addPlayerScene(undefined, "equaliser", "Equaliser", "0:00", "#0:46");
     addPlayerScene(undefined, "post", "Post", "0:00", "#0:46");
     addPlayerScene(undefined, "frame", "Frame", "0:00", "#0:46");
