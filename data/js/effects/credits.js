@@ -70,7 +70,8 @@ function Credits() {
         alignTextureCenter(logo, 2);
         setTexturePositionPixel(logo, 0, 680 - 128);
         scaleTexture(logo, 2, 2);
-        glColor4f(1, 1, 1, fade);
+        // The logo comes in quickly, right behind the ring of light that opens the credits.
+        glColor4f(1, 1, 1, demoEnvelope(p, 0.05));
         showImage(logo);
 
         setTextDefaults();
