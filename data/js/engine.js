@@ -46,16 +46,17 @@ function processPlayer() {
     // finishing shader then puts on the screen; the frame and the fades draw over it.
     addPlayerScene(undefined, "postBegin", "PostBegin", "0:00", "#0:46");
     addPlayerScene(undefined, "backdrop", "Backdrop", "0:00", "#0:17");
-    addPlayerScene(undefined, "plasma", "Plasma", "0:16", "#0:31");
+    addPlayerScene(undefined, "plasma", "Plasma", "0:16", "#0:29.6");
     addPlayerScene(undefined, "stars", "Starfield", "0:00", "#0:46");
     addPlayerScene(undefined, "tunnel", "Tunnel", "0:06", "#0:17");
     // A group without an effect of its own: its children run while it is active.
-    addPlayerScene(undefined, "geometry", undefined, "0:16", "#0:30");
-    addPlayerScene("geometry", "cubes", "Cubes", "0:16", "#0:30");
-    addPlayerScene("geometry", "ribbons", "Ribbons", "0:22", "#0:30");
-    // The sculpture fades away inside a ring of light the finishing pass sends out from the
-    // centre at 0:37.5 (see post.js); the credits come in behind the ring.
-    addPlayerScene(undefined, "hall", "Hall", "0:29", "#0:37.8");
+    addPlayerScene(undefined, "geometry", undefined, "0:16", "#0:29.6");
+    addPlayerScene("geometry", "cubes", "Cubes", "0:16", "#0:29.6");
+    addPlayerScene("geometry", "ribbons", "Ribbons", "0:22", "#0:29.6");
+    // The sculpture follows the geometry without overlapping it, behind a ring of light the
+    // finishing pass sends out from the centre at 0:29.3 (see post.js). It fades away inside
+    // another ring at 0:37.5, and the credits come in behind that one.
+    addPlayerScene(undefined, "hall", "Hall", "0:29.6", "#0:37.8");
     addPlayerScene(undefined, "logo", "Logo", "0:01", "#0:07");
     addPlayerScene(undefined, "subtitle", "Subtitle", "0:02.5", "#0:07.5");
     addPlayerScene(undefined, "credits", "Credits", "0:37.6", "#0:45.5");

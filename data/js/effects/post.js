@@ -3,7 +3,7 @@
 // is cheap: the frame's bright parts at a quarter of its size each way, blurred across and
 // down into a near glow, and that again at an eighth of the size into a wide one.
 function Post() {
-    this.cuts = [6.0, 16.0, 29.0, 37.5];
+    this.cuts = [6.0, 16.0, 29.3, 37.5];
     this.flashLength = 0.7;
 
     // Seconds since the latest cut, or -1 outside a cut's flash.
