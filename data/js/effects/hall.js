@@ -43,7 +43,7 @@ function Hall() {
         activateShaderProgram("sculpture");
         // The model is drawn in its own space, z up: the camera is set there for it.
         setCameraPosition(Math.cos(angle) * radius, Math.sin(angle) * radius, height);
-        setCameraLookAt(0, 0, 1.1);
+        setCameraLookAt(0, 0, 0.9);
         setCameraUpVector(0, 0, 1);
         setCameraPerspective(60, getWindowScreenAreaAspectRatio(), 0.1, 100);
         this.shade(1, 0.16, 0.08, 0.32, t, fade);
@@ -52,7 +52,7 @@ function Hall() {
 
         // The same camera in the engine's view, y up, for the circling spheres.
         setCameraPosition(Math.cos(angle) * radius, height, -Math.sin(angle) * radius);
-        setCameraLookAt(0, 1.1, 0);
+        setCameraLookAt(0, 0.9, 0);
         setCameraUpVector(0, 1, 0);
         viewReset();
         lightSetPosition(0, 3, 5, 2);
