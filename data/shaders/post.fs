@@ -1,7 +1,7 @@
-// The demo's finishing pass over the frame drawn into the FBO (texel: one window pixel): a glow of two widths made
-// smaller (bright.fs, blur.fs), a slight colour split toward the edges, a grade (cool shadows,
-// warm highlights), scan lines and a vignette. A cut sends a ring of light out from the centre,
-// so a still frame of it reads as a burst and never as a grey veil.
+// The demo's finishing pass over the frame drawn into the FBO (texel: one window pixel): a glow
+// of two widths made smaller (bright.fs, blur.fs), a slight colour split toward the edges, a
+// grade (cool shadows, warm highlights), scan lines and a vignette. A cut sends a ring of light
+// out from the centre, so a still frame of it reads as a burst and never as a grey veil.
 #version 120
 uniform sampler2D scene;
 uniform sampler2D bloom;

@@ -1,4 +1,5 @@
-// Bars above the frame's time line, between its lower corners, that follow the soundtrack's spectrum, falling back slowly after a peak.
+// Bars above the frame's time line, between its lower corners, that follow the soundtrack's
+// spectrum, falling back slowly after a peak.
 function Equaliser() {
     var BANDS = 48;
     this.heights = [];

@@ -1,6 +1,6 @@
-// The sculpture model, textured and lit by its own lights, with the engine camera flying
-// around it, and glassy spheres circling it in the engine's view. Both are drawn through the
-// sculpture shader, which lights them per pixel in the demo's colours.
+// The sculpture model with the engine camera flying around it, and glassy spheres circling it
+// in the engine's view. Both are drawn through the sculpture shader, which lights them per pixel
+// in the demo's colours (the model by its own first light, the spheres by the engine's).
 function Hall() {
     // Filled by init, which runs once the window is open.
     /** @type {ObjectHandle | null} */
@@ -24,6 +24,8 @@ function Hall() {
         lightSetSpecularColor(0, 1, 1, 1, 1);
     };
 
+    // The sculpture shader's settings for what is drawn next: panels 1 reads the light panels
+    // of the model's picture, 0 leaves the picture out; r, g, b is the body colour.
     this.shade = function(panels, r, g, b, t, fade) {
         setUniformInt(getUniformLocation("picture"), 0);
         setUniformFloat(getUniformLocation("panels"), panels);
@@ -47,7 +49,6 @@ function Hall() {
         setCameraUpVector(0, 0, 1);
         setCameraPerspective(60, getWindowScreenAreaAspectRatio(), 0.1, 100);
         this.shade(1, 0.16, 0.08, 0.32, t, fade);
-        glColor4f(1, 1, 1, 1);
         displayObject(this.model.ptr, "Camera01", t * 30, 1);
 
         // The same camera in the engine's view, y up, for the circling spheres.
