@@ -22,6 +22,9 @@ function processPlayer() {
     addShaderToProgramByName("blur", "blurFragment", "data/shaders/blur.fs");
     addShaderProgram("plasma");
     addShaderToProgramByName("plasma", "plasmaFragment", "data/shaders/plasma.fs");
+    addShaderProgram("sculpture");
+    addShaderToProgramByName("sculpture", "sculptureVertex", "data/shaders/sculpture.vs");
+    addShaderToProgramByName("sculpture", "sculptureFragment", "data/shaders/sculpture.fs");
 
     addPlayerEffect("PostBegin", "data/js/effects/postbegin.js");
     addPlayerEffect("Backdrop", "data/js/effects/backdrop.js");
@@ -43,27 +46,34 @@ function processPlayer() {
     // finishing shader then puts on the screen; the frame and the fades draw over it.
     addPlayerScene(undefined, "postBegin", "PostBegin", "0:00", "#0:46");
     addPlayerScene(undefined, "backdrop", "Backdrop", "0:00", "#0:17");
-    addPlayerScene(undefined, "plasma", "Plasma", "0:16", "#0:31");
+    addPlayerScene(undefined, "plasma", "Plasma", "0:16", "#0:29.6");
     addPlayerScene(undefined, "stars", "Starfield", "0:00", "#0:46");
     addPlayerScene(undefined, "tunnel", "Tunnel", "0:06", "#0:17");
     // A group without an effect of its own: its children run while it is active.
-    addPlayerScene(undefined, "geometry", undefined, "0:16", "#0:30");
-    addPlayerScene("geometry", "cubes", "Cubes", "0:16", "#0:30");
-    addPlayerScene("geometry", "ribbons", "Ribbons", "0:22", "#0:30");
-    addPlayerScene(undefined, "hall", "Hall", "0:29", "#0:40");
+    addPlayerScene(undefined, "geometry", undefined, "0:16", "#0:29.6");
+    addPlayerScene("geometry", "cubes", "Cubes", "0:16", "#0:29.6");
+    addPlayerScene("geometry", "ribbons", "Ribbons", "0:22", "#0:29.6");
+    // The sculpture follows the geometry without overlapping it, behind a ring of light the
+    // finishing pass sends out from the centre at 0:29.3 (see post.js). It fades away inside
+    // another ring at 0:37.5, and the credits come in behind that one.
+    addPlayerScene(undefined, "hall", "Hall", "0:29.6", "#0:37.8");
     addPlayerScene(undefined, "logo", "Logo", "0:01", "#0:07");
     addPlayerScene(undefined, "subtitle", "Subtitle", "0:02.5", "#0:07.5");
-    addPlayerScene(undefined, "credits", "Credits", "0:38", "#0:45.5");
+    addPlayerScene(undefined, "credits", "Credits", "0:37.6", "#0:45.5");
     addPlayerScene(undefined, "equaliser", "Equaliser", "0:00", "#0:46");
     addPlayerScene(undefined, "post", "Post", "0:00", "#0:46");
     addPlayerScene(undefined, "frame", "Frame", "0:00", "#0:46");
-    // One fade effect, three scenes: the scene's name picks the kind of fade.
-    addPlayerScene(undefined, "flash", "Fade", "0:16", "0:01.2");
+    // One fade effect, two scenes: the scene's name picks the way it goes.
     addPlayerScene(undefined, "fadeIn", "Fade", "0:00", "0:02");
     addPlayerScene(undefined, "fadeOut", "Fade", "0:43", "#0:46");
 }
 
 // Shared helpers for the effects.
+
+// The scenes are drawn into the finishing pass's frame buffer object at this many times the
+// window's size each way, and the pass filters it down: that smooths their edges. The window's
+// multisampling would not reach them, FBOs stay single-sampled, and it costs as much.
+var demoFrameScale = 1.5;
 
 // Hue 0..1 to an [r, g, b] array at full saturation and value.
 function demoHue(h) {

@@ -1,5 +1,5 @@
-// One direction of the bloom's blur, at the bloom's quarter size: nine taps of a Gaussian
-// (sigma 1.5 of its pixels, six of the frame's) along direction; across, then down.
+// One direction of the glow's blur, at a reduced size: nine taps of a Gaussian (sigma 1.5 of
+// direction's steps) along direction; across, then down.
 #version 120
 uniform sampler2D image;
 uniform vec2 direction;

@@ -1,5 +1,6 @@
-// First step of the bloom, drawn at a quarter of the frame's size: the bright parts of the
-// 4 x 4 frame pixels each of its pixels covers, averaged, so thin lines are not missed.
+// First step of the glow, drawn at a quarter of the window's size: the bright parts of the frame
+// under each of its pixels, from 4 x 4 taps spread over it (texelX, texelY: a quarter of its
+// pixel), averaged, so thin lines are not missed.
 #version 120
 uniform sampler2D scene;
 uniform float texelX;

@@ -43,7 +43,7 @@ function Cubes() {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(0);
-        glLineWidth(1.5);
+        glLineWidth(1.5 * demoFrameScale);
         for (var i = 0; i < this.count; i++) {
             var a = i / this.count * 360.0 + t * 15.0;
             var color = demoHue(i / this.count + t * 0.02);

@@ -1,4 +1,5 @@
-// Bars along the bottom that follow the soundtrack's spectrum, falling back slowly after a peak.
+// Bars above the frame's time line, between its lower corners, that follow the soundtrack's
+// spectrum, falling back slowly after a peak.
 function Equaliser() {
     var BANDS = 48;
     this.heights = [];
@@ -13,7 +14,9 @@ function Equaliser() {
         var spectrum = soundGetSpectrum(BANDS);
         var level = soundGetLevel();
         var fade = demoEnvelope(getSceneProgressPercent(), 0.05);
-        var width = 1600 / BANDS;
+        // Clear of the frame: the time line is at 60, its corners reach in to 100 from the sides.
+        var left = 120, base = 76;
+        var width = 1360 / BANDS;
 
         perspective2dBegin(1600, 900);
         glDisable(GL_DEPTH_TEST);
@@ -23,15 +26,15 @@ function Equaliser() {
         for (var i = 0; i < BANDS; i++) {
             // Quick to rise, slow to fall, so a beat stays visible for a few frames.
             this.heights[i] = Math.max(spectrum[i], this.heights[i] * 0.9);
-            var h = 8 + 140 * Math.sqrt(this.heights[i]);
+            var h = 4 + 80 * Math.sqrt(this.heights[i]);
             var c = demoHue(i / BANDS * 0.7 + 0.55);
-            var x = i * width + 3;
-            glColor4f(c[0], c[1], c[2], 0.15 * fade);
-            glVertex3f(x, 20, 0);
-            glVertex3f(x + width - 6, 20, 0);
-            glColor4f(c[0], c[1], c[2], (0.35 + level) * fade);
-            glVertex3f(x + width - 6, 20 + h, 0);
-            glVertex3f(x, 20 + h, 0);
+            var x = left + i * width + 3;
+            glColor4f(c[0], c[1], c[2], 0.1 * fade);
+            glVertex3f(x, base, 0);
+            glVertex3f(x + width - 6, base, 0);
+            glColor4f(c[0], c[1], c[2], (0.3 + level) * fade);
+            glVertex3f(x + width - 6, base + h, 0);
+            glVertex3f(x, base + h, 0);
         }
         glEnd();
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -65,9 +65,9 @@ function Logo() {
         perspective2dBegin(1600, 900);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glLineWidth(12.0);
+        glLineWidth(12.0 * demoFrameScale);
         this.drawTitle(written, color[0], color[1], color[2], alpha * 0.15);
-        glLineWidth(3.0);
+        glLineWidth(3.0 * demoFrameScale);
         this.drawTitle(written, 0.9 + 0.1 * color[0], 0.9 + 0.1 * color[1], 0.9 + 0.1 * color[2], alpha);
         glLineWidth(1.0);
         glDisable(GL_BLEND);

@@ -4,7 +4,7 @@ function Plasma() {
         var p = getSceneProgressPercent();
         activateShaderProgram("plasma");
         setUniformFloat(getUniformLocation("time"), getSceneTimeFromStart());
-        setUniformFloat(getUniformLocation("fade"), 0.35 * demoEnvelope(p, 0.15));
+        setUniformFloat(getUniformLocation("fade"), 0.55 * demoEnvelope(p, 0.15));
         perspective2dBegin(1, 1);
         glBegin(GL_QUADS);
         glTexCoord2f(1, 1); glVertex2f(1, 1);

@@ -2,7 +2,7 @@
 function PostBegin() {
     this.run = function() {
         // Looked up by name every frame: the frame survives refreshes under the same name.
-        var frame = fboInit("post");
+        var frame = fboInit("post", demoFrameScale);
         fboBind(frame.ptr);
         fboUpdateViewport(frame.ptr);
     };

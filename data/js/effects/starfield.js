@@ -27,7 +27,7 @@ function Starfield() {
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glPointSize(2.0);
+        glPointSize(2.0 * demoFrameScale);
         glBegin(GL_POINTS);
         for (var i = 0; i < this.stars.length; i++) {
             var s = this.stars[i];

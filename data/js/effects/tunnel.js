@@ -18,7 +18,7 @@ function Tunnel() {
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glLineWidth(2.0);
+        glLineWidth(2.0 * demoFrameScale);
         var travel = (t * 6.0) % this.spacing;
         for (var r = 0; r < this.rings; r++) {
             var z = -r * this.spacing + travel;
