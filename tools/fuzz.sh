@@ -55,8 +55,12 @@ for target in "${targets[@]}"; do
         timeout $((seconds + 300)) "${command[@]}" >"$log" 2>&1 || status=$?
     fi
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
-    found=$(find "$artifacts" -type f | wc -l)
-    summary+=("$(printf '%-14s %10s executions in %5ss, %s failing inputs' "$target" "${runs:-?}" "$seconds" "$found")")
+    # A slow unit is one that took over ten seconds (a loaded machine makes them); only crashes,
+    # leaks, hangs past the timeout and memory past the limit fail the run.
+    found=$(find "$artifacts" -type f ! -name 'slow-unit-*' | wc -l)
+    slow=$(find "$artifacts" -type f -name 'slow-unit-*' | wc -l)
+    summary+=("$(printf '%-14s %10s executions in %5ss, %s failing inputs, %s slow' "$target" "${runs:-?}" "$seconds" \
+                 "$found" "$slow")")
     if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
         failed=1
         echo "   failed (status $status): see $log and $artifacts/"
