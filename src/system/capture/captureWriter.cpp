@@ -23,9 +23,11 @@
 
 extern char **environ;
 
-// Frames waiting for the writer: enough to smooth out a slow file, few enough that memory stays
+// Frames waiting for a writer: enough to smooth out a slow file, few enough that memory stays
 // flat on a long capture (a 1920x1080 frame is 6 MB).
 static const size_t QUEUE_LIMIT = 4;
+// ffmpeg's input pipe: room for a good part of a frame, so that it reads while a writer writes.
+static const int PIPE_BYTES = 1 << 20;
 
 struct CaptureFrame {
     long long index;
@@ -35,18 +37,22 @@ struct CaptureFrame {
 struct CaptureWriterState {
     CaptureOutput output;
 
-    // The writer thread and the frames it has not written yet; the fields below the lock are
-    // shared with it.
-    std::thread thread;
+    // The writer threads, one per core, and the frames they have not written yet; the fields
+    // below the lock are shared with them.
+    std::vector<std::thread> threads;
     std::mutex lock;
     std::condition_variable changed;
     std::deque<CaptureFrame> queue;
+    // Buffers the writers are done with, handed out again for the next frames.
+    std::vector<std::vector<unsigned char>> pool;
     int closing = 0;
+    int failed = 0;  // the rest is dropped after the first failure
     std::string error;
     long long written = 0;
+    long long nextToPipe = 0;  // the frame ffmpeg takes next: the writers hand them over in order
 
     pid_t ffmpeg = -1;
-    FILE *pipe = NULL;  // ffmpeg's standard input, written only by the thread
+    int pipe = -1;  // ffmpeg's standard input, written only by the writers
     // ffmpeg's error output, read by a thread of its own until ffmpeg ends, so that a full
     // pipe never stops it.
     std::thread errorReader;
@@ -134,9 +140,10 @@ static std::string secondsText(double seconds) {
 }
 
 // ffmpeg's arguments for the frames read by the input arguments, with the start-up song from
-// the first captured time, both cut to the length of that many frames.
-static std::vector<std::string> videoArguments(const std::vector<std::string> &input, long long frames,
-                                               const std::string &output) {
+// the first captured time, both cut to the length of that many frames. Frames read bottom row
+// first are turned upright by ffmpeg, so that each goes into the pipe as it was read back.
+static std::vector<std::string> videoArguments(const std::vector<std::string> &input, int bottomFirst,
+                                               long long frames, const std::string &output) {
     const CaptureOutput &capture = writer.output;
     std::string duration = secondsText(static_cast<double>(frames) / capture.framesPerSecond);
     std::vector<std::string> arguments = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
@@ -151,7 +158,8 @@ static std::vector<std::string> videoArguments(const std::vector<std::string> &i
         arguments.insert(arguments.end(), {"-map", "1:a"});
     }
     // The usual video formats need even sizes: an odd window gains one black column or row.
-    arguments.insert(arguments.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+    std::string pad = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
+    arguments.insert(arguments.end(), {"-vf", bottomFirst ? "vflip," + pad : pad});
     if (hasSuffix(output, ".webm")) {
         arguments.insert(arguments.end(),
                          {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "0", "-crf",
@@ -199,7 +207,7 @@ std::string captureFolderCommand() {
     }
     framePattern += "frame_%06d.png";
     std::vector<std::string> arguments =
-        videoArguments({"-framerate", std::to_string(writer.output.framesPerSecond), "-i", framePattern},
+        videoArguments({"-framerate", std::to_string(writer.output.framesPerSecond), "-i", framePattern}, 0,
                        writer.written, folderVideoName());
     std::string command;
     for (const std::string &argument : arguments) {
@@ -235,7 +243,7 @@ static int startFfmpeg() {
     std::vector<std::string> arguments =
         videoArguments({"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate",
                         std::to_string(capture.framesPerSecond), "-i", "-"},
-                       capture.frameTotal, capture.target);
+                       1, capture.frameTotal, capture.target);
     std::vector<char *> argv;
     for (std::string &argument : arguments) {
         argv.push_back(&argument[0]);
@@ -277,15 +285,17 @@ static int startFfmpeg() {
     writer.errorReader = std::thread(readFfmpegErrors, errorFds[0]);
     // An ffmpeg that stops early must give a write error, not end this program.
     signal(SIGPIPE, SIG_IGN);
-    writer.pipe = fdopen(fds[1], "wb");
-    ASSERT(writer.pipe != NULL);
+    // A larger pipe than the default 64 kB; where it cannot be had, the default serves too.
+    fcntl(fds[1], F_SETPIPE_SZ, PIPE_BYTES);
+    writer.pipe = fds[1];
+    writer.nextToPipe = 0;
     return 0;
 }
 
 int captureWriterEndVideo() {
-    if (writer.pipe != NULL) {
-        fclose(writer.pipe);
-        writer.pipe = NULL;
+    if (writer.pipe != -1) {
+        close(writer.pipe);
+        writer.pipe = -1;
     }
     if (writer.ffmpeg <= 0) {
         return 0;
@@ -374,7 +384,28 @@ int captureWritePng(const char *path, int width, int height, const unsigned char
     return 0;
 }
 
-// Runs on the writer thread: nothing here logs or touches OpenGL.
+// Hands the whole frame to ffmpeg in one go, as read back.
+static int pipeFrame(const CaptureFrame &frame, char *error, int errorSize) {
+    const unsigned char *bytes = frame.pixels.data();
+    size_t left = frame.pixels.size();
+    while (left > 0) {
+        ssize_t count = write(writer.pipe, bytes, left);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            snprintf(error, errorSize, "Cannot hand frame %lld to ffmpeg for '%s': %s", frame.index,
+                     writer.output.target.c_str(), strerror(errno));
+            return -1;
+        }
+        bytes += count;
+        left -= static_cast<size_t>(count);
+    }
+    return 0;
+}
+
+// Runs on a writer thread: nothing here logs or touches OpenGL. PNG files are written side by
+// side; a video takes the frames in their order, each writer waiting for its frame's turn.
 static int writeFrame(const CaptureFrame &frame, char *error, int errorSize) {
     const CaptureOutput &capture = writer.output;
     if (!capture.video) {
@@ -387,21 +418,26 @@ static int writeFrame(const CaptureFrame &frame, char *error, int errorSize) {
         }
         return 0;
     }
-    size_t rowSize = static_cast<size_t>(capture.width) * 3;
-    for (int y = capture.height - 1; y >= 0; y--) {
-        if (fwrite(frame.pixels.data() + y * rowSize, 1, rowSize, writer.pipe) != rowSize) {
-            snprintf(error, errorSize, "Cannot hand frame %lld to ffmpeg for '%s': %s", frame.index,
-                     capture.target.c_str(), strerror(errno));
-            return -1;
+    {
+        std::unique_lock<std::mutex> guard(writer.lock);
+        writer.changed.wait(guard, [&] { return writer.nextToPipe == frame.index || writer.failed; });
+        if (writer.failed) {
+            return 0;
         }
     }
-    return 0;
+    int result = pipeFrame(frame, error, errorSize);
+    {
+        std::lock_guard<std::mutex> guard(writer.lock);
+        writer.nextToPipe++;
+    }
+    writer.changed.notify_all();
+    return result;
 }
 
 static void writerLoop() {
-    int failed = 0;
     for (;;) {
         CaptureFrame frame;
+        int dropped;
         {
             std::unique_lock<std::mutex> guard(writer.lock);
             writer.changed.wait(guard, [] { return !writer.queue.empty() || writer.closing; });
@@ -410,26 +446,28 @@ static void writerLoop() {
             }
             frame = std::move(writer.queue.front());
             writer.queue.pop_front();
+            // After a failure the rest is dropped: the capture is ending anyway.
+            dropped = writer.failed;
         }
         writer.changed.notify_all();
         char error[512] = "";
-        // After a failure the rest is dropped: the capture is ending anyway.
-        if (!failed && writeFrame(frame, error, sizeof(error)) != 0) {
-            failed = 1;
+        int result = dropped ? -1 : writeFrame(frame, error, sizeof(error));
+        {
+            std::lock_guard<std::mutex> guard(writer.lock);
+            if (result == 0 && !writer.failed) {
+                writer.written++;
+            } else if (result != 0 && !dropped && !writer.failed) {
+                writer.failed = 1;
+                writer.error = error;
+            }
+            writer.pool.push_back(std::move(frame.pixels));
         }
-        std::lock_guard<std::mutex> guard(writer.lock);
-        if (failed && writer.error.empty()) {
-            writer.error = error;
-        } else if (!failed) {
-            writer.written++;
-        }
-    }
-    if (writer.pipe != NULL) {
-        fflush(writer.pipe);
+        // A writer waiting for its turn at the pipe goes on after a failure.
+        writer.changed.notify_all();
     }
 }
 
-// --- The thread's life ----------------------------------------------------------------------
+// --- The threads' life ---------------------------------------------------------------------
 
 int captureWriterStart(const CaptureOutput &output) {
     writer.output = output;
@@ -437,8 +475,24 @@ int captureWriterStart(const CaptureOutput &output) {
         return -1;
     }
     writer.closing = 0;
-    writer.thread = std::thread(writerLoop);
+    unsigned int cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned int i = 0; i < cores; i++) {
+        writer.threads.emplace_back(writerLoop);
+    }
     return 0;
+}
+
+std::vector<unsigned char> captureWriterBuffer() {
+    std::vector<unsigned char> pixels;
+    {
+        std::lock_guard<std::mutex> guard(writer.lock);
+        if (!writer.pool.empty()) {
+            pixels = std::move(writer.pool.back());
+            writer.pool.pop_back();
+        }
+    }
+    pixels.resize(static_cast<size_t>(writer.output.width) * writer.output.height * 3);
+    return pixels;
 }
 
 void captureWriterPush(long long index, std::vector<unsigned char> pixels) {
@@ -456,7 +510,7 @@ std::string captureWriterError() {
 }
 
 void captureWriterStop() {
-    if (!writer.thread.joinable()) {
+    if (writer.threads.empty()) {
         return;
     }
     {
@@ -464,7 +518,10 @@ void captureWriterStop() {
         writer.closing = 1;
     }
     writer.changed.notify_all();
-    writer.thread.join();
+    for (std::thread &thread : writer.threads) {
+        thread.join();
+    }
+    writer.threads.clear();
 }
 
 long long captureWriterWritten() { return writer.written; }
@@ -474,7 +531,10 @@ void captureWriterReset() {
     captureWriterEndVideo();
     writer.output = CaptureOutput();
     writer.queue.clear();
+    writer.pool.clear();
     writer.closing = 0;
+    writer.failed = 0;
     writer.error.clear();
     writer.written = 0;
+    writer.nextToPipe = 0;
 }
