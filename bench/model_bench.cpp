@@ -1,8 +1,9 @@
 // 3DS models: a 50,000-triangle model written here with lib3ds drawn per frame through its
 // display list, through the engine's vertex-buffer path, and as the same triangles from one
 // interleaved VBO set up by plain C++; and loading plus preparing the model against lib3ds's
-// own load of the file. Prints the two ratios the engine is held to, of wall-clock times per
-// iteration (the rasteriser's threads do part of a frame's work).
+// own load of the file. Prints the two ratios the engine is held to, of the processor time of
+// every thread per iteration: the rasteriser's threads do part of a frame's work, and on a
+// shared machine the wall clock measures the neighbours as much as the work.
 // Run under a display: xvfb-run -a ./model_bench
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -34,7 +35,7 @@ static const int AROUND = 100;
 
 static std::string modelPath;
 
-// Wall-clock seconds per iteration, the counter the ratios are taken from.
+// Processor seconds per iteration, the counter the ratios are taken from.
 static void setSecondsCounter(benchmark::State &state) {
     state.counters["seconds"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -230,13 +231,13 @@ static void BM_Lib3dsLoad(benchmark::State &state) {
     setSecondsCounter(state);
 }
 
-BENCHMARK(BM_ModelDisplayListFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ModelVertexBufferPathFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainVboFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ModelLoadAndPrepare)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ModelLoadAndPrepareVertexBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Lib3dsLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModelDisplayListFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ModelVertexBufferPathFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PlainVboFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ModelLoadAndPrepare)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ModelLoadAndPrepareVertexBuffers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Lib3dsLoad)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
@@ -260,15 +261,15 @@ int main(int argc, char **argv) {
 
     CounterKeeper seconds("seconds");
     benchmark::RunSpecifiedBenchmarks(&seconds);
-    const double buffers = seconds.get("BM_ModelVertexBufferPathFrame/real_time"),
-                 plain = seconds.get("BM_PlainVboFrame/real_time");
+    const double buffers = seconds.get("BM_ModelVertexBufferPathFrame/process_time"),
+                 plain = seconds.get("BM_PlainVboFrame/process_time");
     if (buffers > 0 && plain > 0) {
         printf("vertex-buffer path frame %.2f ms / plain interleaved VBO frame %.2f ms = %.2f (goal <= 1.2)\n",
                buffers * 1e3, plain * 1e3, buffers / plain);
     }
-    const double lib3ds = seconds.get("BM_Lib3dsLoad/real_time");
-    const char *prepared[][2] = {{"BM_ModelLoadAndPrepare/real_time", "display list"},
-                                 {"BM_ModelLoadAndPrepareVertexBuffers/real_time", "vertex buffers"}};
+    const double lib3ds = seconds.get("BM_Lib3dsLoad/process_time");
+    const char *prepared[][2] = {{"BM_ModelLoadAndPrepare/process_time", "display list"},
+                                 {"BM_ModelLoadAndPrepareVertexBuffers/process_time", "vertex buffers"}};
     for (const auto &entry : prepared) {
         const double load = seconds.get(entry[0]);
         if (load > 0 && lib3ds > 0) {
