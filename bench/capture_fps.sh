@@ -31,8 +31,8 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 LD_PRELOAD="$counter" ./build/velmora --resolution 1280x720 --capture "$work/frames" \
     --changePosition "$from" --captureLength 0:00.1 >"$work/capture.log" 2>"$work/capture.err"
 frames=$(ls "$work/frames" | wc -l)
-counts() {  # file: the swap counter's line, or the file itself on failure
-    grep '^swaps' "$1" || { cat "$1" "${1%.err}.log" >&2; exit 1; }
+counts() {  # file: the swap counter's line, or the file itself when it counted no frame
+    awk '/^swaps/ && $4 > 0 { print; found = 1 } END { exit !found }' "$1" || { cat "$1" "${1%.err}.log" >&2; exit 1; }
 }
 read -r _ total _ _ _ _ _ _ _ _ < <(counts "$work/capture.err")
 skip=$((total - frames))
@@ -42,13 +42,15 @@ live() {  # prints the frames and seconds of a live run
     VELMORA_SKIP_SWAPS=$skip VELMORA_STOP_SECONDS=$length LD_PRELOAD="$counter" ./build/velmora --noMenu \
         --muteSound --vsync off --resolution 1280x720 --changePosition "$from" >"$work/live.log" \
         2>"$work/live.err" || true
-    counts "$work/live.err" | awk '{ print $4, $6 }'
+    counts "$work/live.err" >"$work/live.count"
+    awk '{ print $4, $6 }' "$work/live.count"
 }
 capture() {  # target: prints the frames and seconds of a capture to it
     VELMORA_SKIP_SWAPS=$skip LD_PRELOAD="$counter" ./build/velmora --resolution 1280x720 \
         --capture "$1" --changePosition "$from" --captureLength "$lengthText" >"$work/capture2.log" \
         2>"$work/capture2.err" || { cat "$work/capture2.err" "$work/capture2.log" >&2; exit 1; }
-    counts "$work/capture2.err" | awk '{ print $4, $6 }'
+    counts "$work/capture2.err" >"$work/capture2.count"
+    awk '{ print $4, $6 }' "$work/capture2.count"
 }
 # Live runs before and after the captures, so that a change in the machine's load shows.
 read -r live1Frames live1Seconds < <(live)

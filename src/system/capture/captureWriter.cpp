@@ -2,12 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -140,10 +143,9 @@ static std::string secondsText(double seconds) {
 }
 
 // ffmpeg's arguments for the frames read by the input arguments, with the start-up song from
-// the first captured time, both cut to the length of that many frames. Frames read bottom row
-// first are turned upright by ffmpeg, so that each goes into the pipe as it was read back.
-static std::vector<std::string> videoArguments(const std::vector<std::string> &input, int bottomFirst,
-                                               long long frames, const std::string &output) {
+// the first captured time, both cut to the length of that many frames.
+static std::vector<std::string> videoArguments(const std::vector<std::string> &input, long long frames,
+                                               const std::string &output) {
     const CaptureOutput &capture = writer.output;
     std::string duration = secondsText(static_cast<double>(frames) / capture.framesPerSecond);
     std::vector<std::string> arguments = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
@@ -158,8 +160,7 @@ static std::vector<std::string> videoArguments(const std::vector<std::string> &i
         arguments.insert(arguments.end(), {"-map", "1:a"});
     }
     // The usual video formats need even sizes: an odd window gains one black column or row.
-    std::string pad = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
-    arguments.insert(arguments.end(), {"-vf", bottomFirst ? "vflip," + pad : pad});
+    arguments.insert(arguments.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
     if (hasSuffix(output, ".webm")) {
         arguments.insert(arguments.end(),
                          {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "0", "-crf",
@@ -207,7 +208,7 @@ std::string captureFolderCommand() {
     }
     framePattern += "frame_%06d.png";
     std::vector<std::string> arguments =
-        videoArguments({"-framerate", std::to_string(writer.output.framesPerSecond), "-i", framePattern}, 0,
+        videoArguments({"-framerate", std::to_string(writer.output.framesPerSecond), "-i", framePattern},
                        writer.written, folderVideoName());
     std::string command;
     for (const std::string &argument : arguments) {
@@ -243,7 +244,7 @@ static int startFfmpeg() {
     std::vector<std::string> arguments =
         videoArguments({"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate",
                         std::to_string(capture.framesPerSecond), "-i", "-"},
-                       1, capture.frameTotal, capture.target);
+                       capture.frameTotal, capture.target);
     std::vector<char *> argv;
     for (std::string &argument : arguments) {
         argv.push_back(&argument[0]);
@@ -368,8 +369,10 @@ int captureWritePng(const char *path, int width, int height, const unsigned char
         return -1;
     }
     png_init_io(png, file);
-    // Fast settings: a capture writes thousands of frames, and size matters less than time.
+    // Fast settings: a capture writes thousands of frames, and size matters less than time; runs
+    // of equal bytes, which the filtered rows of a drawn frame are full of, are found cheapest.
     png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
@@ -384,22 +387,38 @@ int captureWritePng(const char *path, int width, int height, const unsigned char
     return 0;
 }
 
-// Hands the whole frame to ffmpeg in one go, as read back.
+// Hands the frame to ffmpeg top row first, the rows gathered straight from the buffer: no copy,
+// and few calls. (ffmpeg's own vertical flip would make its colour conversion take a slow path.)
 static int pipeFrame(const CaptureFrame &frame, char *error, int errorSize) {
-    const unsigned char *bytes = frame.pixels.data();
-    size_t left = frame.pixels.size();
-    while (left > 0) {
-        ssize_t count = write(writer.pipe, bytes, left);
+    const CaptureOutput &capture = writer.output;
+    size_t rowSize = static_cast<size_t>(capture.width) * 3;
+    std::vector<iovec> rows(capture.height);
+    for (int y = 0; y < capture.height; y++) {
+        rows[y].iov_base = const_cast<unsigned char *>(frame.pixels.data()) + (capture.height - 1 - y) * rowSize;
+        rows[y].iov_len = rowSize;
+    }
+    size_t next = 0;
+    while (next < rows.size()) {
+        int batch = static_cast<int>(std::min(rows.size() - next, static_cast<size_t>(IOV_MAX)));
+        ssize_t count = writev(writer.pipe, &rows[next], batch);
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count <= 0) {
             snprintf(error, errorSize, "Cannot hand frame %lld to ffmpeg for '%s': %s", frame.index,
-                     writer.output.target.c_str(), strerror(errno));
+                     capture.target.c_str(), strerror(errno));
             return -1;
         }
-        bytes += count;
-        left -= static_cast<size_t>(count);
+        // A write cut short goes on where it stopped.
+        for (size_t written = static_cast<size_t>(count); written > 0;) {
+            size_t part = std::min(written, rows[next].iov_len);
+            rows[next].iov_base = static_cast<unsigned char *>(rows[next].iov_base) + part;
+            rows[next].iov_len -= part;
+            written -= part;
+            if (rows[next].iov_len == 0) {
+                next++;
+            }
+        }
     }
     return 0;
 }
