@@ -541,6 +541,7 @@ void captureWriterStop() {
         thread.join();
     }
     writer.threads.clear();
+    writer.pool.clear();
 }
 
 long long captureWriterWritten() { return writer.written; }
