@@ -1,7 +1,9 @@
 // 3DS models: a 50,000-triangle model written here with lib3ds drawn per frame through its
 // display list, through the engine's vertex-buffer path, and as the same triangles from one
 // interleaved VBO set up by plain C++; and loading plus preparing the model against lib3ds's
-// own load of the file.
+// own load of the file. Prints the two ratios the engine is held to, of the processor time of
+// every thread per iteration: the rasteriser's threads do part of a frame's work, and on a
+// shared machine the wall clock measures the neighbours as much as the work.
 // Run under a display: xvfb-run -a ./model_bench
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -32,6 +34,12 @@ static const int ALONG = 250;
 static const int AROUND = 100;
 
 static std::string modelPath;
+
+// Processor seconds per iteration, the counter the ratios are taken from.
+static void setSecondsCounter(benchmark::State &state) {
+    state.counters["seconds"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 static bool writeModel(const std::string &path) {
     Lib3dsFile *file = lib3ds_file_new();
@@ -110,6 +118,7 @@ static void drawModelFrames(benchmark::State &state, int displayLists) {
     freeModel(object);
     setModel3dsDisplayLists(1);
     state.counters["triangles"] = ALONG * AROUND * 2;
+    setSecondsCounter(state);
 }
 
 static void BM_ModelDisplayListFrame(benchmark::State &state) { drawModelFrames(state, 1); }
@@ -180,11 +189,13 @@ static void BM_PlainVboFrame(benchmark::State &state) {
     glDisable(GL_POLYGON_SMOOTH);
     freeModel(object);
     state.counters["triangles"] = ALONG * AROUND * 2;
+    setSecondsCounter(state);
 }
 
 // Reading the file, nodes, bounding box and defaults, then (with prepare) the first draw that
-// prepares the mesh.
-static void modelLoad(benchmark::State &state, bool prepare) {
+// prepares the mesh into a display list or vertex buffers.
+static void modelLoad(benchmark::State &state, bool prepare, int displayLists) {
+    setModel3dsDisplayLists(displayLists);
     for (auto _ : state) {
         Object3d *object = loadModel();
         if (object == NULL) {
@@ -201,10 +212,13 @@ static void modelLoad(benchmark::State &state, bool prepare) {
         freeModel(object);
         state.ResumeTiming();
     }
+    setModel3dsDisplayLists(1);
+    setSecondsCounter(state);
 }
 
-static void BM_ModelLoad(benchmark::State &state) { modelLoad(state, false); }
-static void BM_ModelLoadAndPrepare(benchmark::State &state) { modelLoad(state, true); }
+static void BM_ModelLoad(benchmark::State &state) { modelLoad(state, false, 1); }
+static void BM_ModelLoadAndPrepare(benchmark::State &state) { modelLoad(state, true, 1); }
+static void BM_ModelLoadAndPrepareVertexBuffers(benchmark::State &state) { modelLoad(state, true, 0); }
 
 static void BM_Lib3dsLoad(benchmark::State &state) {
     for (auto _ : state) {
@@ -214,14 +228,16 @@ static void BM_Lib3dsLoad(benchmark::State &state) {
         lib3ds_file_free(file);
         state.ResumeTiming();
     }
+    setSecondsCounter(state);
 }
 
-BENCHMARK(BM_ModelDisplayListFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelVertexBufferPathFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainVboFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelLoadAndPrepare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lib3dsLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelDisplayListFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ModelVertexBufferPathFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PlainVboFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ModelLoadAndPrepare)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ModelLoadAndPrepareVertexBuffers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Lib3dsLoad)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
@@ -243,7 +259,24 @@ int main(int argc, char **argv) {
     playerReset();
     glViewport(0, 0, 320, 240);
 
-    benchmark::RunSpecifiedBenchmarks();
+    CounterKeeper seconds("seconds");
+    benchmark::RunSpecifiedBenchmarks(&seconds);
+    const double buffers = seconds.get("BM_ModelVertexBufferPathFrame/process_time"),
+                 plain = seconds.get("BM_PlainVboFrame/process_time");
+    if (buffers > 0 && plain > 0) {
+        printf("vertex-buffer path frame %.2f ms / plain interleaved VBO frame %.2f ms = %.2f (goal <= 1.2)\n",
+               buffers * 1e3, plain * 1e3, buffers / plain);
+    }
+    const double lib3ds = seconds.get("BM_Lib3dsLoad/process_time");
+    const char *prepared[][2] = {{"BM_ModelLoadAndPrepare/process_time", "display list"},
+                                 {"BM_ModelLoadAndPrepareVertexBuffers/process_time", "vertex buffers"}};
+    for (const auto &entry : prepared) {
+        const double load = seconds.get(entry[0]);
+        if (load > 0 && lib3ds > 0) {
+            printf("load and prepare (%s) %.2f ms / lib3ds load %.2f ms = %.2f (goal <= 2)\n", entry[1], load * 1e3,
+                   lib3ds * 1e3, load / lib3ds);
+        }
+    }
     benchmark::Shutdown();
     memoryDeinit();
     SDL_Quit();

@@ -44,7 +44,11 @@ void SDL_GL_SwapBuffers(void) {
     }
 }
 
-__attribute__((constructor)) static void start(void) { loaded = now(); }
+__attribute__((constructor)) static void start(void) {
+    loaded = now();
+    /* ffmpeg, started by a video capture, would print a count of its own into its error output. */
+    unsetenv("LD_PRELOAD");
+}
 
 __attribute__((destructor)) static void report(void) {
     long frames = swaps - (long)setting("VELMORA_SKIP_SWAPS");

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/testSupport.h"
 #include "system/capture/captureWriter.h"
@@ -33,6 +39,85 @@ TEST(CaptureWriterTest, PngThatCannotBeWrittenSaysWhy) {
     char error[256] = "";
     EXPECT_EQ(captureWritePng("/nonexistent/folder/frame.png", 1, 1, pixel, error, sizeof(error)), -1);
     EXPECT_STREQ(error, "No such file or directory");
+}
+
+// Frames small enough to be written faster than they are handed over, and more of them than
+// writers and queue places, so that buffers go round the pool several times.
+const int FRAMES = 40;
+const int WIDTH = 5, HEIGHT = 3;
+
+// Hands over FRAMES frames, frame k filled with the byte k, and ends the writers.
+void pushNumberedFrames(const CaptureOutput &output) {
+    ASSERT_EQ(captureWriterStart(output), 0);
+    for (int k = 0; k < FRAMES; k++) {
+        std::vector<unsigned char> pixels = captureWriterBuffer();
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(WIDTH * HEIGHT * 3));
+        std::fill(pixels.begin(), pixels.end(), static_cast<unsigned char>(k));
+        captureWriterPush(k, std::move(pixels));
+    }
+    captureWriterStop();
+    EXPECT_EQ(captureWriterError(), "");
+    EXPECT_EQ(captureWriterWritten(), FRAMES);
+}
+
+CaptureOutput numberedOutput(const std::string &target, int video) {
+    CaptureOutput output;
+    output.target = target;
+    output.video = video;
+    output.framesPerSecond = 30;
+    output.frameTotal = FRAMES;
+    output.width = WIDTH;
+    output.height = HEIGHT;
+    return output;
+}
+
+class CaptureWritersTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        captureWriterReset();
+        if (!oldPath.empty()) {
+            setenv("PATH", oldPath.c_str(), 1);
+        }
+    }
+    std::string oldPath;
+};
+
+TEST_F(CaptureWritersTest, EachFrameFileHoldsItsOwnFrameWhateverWriterTookIt) {
+    std::string folder = makeTempDir() + "/frames";
+    ASSERT_EQ(captureWriterPrepare(folder, 0), 0);
+    pushNumberedFrames(numberedOutput(folder, 0));
+    for (int k = 0; k < FRAMES; k++) {
+        ImageData *image = imageLoadPNG(captureFramePath(k).c_str());
+        ASSERT_NE(image, nullptr) << "frame " << k;
+        for (unsigned int i = 0; i < image->width * image->height; i++) {
+            ASSERT_EQ(image->data[i * 4], k) << "frame " << k << " pixel " << i;
+        }
+        imageFreeImageData(image);
+    }
+}
+
+TEST_F(CaptureWritersTest, AVideoReceivesTheFramesInTheirOrder) {
+    // An ffmpeg that keeps what it is given in the file it is asked to make (its last argument).
+    std::string bin = makeTempDir();
+    std::string fake = bin + "/ffmpeg";
+    FILE *script = fopen(fake.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    fputs("#!/bin/sh\nfor last; do :; done\nexec cat > \"$last\"\n", script);
+    fclose(script);
+    chmod(fake.c_str(), 0755);
+    oldPath = getenv("PATH");
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+
+    std::string video = makeTempDir() + "/out.mkv";
+    ASSERT_EQ(captureWriterPrepare(video, 1), 0);
+    pushNumberedFrames(numberedOutput(video, 1));
+    ASSERT_EQ(captureWriterEndVideo(), 0);
+    std::ifstream file(video, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(FRAMES * WIDTH * HEIGHT * 3));
+    for (size_t i = 0; i < bytes.size(); i++) {
+        ASSERT_EQ(bytes[i], i / (WIDTH * HEIGHT * 3)) << "byte " << i;
+    }
 }
 
 }  // namespace

@@ -125,3 +125,46 @@ TEST_F(VboTest, DeinitDeletesTheBuffersAndClearsTheRecord) {
     EXPECT_EQ(vbo.id, 0u);
     EXPECT_EQ(vbo.count, 0);
 }
+
+TEST_F(VboTest, InterleavedVerticesDrawThroughTheirIndices) {
+    // A square over the right half of the window from four vertices: position, normal, texel.
+    const float vertices[] = {0, -1, 0, 0, 0, 1, 0, 0, 1, -1, 0, 0, 0, 1, 1, 0,
+                              1, 1,  0, 0, 0, 1, 1, 1, 0, 1,  0, 0, 0, 1, 0, 1};
+    const unsigned int indices[] = {0, 1, 2, 0, 2, 3};
+    vboLoadInterleaved(&vbo, 4, vertices, 6, indices);
+    EXPECT_EQ(vbo.count, 6);
+    EXPECT_EQ(vbo.normalBuffer, vbo.vertexBuffer);
+    EXPECT_EQ(vbo.texCoordBuffer, vbo.vertexBuffer);
+    EXPECT_EQ(bufferSize(vbo.vertexBuffer), 4 * VBO_INTERLEAVED_FLOATS * 4);
+    EXPECT_EQ(vbo.indexType, static_cast<unsigned int>(GL_UNSIGNED_SHORT));
+    EXPECT_EQ(bufferSize(vbo.indexBuffer), 6 * 2);
+
+    glColor3f(0, 1, 0);
+    vboDraw(&vbo);
+    EXPECT_TRUE(pixelNear(readPixel(600, 40), 0, 255, 0)) << readPixel(600, 40);
+    EXPECT_TRUE(pixelNear(readPixel(600, 440), 0, 255, 0)) << readPixel(600, 440);
+    EXPECT_TRUE(pixelNear(readPixel(40, 240), 0, 0, 0)) << readPixel(40, 240);
+    // Nothing stays bound for a script's client-side arrays and indices.
+    GLint bound = -1;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &bound);
+    EXPECT_EQ(bound, 0);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    unsigned int shared = vbo.vertexBuffer, indexBuffer = vbo.indexBuffer;
+    vboDeinit(&vbo);
+    EXPECT_FALSE(glIsBufferARB(shared));
+    EXPECT_FALSE(glIsBufferARB(indexBuffer));
+    EXPECT_EQ(vbo.indexBuffer, 0u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(VboTest, MoreVerticesThanShortsHoldTakeWholeIndices) {
+    std::vector<float> vertices(65537 * VBO_INTERLEAVED_FLOATS, 0.0f);
+    const unsigned int indices[] = {0, 65535, 65536};
+    vboLoadInterleaved(&vbo, 65537, vertices.data(), 3, indices);
+    EXPECT_EQ(vbo.indexType, static_cast<unsigned int>(GL_UNSIGNED_INT));
+    EXPECT_EQ(bufferSize(vbo.indexBuffer), 3 * 4);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

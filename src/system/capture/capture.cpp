@@ -238,7 +238,7 @@ static void takeFrame() {
         getPlayerResourceTotal() != -1) {
         return;
     }
-    std::vector<unsigned char> pixels(static_cast<size_t>(capture.width) * capture.height * 3);
+    std::vector<unsigned char> pixels = captureWriterBuffer();
     captureReadWindow(capture.width, capture.height, pixels.data());
     captureWriterPush(capture.frameCount, std::move(pixels));
     capture.frameCount++;

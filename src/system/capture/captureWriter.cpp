@@ -2,12 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -23,9 +26,11 @@
 
 extern char **environ;
 
-// Frames waiting for the writer: enough to smooth out a slow file, few enough that memory stays
+// Frames waiting for a writer: enough to smooth out a slow file, few enough that memory stays
 // flat on a long capture (a 1920x1080 frame is 6 MB).
 static const size_t QUEUE_LIMIT = 4;
+// ffmpeg's input pipe: room for a good part of a frame, so that it reads while a writer writes.
+static const int PIPE_BYTES = 1 << 20;
 
 struct CaptureFrame {
     long long index;
@@ -35,18 +40,22 @@ struct CaptureFrame {
 struct CaptureWriterState {
     CaptureOutput output;
 
-    // The writer thread and the frames it has not written yet; the fields below the lock are
-    // shared with it.
-    std::thread thread;
+    // The writer threads, one per core, and the frames they have not written yet; the fields
+    // below the lock are shared with them.
+    std::vector<std::thread> threads;
     std::mutex lock;
     std::condition_variable changed;
     std::deque<CaptureFrame> queue;
+    // Buffers the writers are done with, handed out again for the next frames.
+    std::vector<std::vector<unsigned char>> pool;
     int closing = 0;
+    int failed = 0;  // the rest is dropped after the first failure
     std::string error;
     long long written = 0;
+    long long nextToPipe = 0;  // the frame ffmpeg takes next: the writers hand them over in order
 
     pid_t ffmpeg = -1;
-    FILE *pipe = NULL;  // ffmpeg's standard input, written only by the thread
+    int pipe = -1;  // ffmpeg's standard input, written only by the writers
     // ffmpeg's error output, read by a thread of its own until ffmpeg ends, so that a full
     // pipe never stops it.
     std::thread errorReader;
@@ -277,15 +286,17 @@ static int startFfmpeg() {
     writer.errorReader = std::thread(readFfmpegErrors, errorFds[0]);
     // An ffmpeg that stops early must give a write error, not end this program.
     signal(SIGPIPE, SIG_IGN);
-    writer.pipe = fdopen(fds[1], "wb");
-    ASSERT(writer.pipe != NULL);
+    // A larger pipe than the default 64 kB; where it cannot be had, the default serves too.
+    fcntl(fds[1], F_SETPIPE_SZ, PIPE_BYTES);
+    writer.pipe = fds[1];
+    writer.nextToPipe = 0;
     return 0;
 }
 
 int captureWriterEndVideo() {
-    if (writer.pipe != NULL) {
-        fclose(writer.pipe);
-        writer.pipe = NULL;
+    if (writer.pipe != -1) {
+        close(writer.pipe);
+        writer.pipe = -1;
     }
     if (writer.ffmpeg <= 0) {
         return 0;
@@ -358,8 +369,10 @@ int captureWritePng(const char *path, int width, int height, const unsigned char
         return -1;
     }
     png_init_io(png, file);
-    // Fast settings: a capture writes thousands of frames, and size matters less than time.
+    // Fast settings: a capture writes thousands of frames, and size matters less than time; runs
+    // of equal bytes, which the filtered rows of a drawn frame are full of, are found cheapest.
     png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
@@ -374,7 +387,44 @@ int captureWritePng(const char *path, int width, int height, const unsigned char
     return 0;
 }
 
-// Runs on the writer thread: nothing here logs or touches OpenGL.
+// Hands the frame to ffmpeg top row first, the rows gathered straight from the buffer: no copy,
+// and few calls. (ffmpeg's own vertical flip would make its colour conversion take a slow path.)
+static int pipeFrame(const CaptureFrame &frame, char *error, int errorSize) {
+    const CaptureOutput &capture = writer.output;
+    size_t rowSize = static_cast<size_t>(capture.width) * 3;
+    std::vector<iovec> rows(capture.height);
+    for (int y = 0; y < capture.height; y++) {
+        rows[y].iov_base = const_cast<unsigned char *>(frame.pixels.data()) + (capture.height - 1 - y) * rowSize;
+        rows[y].iov_len = rowSize;
+    }
+    size_t next = 0;
+    while (next < rows.size()) {
+        int batch = static_cast<int>(std::min(rows.size() - next, static_cast<size_t>(IOV_MAX)));
+        ssize_t count = writev(writer.pipe, &rows[next], batch);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            snprintf(error, errorSize, "Cannot hand frame %lld to ffmpeg for '%s': %s", frame.index,
+                     capture.target.c_str(), strerror(errno));
+            return -1;
+        }
+        // A write cut short goes on where it stopped.
+        for (size_t written = static_cast<size_t>(count); written > 0;) {
+            size_t part = std::min(written, rows[next].iov_len);
+            rows[next].iov_base = static_cast<unsigned char *>(rows[next].iov_base) + part;
+            rows[next].iov_len -= part;
+            written -= part;
+            if (rows[next].iov_len == 0) {
+                next++;
+            }
+        }
+    }
+    return 0;
+}
+
+// Runs on a writer thread: nothing here logs or touches OpenGL. PNG files are written side by
+// side; a video takes the frames in their order, each writer waiting for its frame's turn.
 static int writeFrame(const CaptureFrame &frame, char *error, int errorSize) {
     const CaptureOutput &capture = writer.output;
     if (!capture.video) {
@@ -387,21 +437,26 @@ static int writeFrame(const CaptureFrame &frame, char *error, int errorSize) {
         }
         return 0;
     }
-    size_t rowSize = static_cast<size_t>(capture.width) * 3;
-    for (int y = capture.height - 1; y >= 0; y--) {
-        if (fwrite(frame.pixels.data() + y * rowSize, 1, rowSize, writer.pipe) != rowSize) {
-            snprintf(error, errorSize, "Cannot hand frame %lld to ffmpeg for '%s': %s", frame.index,
-                     capture.target.c_str(), strerror(errno));
-            return -1;
+    {
+        std::unique_lock<std::mutex> guard(writer.lock);
+        writer.changed.wait(guard, [&] { return writer.nextToPipe == frame.index || writer.failed; });
+        if (writer.failed) {
+            return 0;
         }
     }
-    return 0;
+    int result = pipeFrame(frame, error, errorSize);
+    {
+        std::lock_guard<std::mutex> guard(writer.lock);
+        writer.nextToPipe++;
+    }
+    writer.changed.notify_all();
+    return result;
 }
 
 static void writerLoop() {
-    int failed = 0;
     for (;;) {
         CaptureFrame frame;
+        int dropped;
         {
             std::unique_lock<std::mutex> guard(writer.lock);
             writer.changed.wait(guard, [] { return !writer.queue.empty() || writer.closing; });
@@ -410,26 +465,28 @@ static void writerLoop() {
             }
             frame = std::move(writer.queue.front());
             writer.queue.pop_front();
+            // After a failure the rest is dropped: the capture is ending anyway.
+            dropped = writer.failed;
         }
         writer.changed.notify_all();
         char error[512] = "";
-        // After a failure the rest is dropped: the capture is ending anyway.
-        if (!failed && writeFrame(frame, error, sizeof(error)) != 0) {
-            failed = 1;
+        int result = dropped ? -1 : writeFrame(frame, error, sizeof(error));
+        {
+            std::lock_guard<std::mutex> guard(writer.lock);
+            if (result == 0 && !writer.failed) {
+                writer.written++;
+            } else if (result != 0 && !dropped && !writer.failed) {
+                writer.failed = 1;
+                writer.error = error;
+            }
+            writer.pool.push_back(std::move(frame.pixels));
         }
-        std::lock_guard<std::mutex> guard(writer.lock);
-        if (failed && writer.error.empty()) {
-            writer.error = error;
-        } else if (!failed) {
-            writer.written++;
-        }
-    }
-    if (writer.pipe != NULL) {
-        fflush(writer.pipe);
+        // A writer waiting for its turn at the pipe goes on after a failure.
+        writer.changed.notify_all();
     }
 }
 
-// --- The thread's life ----------------------------------------------------------------------
+// --- The threads' life ---------------------------------------------------------------------
 
 int captureWriterStart(const CaptureOutput &output) {
     writer.output = output;
@@ -437,8 +494,24 @@ int captureWriterStart(const CaptureOutput &output) {
         return -1;
     }
     writer.closing = 0;
-    writer.thread = std::thread(writerLoop);
+    unsigned int cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned int i = 0; i < cores; i++) {
+        writer.threads.emplace_back(writerLoop);
+    }
     return 0;
+}
+
+std::vector<unsigned char> captureWriterBuffer() {
+    std::vector<unsigned char> pixels;
+    {
+        std::lock_guard<std::mutex> guard(writer.lock);
+        if (!writer.pool.empty()) {
+            pixels = std::move(writer.pool.back());
+            writer.pool.pop_back();
+        }
+    }
+    pixels.resize(static_cast<size_t>(writer.output.width) * writer.output.height * 3);
+    return pixels;
 }
 
 void captureWriterPush(long long index, std::vector<unsigned char> pixels) {
@@ -456,7 +529,7 @@ std::string captureWriterError() {
 }
 
 void captureWriterStop() {
-    if (!writer.thread.joinable()) {
+    if (writer.threads.empty()) {
         return;
     }
     {
@@ -464,7 +537,11 @@ void captureWriterStop() {
         writer.closing = 1;
     }
     writer.changed.notify_all();
-    writer.thread.join();
+    for (std::thread &thread : writer.threads) {
+        thread.join();
+    }
+    writer.threads.clear();
+    writer.pool.clear();
 }
 
 long long captureWriterWritten() { return writer.written; }
@@ -474,7 +551,10 @@ void captureWriterReset() {
     captureWriterEndVideo();
     writer.output = CaptureOutput();
     writer.queue.clear();
+    writer.pool.clear();
     writer.closing = 0;
+    writer.failed = 0;
     writer.error.clear();
     writer.written = 0;
+    writer.nextToPipe = 0;
 }

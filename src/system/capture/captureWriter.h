@@ -1,8 +1,9 @@
 #ifndef VELMORA_CAPTURE_WRITER_H
 #define VELMORA_CAPTURE_WRITER_H
 
-// The capture's frame writer: a thread writes the frames the main thread takes, as numbered PNG
-// files in a folder or through a pipe into ffmpeg, which adds the cut of the start-up song.
+// The capture's frame writers: one thread per core writes the frames the main thread takes, as
+// numbered PNG files in a folder or, in their order, through a pipe into ffmpeg, which adds the
+// cut of the start-up song. Frame buffers go round: taken from a pool, handed over, given back.
 
 #include <string>
 #include <vector>
@@ -24,13 +25,16 @@ int captureIsVideoName(const std::string &path);
 // Before anything is drawn: a video needs ffmpeg on the PATH; the folder of the frames, or the
 // video's folder, is created when missing. 0 or -1 (logged).
 int captureWriterPrepare(const std::string &target, int video);
-// Starts ffmpeg for a video, then the writer thread. 0 or -1 (logged).
+// Starts ffmpeg for a video, then the writer threads. 0 or -1 (logged).
 int captureWriterStart(const CaptureOutput &output);
-// Hands a frame (RGB rows, bottom row first) to the thread; waits while it is behind.
+// A buffer for the next frame, width * height * 3 bytes: one a writer is done with, or a new one.
+std::vector<unsigned char> captureWriterBuffer();
+// Hands frame index (RGB rows, bottom row first) to the writers; waits while they are behind.
+// Frames are numbered from 0 up, one after the other.
 void captureWriterPush(long long index, std::vector<unsigned char> pixels);
-// The thread's first failure, which it cannot log itself; empty while every frame was written.
+// The writers' first failure, which they cannot log themselves; empty while every frame was written.
 std::string captureWriterError();
-// Waits until every frame handed over is written or dropped after a failure; ends the thread.
+// Waits until every frame handed over is written or dropped after a failure; ends the threads.
 void captureWriterStop();
 // After captureWriterStop: closes ffmpeg's input and waits for the video to be complete.
 // 0 (also for a folder), or -1 (logged, with what ffmpeg said) when ffmpeg failed or reported
@@ -45,11 +49,11 @@ std::string captureFramePath(long long index);
 std::string captureFolderCommand();
 
 // Writes 8-bit RGB rows, bottom row first as OpenGL reads them, as an upright PNG file.
-// 0, or -1 with the reason in the error text (no log: the writer thread calls it too).
+// 0, or -1 with the reason in the error text (no log: the writer threads call it too).
 int captureWritePng(const char *path, int width, int height, const unsigned char *rgbBottomFirst, char *error,
                     int errorSize);
 
-// Ends the thread and ffmpeg and forgets every frame and count. For captureReset.
+// Ends the threads and ffmpeg and forgets every frame, buffer and count. For captureReset.
 void captureWriterReset();
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <GL/glext.h>
 #include <cstdlib>
+#include <vector>
 
 #include "system/debug/debugOpenGl.h"
 
@@ -69,6 +70,46 @@ void vboLoad(Vbo *vbo, int count, const float *vertices, const float *texCoords,
     }
 }
 
+void vboLoadInterleaved(Vbo *vbo, int vertexCount, const float *vertices, int indexCount,
+                        const unsigned int *indices) {
+    ASSERT(vbo != NULL);
+    ASSERT(vertices != NULL && indices != NULL);
+    if (vertexCount <= 0 || indexCount <= 0) {
+        LOG(LEVEL_WARNING, "Element range must be given! vbo:%u, vbo_ptr:%p", vbo->id, static_cast<void *>(vbo));
+        return;
+    }
+    if (vbo->vertexBuffer == 0) {
+        glGenBuffersARB(1, &vbo->vertexBuffer);
+    }
+    vbo->normalBuffer = vbo->texCoordBuffer = vbo->vertexBuffer;
+    vbo->stride = VBO_INTERLEAVED_FLOATS * sizeof(float);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, vbo->vertexBuffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(vertexCount) * vbo->stride, vertices,
+                    GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+
+    if (vbo->indexBuffer == 0) {
+        glGenBuffersARB(1, &vbo->indexBuffer);
+    }
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, vbo->indexBuffer);
+    // Half the bytes to fetch for the usual mesh, whose vertices are about as many as its points
+    // (at most 65536 in a 3DS mesh).
+    if (vertexCount <= 65536) {
+        std::vector<GLushort> shorts(indices, indices + indexCount);
+        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(indexCount) * sizeof(GLushort),
+                        shorts.data(), GL_STATIC_DRAW_ARB);
+        vbo->indexType = GL_UNSIGNED_SHORT;
+    } else {
+        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(indexCount) * sizeof(GLuint),
+                        indices, GL_STATIC_DRAW_ARB);
+        vbo->indexType = GL_UNSIGNED_INT;
+    }
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    if (vbo->count == 0) {
+        vbo->count = indexCount;
+    }
+}
+
 void vboSetPointer(Vbo *vbo, GLenum type, int enable) {
     ASSERT(vbo != NULL);
     unsigned int buffer = 0;
@@ -95,12 +136,14 @@ void vboSetPointer(Vbo *vbo, GLenum type, int enable) {
     }
     glEnableClientState(type);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    // Interleaved: position, normal, texture coordinate in each vertex.
+    const char *offset = NULL;
     if (type == GL_VERTEX_ARRAY) {
-        glVertexPointer(3, GL_FLOAT, 0, NULL);
+        glVertexPointer(3, GL_FLOAT, vbo->stride, offset);
     } else if (type == GL_NORMAL_ARRAY) {
-        glNormalPointer(GL_FLOAT, 0, NULL);
+        glNormalPointer(GL_FLOAT, vbo->stride, offset + (vbo->stride != 0 ? 3 * sizeof(float) : 0));
     } else {
-        glTexCoordPointer(2, GL_FLOAT, 0, NULL);
+        glTexCoordPointer(2, GL_FLOAT, vbo->stride, offset + (vbo->stride != 0 ? 6 * sizeof(float) : 0));
     }
 }
 
@@ -110,9 +153,17 @@ void vboDisablePointer(Vbo *vbo, GLenum type) { vboSetPointer(vbo, type, 0); }
 
 void vboDrawArrays(Vbo *vbo) {
     ASSERT(vbo != NULL);
-    if (vbo->count > 0) {
-        glDrawArrays(GL_TRIANGLES, 0, vbo->count);
+    if (vbo->count <= 0) {
+        return;
     }
+    if (vbo->indexBuffer == 0) {
+        glDrawArrays(GL_TRIANGLES, 0, vbo->count);
+        return;
+    }
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, vbo->indexBuffer);
+    glDrawElements(GL_TRIANGLES, vbo->count, vbo->indexType, NULL);
+    // A bound index buffer would turn a script's client-side indices into offsets in it.
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 }
 
 static const GLenum DRAW_ORDER[] = {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_NORMAL_ARRAY};
@@ -139,12 +190,20 @@ void vboSetDefaults(Vbo *vbo) {
     vbo->normalBuffer = 0;
     vbo->texCoordBuffer = 0;
     vbo->count = 0;
+    vbo->stride = 0;
+    vbo->indexBuffer = 0;
+    vbo->indexType = 0;
 }
 
 void vboDeinit(Vbo *vbo) {
     ASSERT(vbo != NULL);
     ASSERT(vbo->id > 0);
-    unsigned int *buffers[] = {&vbo->vertexBuffer, &vbo->normalBuffer, &vbo->texCoordBuffer, &vbo->id};
+    // An interleaved buffer is named by all three array fields and deleted once.
+    if (vbo->stride != 0) {
+        vbo->normalBuffer = vbo->texCoordBuffer = 0;
+    }
+    unsigned int *buffers[] = {&vbo->vertexBuffer, &vbo->normalBuffer, &vbo->texCoordBuffer, &vbo->indexBuffer,
+                               &vbo->id};
     for (unsigned int *buffer : buffers) {
         if (*buffer != 0) {
             glDeleteBuffersARB(1, buffer);

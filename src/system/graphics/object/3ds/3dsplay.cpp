@@ -281,72 +281,87 @@ void model3dsSetFrame(Object3d *object, double time) {
     lib3ds_file_eval(file, static_cast<float>(frame));
 }
 
-// Vertex normals, three per face: each corner takes the mean of the distinct normals of the
-// faces around its point that share a smoothing group with the face, or the face's own normal.
-// Bounded by the point list and without a fixed limit on the faces around a point.
-static void computeNormals(const Lib3dsMesh *mesh, const std::vector<const Lib3dsFace *> &faces,
-                           std::vector<float> &normals) {
-    size_t faceCount = faces.size();
+// The vertices of a mesh: points with their normals. Corners at one point whose faces share a
+// smoothing group share a vertex, which takes the mean of the distinct normals of the faces
+// around the point in that group; any other corner has a vertex of its own with its face's normal.
+struct MeshVertices {
+    std::vector<unsigned int> ofCorner;  // the vertex of each corner, three per face
+    std::vector<unsigned int> point;     // the point of each vertex
+    std::vector<float> normal;           // three per vertex
+};
+
+// Bounded by the point list and without a fixed limit on the faces around a point; the corners
+// are walked point by point, so the groups of a point are found among a few, without a map.
+static void computeVertices(const Lib3dsMesh *mesh, MeshVertices &vertices) {
+    size_t faceCount = mesh->faces;
+    const Lib3dsFace *faces = mesh->faceL;
     std::vector<float> faceNormals(faceCount * 3);
     std::vector<unsigned int> around(mesh->points + 1, 0);
     for (size_t f = 0; f < faceCount; f++) {
-        const Lib3dsFace *face = faces[f];
-        const float *a = mesh->pointL[face->points[0]].pos;
-        const float *b = mesh->pointL[face->points[1]].pos;
-        const float *c = mesh->pointL[face->points[2]].pos;
+        const float *a = mesh->pointL[faces[f].points[0]].pos;
+        const float *b = mesh->pointL[faces[f].points[1]].pos;
+        const float *c = mesh->pointL[faces[f].points[2]].pos;
         float ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         float ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
         cross(&faceNormals[f * 3], ab, ac);
         normalize(&faceNormals[f * 3]);
         for (int j = 0; j < 3; j++) {
-            around[face->points[j] + 1]++;
+            around[faces[f].points[j] + 1]++;
         }
     }
-    // The faces around each point, packed: those of point p lie from around[p] to around[p + 1].
+    // The corners at each point, packed in face order: those of point p lie from around[p] to
+    // around[p + 1].
     for (size_t p = 0; p < mesh->points; p++) {
         around[p + 1] += around[p];
     }
-    std::vector<unsigned int> aroundFaces(faceCount * 3);
+    std::vector<unsigned int> aroundCorners(faceCount * 3);
     std::vector<unsigned int> filled(around.begin(), around.end() - 1);
-    for (size_t f = 0; f < faceCount; f++) {
-        for (int j = 0; j < 3; j++) {
-            aroundFaces[filled[faces[f]->points[j]]++] = static_cast<unsigned int>(f);
-        }
+    for (size_t c = 0; c < faceCount * 3; c++) {
+        aroundCorners[filled[faces[c / 3].points[c % 3]]++] = static_cast<unsigned int>(c);
     }
 
-    normals.assign(faceCount * 9, 0.0f);
-    // Every corner at a point with the same smoothing mask gets the same normal: each is worked
-    // out once. A hostile mesh could otherwise make this cubic in the faces around one point, so
-    // a point takes at most MAX_POINT_MASKS masks (further ones give the face's own normal) and
+    vertices.ofCorner.assign(faceCount * 3, 0);
+    vertices.point.clear();
+    vertices.normal.clear();
+    vertices.point.reserve(mesh->points);
+    vertices.normal.reserve(mesh->points * 3);
+    // A hostile mesh could otherwise make this cubic in the faces around one point, so a point
+    // takes at most MAX_POINT_MASKS groups (corners of further ones get their face's normal) and
     // coplanar neighbours are looked for among the first MAX_COMPARED_NORMALS directions only.
-    static const unsigned int MAX_POINT_MASKS = 32;
+    static const size_t MAX_POINT_MASKS = 32;
     static const size_t MAX_COMPARED_NORMALS = 64;
-    std::unordered_map<unsigned long long, size_t> smoothed;
-    std::vector<float> smoothedNormals;
-    std::vector<unsigned char> pointMasks(mesh->points, 0);
+    struct Group {
+        Lib3dsDword mask;
+        unsigned int vertex;
+    };
+    std::vector<Group> groups;
     std::vector<const float *> added;
-    for (size_t f = 0; f < faceCount; f++) {
-        const Lib3dsFace *face = faces[f];
-        for (int j = 0; j < 3; j++) {
-            float *n = &normals[f * 9 + j * 3];
-            unsigned int point = face->points[j];
-            unsigned long long key = (static_cast<unsigned long long>(point) << 32) | face->smoothing;
-            auto known = smoothed.find(key);
-            if (known != smoothed.end()) {
-                std::copy(&smoothedNormals[known->second], &smoothedNormals[known->second] + 3, n);
+    for (unsigned int point = 0; point < mesh->points; point++) {
+        groups.clear();
+        for (unsigned int k = around[point]; k < around[point + 1]; k++) {
+            unsigned int corner = aroundCorners[k];
+            Lib3dsDword mask = faces[corner / 3].smoothing;
+            auto known = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.mask == mask; });
+            if (mask != 0 && known != groups.end()) {
+                vertices.ofCorner[corner] = known->vertex;
                 continue;
             }
-            if (face->smoothing == 0 || pointMasks[point] >= MAX_POINT_MASKS) {
-                std::copy(&faceNormals[f * 3], &faceNormals[f * 3] + 3, n);
+            unsigned int vertex = static_cast<unsigned int>(vertices.point.size());
+            vertices.ofCorner[corner] = vertex;
+            vertices.point.push_back(point);
+            if (mask == 0 || groups.size() >= MAX_POINT_MASKS) {
+                const float *own = &faceNormals[corner / 3 * 3];
+                vertices.normal.insert(vertices.normal.end(), own, own + 3);
                 continue;
             }
+            float n[3] = {0.0f, 0.0f, 0.0f};
             added.clear();
-            for (unsigned int k = around[point]; k < around[point + 1]; k++) {
-                unsigned int other = aroundFaces[k];
-                if ((faces[other]->smoothing & face->smoothing) == 0) {
+            for (unsigned int other = around[point]; other < around[point + 1]; other++) {
+                unsigned int face = aroundCorners[other] / 3;
+                if ((faces[face].smoothing & mask) == 0) {
                     continue;
                 }
-                const float *candidate = &faceNormals[other * 3];
+                const float *candidate = &faceNormals[face * 3];
                 // Coplanar neighbours count once, so a flat area does not outweigh a curve.
                 bool seen = false;
                 for (size_t a = 0; a < added.size() && a < MAX_COMPARED_NORMALS; a++) {
@@ -365,9 +380,8 @@ static void computeNormals(const Lib3dsMesh *mesh, const std::vector<const Lib3d
                 }
             }
             normalize(n);
-            smoothed.emplace(key, smoothedNormals.size());
-            smoothedNormals.insert(smoothedNormals.end(), n, n + 3);
-            pointMasks[point]++;
+            vertices.normal.insert(vertices.normal.end(), n, n + 3);
+            groups.push_back(Group{mask, vertex});
         }
     }
 }
@@ -515,14 +529,11 @@ static void reportMaterial(const Lib3dsNode *node, Object3d *object, const Lib3d
 }
 
 // Starts a run of faces with the material (or the default material for none): reports it
-// and, when recording, opens the triangle batch with its colour, blending and texture.
+// and, when recording, sets the run's colour, blending and texture.
 static void beginRun(const Lib3dsNode *node, Object3d *object, const Lib3dsMaterial *material, int recording) {
     if (material == NULL) {
         applyMaterial(object, NULL);
         object->textured = 0;
-        if (recording) {
-            glBegin(GL_TRIANGLES);
-        }
         return;
     }
     if (recording) {
@@ -548,11 +559,19 @@ static void beginRun(const Lib3dsNode *node, Object3d *object, const Lib3dsMater
     if (object->textured) {
         bindMaterialTexture(material, 1);
     }
-    glBegin(GL_TRIANGLES);
 }
 
-static void endRun(Object3d *object, const Lib3dsMaterial *material) {
-    glEnd();
+// Records the triangles of the faces from first to end from the mesh's vertex arrays, with
+// texture coordinates when the run is textured, then undoes the run's material switches.
+static void endRun(Object3d *object, const Lib3dsMaterial *material, const MeshVertices &vertices, size_t first,
+                   size_t end) {
+    if (object->textured) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - first) * 3), GL_UNSIGNED_INT,
+                   &vertices.ofCorner[first * 3]);
     if (material == NULL) {
         return;
     }
@@ -583,6 +602,36 @@ static void multMeshInverse(Lib3dsMesh *mesh) {
     }
 }
 
+// The vertices as VBO_INTERLEAVED_FLOATS floats each: position, normal, texture coordinate.
+static std::vector<float> interleaveVertices(const Lib3dsMesh *mesh, const MeshVertices &vertices) {
+    size_t vertexCount = vertices.point.size();
+    std::vector<float> interleaved(vertexCount * VBO_INTERLEAVED_FLOATS);
+    for (size_t v = 0; v < vertexCount; v++) {
+        float *out = &interleaved[v * VBO_INTERLEAVED_FLOATS];
+        const float *position = mesh->pointL[vertices.point[v]].pos;
+        const float *texel = texelOf(mesh, vertices.point[v]);
+        std::copy(position, position + 3, out);
+        std::copy(&vertices.normal[v * 3], &vertices.normal[v * 3] + 3, out + 3);
+        std::copy(texel, texel + 2, out + 6);
+    }
+    return interleaved;
+}
+
+// The display list is recorded from the same vertex arrays the buffers take: one indexed draw
+// per run of faces costs far less to record than a call per corner. Arrays are client state,
+// so they are set around the recording and put back after it.
+static void beginArrays(const std::vector<float> &interleaved) {
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    const GLsizei stride = VBO_INTERLEAVED_FLOATS * sizeof(float);
+    glVertexPointer(3, GL_FLOAT, stride, interleaved.data());
+    glNormalPointer(GL_FLOAT, stride, interleaved.data() + 3);
+    glTexCoordPointer(2, GL_FLOAT, stride, interleaved.data() + 6);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+}
+
 static MeshCache *prepareMesh(Object3d *object, Lib3dsNode *node, Lib3dsMesh *mesh) {
     Lib3dsFile *file = object->data.file;
     LOG(LEVEL_PLAIN, "Generating vertex data '%s' '%s'", object->name, node->name);
@@ -590,66 +639,55 @@ static MeshCache *prepareMesh(Object3d *object, Lib3dsNode *node, Lib3dsMesh *me
     ASSERT(cache != NULL);
     mesh->user.p = cache;
 
-    std::vector<const Lib3dsFace *> faces;
-    faces.reserve(mesh->faces);
-    for (Lib3dsDword i = 0; i < mesh->faces; i++) {
-        const Lib3dsFace *face = &mesh->faceL[i];
+    const Lib3dsFace *faces = mesh->faceL;
+    size_t faceCount = mesh->faces;
+    for (size_t f = 0; f < faceCount; f++) {
         // The load refuses files whose faces name points past the list.
-        ASSERT(face->points[0] < mesh->points && face->points[1] < mesh->points && face->points[2] < mesh->points);
-        faces.push_back(face);
+        ASSERT(faces[f].points[0] < mesh->points && faces[f].points[1] < mesh->points &&
+               faces[f].points[2] < mesh->points);
     }
     // Faces name their material; a file may hold thousands, so they are looked up by hash.
     std::unordered_map<std::string, Lib3dsMaterial *> materials;
     for (Lib3dsMaterial *material = file->materials; material != NULL; material = material->next) {
         materials.emplace(material->name, material);
     }
-    std::vector<float> normals;
-    computeNormals(mesh, faces, normals);
+    MeshVertices vertices;
+    computeVertices(mesh, vertices);
+    std::vector<float> interleaved = interleaveVertices(mesh, vertices);
 
     cache->list = model.displayLists ? glGenLists(1) : 0;
     int recording = cache->list != 0;
-    std::vector<float> positions, texels, vertexNormals;
     if (recording) {
+        beginArrays(interleaved);
         glNewList(cache->list, GL_COMPILE);
         multMeshInverse(mesh);
     } else {
         cache->vbo = vboCreate(NULL);
         ASSERT(cache->vbo->id > 0);
-        positions.reserve(faces.size() * 9);
-        texels.reserve(faces.size() * 6);
     }
 
     unsigned int missingTexels = 0;
-    const Lib3dsMaterial *previous = NULL;
-    for (size_t f = 0; f < faces.size(); f++) {
-        const Lib3dsFace *face = faces[f];
-        auto named = face->material[0] != '\0' ? materials.find(face->material) : materials.end();
-        Lib3dsMaterial *material = named != materials.end() ? named->second : NULL;
-        if (f == 0 || material != previous) {
-            if (recording && f > 0) {
-                endRun(object, previous);
+    Lib3dsMaterial *material = NULL;
+    size_t runStart = 0;
+    for (size_t f = 0; f < faceCount; f++) {
+        const Lib3dsFace *face = &faces[f];
+        // Neighbouring faces mostly name the same material: it is looked up only on a change.
+        if (f == 0 || strcmp(face->material, faces[f - 1].material) != 0) {
+            const Lib3dsMaterial *previous = material;
+            auto named = face->material[0] != '\0' ? materials.find(face->material) : materials.end();
+            material = named != materials.end() ? named->second : NULL;
+            if (f == 0 || material != previous) {
+                if (recording && f > 0) {
+                    endRun(object, previous, vertices, runStart, f);
+                }
+                beginRun(node, object, material, recording);
+                runStart = f;
             }
-            beginRun(node, object, material, recording);
-            previous = material;
         }
         cache->material = material;
-        for (int j = 0; j < 3; j++) {
-            unsigned int point = face->points[j];
-            const float *normal = &normals[f * 9 + j * 3];
-            const float *texel = texelOf(mesh, point);
-            if (object->textured && point >= mesh->texels) {
-                missingTexels++;
-            }
-            if (recording) {
-                glNormal3fv(normal);
-                if (object->textured) {
-                    glTexCoord2fv(texel);
-                }
-                glVertex3fv(mesh->pointL[point].pos);
-            } else {
-                positions.insert(positions.end(), mesh->pointL[point].pos, mesh->pointL[point].pos + 3);
-                vertexNormals.insert(vertexNormals.end(), normal, normal + 3);
-                texels.insert(texels.end(), texel, texel + 2);
+        if (object->textured) {
+            for (int j = 0; j < 3; j++) {
+                missingTexels += face->points[j] >= mesh->texels;
             }
         }
     }
@@ -659,13 +697,14 @@ static MeshCache *prepareMesh(Object3d *object, Lib3dsNode *node, Lib3dsMesh *me
             object->name, mesh->name, mesh->texels, mesh->points, missingTexels);
     }
     if (recording) {
-        if (!faces.empty()) {
-            endRun(object, previous);
+        if (faceCount > 0) {
+            endRun(object, material, vertices, runStart, faceCount);
         }
         glEndList();
-    } else if (!faces.empty()) {
-        vboLoad(cache->vbo, static_cast<int>(faces.size() * 3), positions.data(), texels.data(),
-                vertexNormals.data());
+        glPopClientAttrib();
+    } else if (faceCount > 0) {
+        vboLoadInterleaved(cache->vbo, static_cast<int>(vertices.point.size()), interleaved.data(),
+                           static_cast<int>(faceCount * 3), vertices.ofCorner.data());
     }
     return cache;
 }
