@@ -15,7 +15,7 @@ if [ ! -x build/velmora ] || [ ! -f "$counter" ]; then
     exit 1
 fi
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" "$@"
 fi
 from=${1:-0:20}
 to=${2:-0:40}
