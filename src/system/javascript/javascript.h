@@ -20,6 +20,8 @@ enum JsCoercion {
     JS_COERCE_NAME,     // duk_to_string of a scene's or effect's name; "undefined" names none
     JS_COERCE_HANDLE,   // duk_to_pointer, then checked for a live record of the argument's kind
     JS_COERCE_FLOATS,   // an array's entries, each as float; missing entries 0, a non-array none
+    JS_COERCE_TYPED_ARRAY,     // a typed array's memory, its element type checked against the call
+    JS_COERCE_ARRAY_OR_OFFSET, // as typed array, or a byte offset into the buffer bound
     JS_COERCION_COUNT
 };
 
@@ -57,8 +59,8 @@ struct JsResult {
     const JsObjectType *object;  // the script object made, for JS_VALUE_OBJECT
 };
 
-// The most arguments a bound function reads (glCopyTexImage2D's eight).
-const int JS_MAX_ARGUMENTS = 8;
+// The most arguments a bound function reads (glTexImage2D's nine).
+const int JS_MAX_ARGUMENTS = 9;
 
 // One script function: its registration and its reference entry, both made from the same
 // converters (system/javascript/binding.h).
