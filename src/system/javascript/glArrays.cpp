@@ -231,7 +231,8 @@ static void pointOpenGlAtEnabledArrays() {
     bindKeptArrayBuffer();
 }
 
-// Lets a slot's array go: out of the stash, and OpenGL no longer points at it.
+// Lets a slot's array go (out of the stash when ctx is given). An array that may still be
+// enabled gets OpenGL pointed at nothing, so no drawing of the engine follows a stale pointer.
 static void releaseArray(duk_context *ctx, int slot) {
     ClientArray &array = glArrays.arrays[slot];
     if (!array.given) {
@@ -246,7 +247,7 @@ static void releaseArray(duk_context *ctx, int slot) {
         }
         duk_pop_2(ctx);
     }
-    if (!glArrays.insideBegin) {
+    if ((glArrays.enabledArrays & (1u << slot)) && !glArrays.insideBegin) {
         pointOpenGl(slot);
         bindKeptArrayBuffer();
     }
@@ -315,12 +316,14 @@ static int keepArray(duk_context *ctx, duk_idx_t index, const char *function, in
         array.data = script.data;
         array.bytes = script.bytes;
     }
-    releaseArray(ctx, slot);
+    // The new array replaces the old in the stash; OpenGL is pointed at it at once.
     duk_push_heap_stash(ctx);
     duk_get_prop_string(ctx, -1, STASH_ARRAYS);
     if (array.buffer == NULL) {
         duk_dup(ctx, index);
         duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(slot));
+    } else {
+        duk_del_prop_index(ctx, -2, static_cast<duk_uarridx_t>(slot));
     }
     duk_pop_2(ctx);
     glArrays.arrays[slot] = array;
