@@ -131,7 +131,8 @@ int main(int argc, char **argv) {
 
     CounterKeeper times("time_per_frame");
     benchmark::RunSpecifiedBenchmarks(&times);
-    const double script = times.get("BM_ScriptFloat32ArrayFrame/real_time"), buffer = times.get("BM_ScriptBufferFrame/real_time"),
+    const double script = times.get("BM_ScriptFloat32ArrayFrame/real_time"),
+                 buffer = times.get("BM_ScriptBufferFrame/real_time"),
                  native = times.get("BM_NativeDrawArraysFrame/real_time");
     if (script > 0 && buffer > 0 && native > 0) {
         printf("100,000 vertices per frame: script Float32Array %.3f ms / C++ glDrawArrays %.3f ms = %.2f (goal <= 1.2); "

@@ -182,8 +182,7 @@ TEST_F(GlArraysTest, WhatDoesNotFitIsRefusedAndNothingIsDrawn) {
         {"first vertex past the array",
          "glVertexPointer(2, GL_FLOAT, 0, triangle); glDrawArrays(GL_TRIANGLES, 1, 3);",
          "ERROR: glDrawArrays refused: vertex 3 needs 32 bytes of the GL_VERTEX_ARRAY array, which holds 24"},
-        {"a stride past the array",
-         "glVertexPointer(2, GL_FLOAT, 12, triangle); glDrawArrays(GL_TRIANGLES, 0, 3);",
+        {"a stride past the array", "glVertexPointer(2, GL_FLOAT, 12, triangle); glDrawArrays(GL_TRIANGLES, 0, 3);",
          "ERROR: glDrawArrays refused: vertex 2 needs 32 bytes of the GL_VERTEX_ARRAY array, which holds 24"},
         {"a colour array shorter than the vertices",
          "glVertexPointer(2, GL_FLOAT, 0, triangle); glColorPointer(3, GL_FLOAT, 0, new Float32Array(6));"
@@ -246,8 +245,7 @@ TEST_F(GlArraysTest, WhatDoesNotFitIsRefusedAndNothingIsDrawn) {
          "var names = new Uint32Array(1); glGenBuffers(1, names); glBindBuffer(GL_ARRAY_BUFFER, names[0]);"
          "glBufferData(GL_ARRAY_BUFFER, 28, triangle, GL_STATIC_DRAW); glDeleteBuffers(1, names);",
          "ERROR: glBufferData refused: the Float32Array holds 24 bytes, 28 are needed"},
-        {"data with no buffer bound",
-         "glBufferData(GL_ARRAY_BUFFER, 24, triangle, GL_STATIC_DRAW);",
+        {"data with no buffer bound", "glBufferData(GL_ARRAY_BUFFER, 24, triangle, GL_STATIC_DRAW);",
          "ERROR: glBufferData refused: no buffer is bound to GL_ARRAY_BUFFER"},
         {"too few names", "glGenBuffers(2, new Uint32Array(1));",
          "ERROR: glGenBuffers refused: the Uint32Array holds 1 values, 2 are needed"},
@@ -289,7 +287,8 @@ TEST_F(GlArraysTest, DeletedAndUnknownBufferNamesAreRefused) {
         eval("glDeleteBuffers(1, names); glBindBuffer(GL_ARRAY_BUFFER, names[0]);"
              "glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 12345678);");
     });
-    EXPECT_EQ(log, "ERROR: glBindBuffer refused: " + name +
+    EXPECT_EQ(log,
+              "ERROR: glBindBuffer refused: " + name +
                   " is no buffer made by glGenBuffers, or it was deleted\n"
                   "ERROR: glBindBuffer refused: 12345678 is no buffer made by glGenBuffers, or it was deleted\n");
 }
@@ -390,9 +389,10 @@ TEST_F(GlArraysTest, TheRegistryFreesBuffers) {
     EXPECT_EQ(memoryGetCount(MEMORY_BUFFER), 0u);
     EXPECT_FALSE(glIsBuffer(first));
     const std::string log = drawLogged("glDrawArrays(GL_TRIANGLES, 0, 3); glBindBuffer(GL_ARRAY_BUFFER, names[0]);");
-    EXPECT_EQ(log, "ERROR: glDrawArrays refused: GL_VERTEX_ARRAY is enabled but has no array: give one with "
-                   "glVertexPointer\n"
-                   "ERROR: glBindBuffer refused: " +
+    EXPECT_EQ(log,
+              "ERROR: glDrawArrays refused: GL_VERTEX_ARRAY is enabled but has no array: give one with "
+              "glVertexPointer\n"
+              "ERROR: glBindBuffer refused: " +
                   std::to_string(first) + " is no buffer made by glGenBuffers, or it was deleted\n");
     EXPECT_TRUE(pixelNear(readPixel(200, 150), 0, 0, 0)) << readPixel(200, 150);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -187,7 +187,8 @@ TEST_F(OpenGlBindingsTest, FunctionTableHasEveryNameWithItsArityInOrder) {
     EXPECT_EQ(eval("Object.keys(this).filter(function (k) { return /^gl/.test(k); }).join()"), expectedOrder);
     // Registered by the engine's own API, never by this table.
     EXPECT_EQ(eval("typeof glActiveTexture"), "undefined");
-    EXPECT_EQ(eval("typeof glGetString + typeof glGenTextures + typeof glGetPointerv"), "undefinedundefinedundefined");
+    EXPECT_EQ(eval("typeof glGetString + typeof glGenTextures + typeof glGetPointerv"),
+              "undefinedundefinedundefined");
     EXPECT_EQ(eval("glBegin.length + ',' + glCopyTexImage2D.length + ',' + glMapGrid2d.length + "
                    "',' + glEnd.length + ',' + glTexImage2D.length + ',' + glBufferData.length"),
               "1,8,6,0,9,4");
@@ -496,8 +497,9 @@ std::string refused(const std::string &function, const std::string &array) {
     const std::string setter = array == "GL_VERTEX_ARRAY" ? "glVertexPointer"
         : array == "GL_NORMAL_ARRAY"                      ? "glNormalPointer"
         : array == "GL_COLOR_ARRAY"                       ? "glColorPointer"
-        : array == "GL_TEXTURE_COORD_ARRAY"               ? "glTexCoordPointer"
-                                                          : "";
+        : array == "GL_TEXTURE_COORD_ARRAY"
+        ? "glTexCoordPointer"
+        : "";
     return "ERROR: " + function + " refused: " + array +
         (setter.empty() ? " is enabled, and scripts cannot give it an array\n"
                         : " is enabled but has no array: give one with " + setter + "\n");

@@ -24,12 +24,17 @@ struct GlBuffer {
 static const GLenum CLIENT_ARRAYS[] = {GL_VERTEX_ARRAY,    GL_NORMAL_ARRAY,         GL_COLOR_ARRAY,
                                        GL_INDEX_ARRAY,     GL_EDGE_FLAG_ARRAY,      GL_TEXTURE_COORD_ARRAY,
                                        GL_FOG_COORD_ARRAY, GL_SECONDARY_COLOR_ARRAY};
-static const char *const CLIENT_ARRAY_NAMES[] = {
-    "GL_VERTEX_ARRAY",    "GL_NORMAL_ARRAY",        "GL_COLOR_ARRAY",    "GL_INDEX_ARRAY",
-    "GL_EDGE_FLAG_ARRAY", "GL_TEXTURE_COORD_ARRAY", "GL_FOG_COORD_ARRAY", "GL_SECONDARY_COLOR_ARRAY"};
+static const char *const CLIENT_ARRAY_NAMES[] =
+    {"GL_VERTEX_ARRAY",    "GL_NORMAL_ARRAY",        "GL_COLOR_ARRAY",     "GL_INDEX_ARRAY",
+     "GL_EDGE_FLAG_ARRAY", "GL_TEXTURE_COORD_ARRAY", "GL_FOG_COORD_ARRAY", "GL_SECONDARY_COLOR_ARRAY"};
 static const int CLIENT_ARRAY_COUNT = 8;
 static const int CLIENT_ARRAYS_BEFORE_1_4 = 6;
-enum ClientArraySlot { SLOT_VERTEX = 0, SLOT_NORMAL = 1, SLOT_COLOR = 2, SLOT_TEXCOORD = 5 };
+enum ClientArraySlot {
+    SLOT_VERTEX = 0,
+    SLOT_NORMAL = 1,
+    SLOT_COLOR = 2,
+    SLOT_TEXCOORD = 5
+};
 
 // What a pointer call gave for one client array.
 struct ClientArray {
@@ -69,9 +74,15 @@ struct ArrayKind {
     size_t bytes;
 };
 static const ArrayKind ARRAY_KINDS[] = {
-    {"Int8Array", GL_BYTE, 1},   {"Uint8Array", GL_UNSIGNED_BYTE, 1},   {"Uint8ClampedArray", GL_UNSIGNED_BYTE, 1},
-    {"Int16Array", GL_SHORT, 2}, {"Uint16Array", GL_UNSIGNED_SHORT, 2}, {"Int32Array", GL_INT, 4},
-    {"Uint32Array", GL_UNSIGNED_INT, 4}, {"Float32Array", GL_FLOAT, 4}, {"Float64Array", GL_DOUBLE, 8},
+    {"Int8Array", GL_BYTE, 1},
+    {"Uint8Array", GL_UNSIGNED_BYTE, 1},
+    {"Uint8ClampedArray", GL_UNSIGNED_BYTE, 1},
+    {"Int16Array", GL_SHORT, 2},
+    {"Uint16Array", GL_UNSIGNED_SHORT, 2},
+    {"Int32Array", GL_INT, 4},
+    {"Uint32Array", GL_UNSIGNED_INT, 4},
+    {"Float32Array", GL_FLOAT, 4},
+    {"Float64Array", GL_DOUBLE, 8},
 };
 static const int ARRAY_KIND_COUNT = sizeof(ARRAY_KINDS) / sizeof(ARRAY_KINDS[0]);
 
@@ -81,14 +92,10 @@ struct TypeName {
     const char *array;
 };
 static const TypeName TYPE_NAMES[] = {
-    {GL_BYTE, "GL_BYTE", "Int8Array"},
-    {GL_UNSIGNED_BYTE, "GL_UNSIGNED_BYTE", "Uint8Array"},
-    {GL_SHORT, "GL_SHORT", "Int16Array"},
-    {GL_UNSIGNED_SHORT, "GL_UNSIGNED_SHORT", "Uint16Array"},
-    {GL_INT, "GL_INT", "Int32Array"},
-    {GL_UNSIGNED_INT, "GL_UNSIGNED_INT", "Uint32Array"},
-    {GL_FLOAT, "GL_FLOAT", "Float32Array"},
-    {GL_DOUBLE, "GL_DOUBLE", "Float64Array"},
+    {GL_BYTE, "GL_BYTE", "Int8Array"},      {GL_UNSIGNED_BYTE, "GL_UNSIGNED_BYTE", "Uint8Array"},
+    {GL_SHORT, "GL_SHORT", "Int16Array"},   {GL_UNSIGNED_SHORT, "GL_UNSIGNED_SHORT", "Uint16Array"},
+    {GL_INT, "GL_INT", "Int32Array"},       {GL_UNSIGNED_INT, "GL_UNSIGNED_INT", "Uint32Array"},
+    {GL_FLOAT, "GL_FLOAT", "Float32Array"}, {GL_DOUBLE, "GL_DOUBLE", "Float64Array"},
 };
 
 static const TypeName *typeName(GLenum type) {
@@ -160,11 +167,11 @@ static const char *kindName(const ScriptArray &array) {
 static int getArray(duk_context *ctx, duk_idx_t index, const char *function, GLenum type, size_t count,
                     ScriptArray *array) {
     if (!readArray(ctx, index, array)) {
-        static const char *const TYPES[] = {"nothing", "undefined", "null",   "a boolean", "a number",
+        static const char *const TYPES[] = {"nothing",  "undefined", "null",     "a boolean", "a number",
                                             "a string", "an object", "a buffer", "a pointer", "a function"};
         const duk_int_t given = duk_get_type(ctx, index);
         return refuse(function, "argument %d is no typed array but %s", index + 1,
-                      duk_is_function(ctx, index)           ? "a function"
+                      duk_is_function(ctx, index)    ? "a function"
                           : given >= 0 && given < 10 ? TYPES[given]
                                                      : "a value of another kind");
     }
@@ -195,8 +202,9 @@ static unsigned clientArrayIndex(GLenum array) {
 // Points OpenGL at one kept array (NULL when none is given), with its buffer bound.
 static void pointOpenGl(int slot) {
     const ClientArray &array = glArrays.arrays[slot];
-    const void *pointer = array.buffer != NULL ? reinterpret_cast<const void *>(static_cast<uintptr_t>(array.offset))
-                                               : static_cast<const void *>(array.data);
+    const void *pointer = array.buffer != NULL
+        ? reinterpret_cast<const void *>(static_cast<uintptr_t>(array.offset))
+        : static_cast<const void *>(array.data);
     glBindBuffer(GL_ARRAY_BUFFER, array.buffer != NULL ? array.buffer->name : 0);
     const GLint size = array.given ? array.size : 4;
     const GLenum type = array.given ? array.type : GL_FLOAT;
@@ -261,10 +269,18 @@ static int arraysCover(const char *function, uint64_t last) {
         }
         const ClientArray &array = glArrays.arrays[slot];
         if (!array.given) {
-            static const char *const SETTERS[] = {"glVertexPointer", "glNormalPointer", "glColorPointer", NULL, NULL,
-                                                  "glTexCoordPointer", NULL, NULL};
+            static const char *const SETTERS[] =
+                {"glVertexPointer",
+                 "glNormalPointer",
+                 "glColorPointer",
+                 NULL,
+                 NULL,
+                 "glTexCoordPointer",
+                 NULL,
+                 NULL};
             if (SETTERS[slot] == NULL) {
-                return refuse(function, "%s is enabled, and scripts cannot give it an array", CLIENT_ARRAY_NAMES[slot]);
+                return refuse(function, "%s is enabled, and scripts cannot give it an array",
+                              CLIENT_ARRAY_NAMES[slot]);
             }
             return refuse(function, "%s is enabled but has no array: give one with %s", CLIENT_ARRAY_NAMES[slot],
                           SETTERS[slot]);
@@ -300,7 +316,8 @@ static int keepArray(duk_context *ctx, duk_idx_t index, const char *function, in
     array.stride = stride;
     if (duk_is_number(ctx, index) && glArrays.arrayBuffer != NULL) {
         const double offset = duk_get_number(ctx, index);
-        if (!(offset >= 0 && offset <= 4294967295.0) || offset != static_cast<double>(static_cast<uint64_t>(offset))) {
+        if (!(offset >= 0 && offset <= 4294967295.0) ||
+            offset != static_cast<double>(static_cast<uint64_t>(offset))) {
             return refuse(function, "the offset %g is no byte offset into a buffer", offset);
         }
         array.buffer = glArrays.arrayBuffer;
@@ -565,9 +582,10 @@ duk_ret_t jsWrap_glDrawElements(duk_context *ctx) {
         pointer = array.data;
     }
     if (glArrays.enabledArrays != 0) {
-        const uint64_t largest = type == GL_UNSIGNED_BYTE    ? largestIndex<uint8_t>(indices, count)
-                                 : type == GL_UNSIGNED_SHORT ? largestIndex<uint16_t>(indices, count)
-                                                             : largestIndex<uint32_t>(indices, count);
+        const uint64_t largest = type == GL_UNSIGNED_BYTE ? largestIndex<uint8_t>(indices, count)
+            : type == GL_UNSIGNED_SHORT
+            ? largestIndex<uint16_t>(indices, count)
+            : largestIndex<uint32_t>(indices, count);
         if (!arraysCover(NAME, largest)) {
             return 0;
         }
@@ -599,9 +617,10 @@ static void releaseBuffer(void *record) {
 }
 
 static GlBuffer **boundBuffer(GLenum target) {
-    return target == GL_ARRAY_BUFFER           ? &glArrays.arrayBuffer
-           : target == GL_ELEMENT_ARRAY_BUFFER ? &glArrays.elementBuffer
-                                               : NULL;
+    return target == GL_ARRAY_BUFFER ? &glArrays.arrayBuffer
+        : target == GL_ELEMENT_ARRAY_BUFFER
+        ? &glArrays.elementBuffer
+        : NULL;
 }
 
 // The buffer bound to the target; logs and gives NULL without one.
@@ -699,7 +718,7 @@ duk_ret_t jsWrap_glBindBuffer(duk_context *ctx) {
 }
 
 static int isUsage(GLenum usage) {
-    static const GLenum USAGES[] = {GL_STREAM_DRAW, GL_STREAM_READ, GL_STREAM_COPY,  GL_STATIC_DRAW, GL_STATIC_READ,
+    static const GLenum USAGES[] = {GL_STREAM_DRAW, GL_STREAM_READ,  GL_STREAM_COPY,  GL_STATIC_DRAW, GL_STATIC_READ,
                                     GL_STATIC_COPY, GL_DYNAMIC_DRAW, GL_DYNAMIC_READ, GL_DYNAMIC_COPY};
     for (GLenum known : USAGES) {
         if (known == usage) {
@@ -775,9 +794,10 @@ static int pixelBytes(const char *function, GLsizei width, GLsizei height, GLenu
     static const struct {
         GLenum format;
         int components;
-    } FORMATS[] = {{GL_COLOR_INDEX, 1}, {GL_STENCIL_INDEX, 1}, {GL_DEPTH_COMPONENT, 1}, {GL_RED, 1},
-                   {GL_GREEN, 1},       {GL_BLUE, 1},          {GL_ALPHA, 1},           {GL_LUMINANCE, 1},
-                   {GL_LUMINANCE_ALPHA, 2}, {GL_RGB, 3},       {GL_RGBA, 4},            {GL_BGR, 3},
+    } FORMATS[] = {{GL_COLOR_INDEX, 1}, {GL_STENCIL_INDEX, 1}, {GL_DEPTH_COMPONENT, 1},
+                   {GL_RED, 1},         {GL_GREEN, 1},         {GL_BLUE, 1},
+                   {GL_ALPHA, 1},       {GL_LUMINANCE, 1},     {GL_LUMINANCE_ALPHA, 2},
+                   {GL_RGB, 3},         {GL_RGBA, 4},          {GL_BGR, 3},
                    {GL_BGRA, 4}};
     int components = 0;
     for (const auto &known : FORMATS) {
@@ -807,8 +827,8 @@ static int pixelBytes(const char *function, GLsizei width, GLsizei height, GLenu
     if (size < static_cast<size_t>(alignment)) {
         row = (row + alignment - 1) / alignment * alignment;
     }
-    *bytes = static_cast<size_t>(row * (static_cast<uint64_t>(skipRows) + height - 1) +
-                                 group * (static_cast<uint64_t>(skipPixels) + width));
+    *bytes = static_cast<size_t>(
+        row * (static_cast<uint64_t>(skipRows) + height - 1) + group * (static_cast<uint64_t>(skipPixels) + width));
     return 1;
 }
 
@@ -888,18 +908,25 @@ static size_t parameterCount(const char *function, const ParameterCount *counts,
 #define COUNTS(table) (table), sizeof(table) / sizeof((table)[0])
 
 static const ParameterCount LIGHT_COUNTS[] = {
-    {GL_AMBIENT, 4},       {GL_DIFFUSE, 4},      {GL_SPECULAR, 4},
-    {GL_POSITION, 4},      {GL_SPOT_DIRECTION, 3}, {GL_SPOT_EXPONENT, 1},
-    {GL_SPOT_CUTOFF, 1},   {GL_CONSTANT_ATTENUATION, 1}, {GL_LINEAR_ATTENUATION, 1},
+    {GL_AMBIENT, 4},
+    {GL_DIFFUSE, 4},
+    {GL_SPECULAR, 4},
+    {GL_POSITION, 4},
+    {GL_SPOT_DIRECTION, 3},
+    {GL_SPOT_EXPONENT, 1},
+    {GL_SPOT_CUTOFF, 1},
+    {GL_CONSTANT_ATTENUATION, 1},
+    {GL_LINEAR_ATTENUATION, 1},
     {GL_QUADRATIC_ATTENUATION, 1},
 };
 static const ParameterCount MATERIAL_COUNTS[] = {
-    {GL_AMBIENT, 4},   {GL_DIFFUSE, 4},   {GL_SPECULAR, 4},      {GL_EMISSION, 4},
-    {GL_SHININESS, 1}, {GL_AMBIENT_AND_DIFFUSE, 4}, {GL_COLOR_INDEXES, 3},
+    {GL_AMBIENT, 4},       {GL_DIFFUSE, 4},   {GL_SPECULAR, 4},
+    {GL_EMISSION, 4},      {GL_SHININESS, 1}, {GL_AMBIENT_AND_DIFFUSE, 4},
+    {GL_COLOR_INDEXES, 3},
 };
 static const ParameterCount FOG_COUNTS[] = {
-    {GL_FOG_MODE, 1}, {GL_FOG_DENSITY, 1}, {GL_FOG_START, 1}, {GL_FOG_END, 1}, {GL_FOG_INDEX, 1}, {GL_FOG_COLOR, 4},
-    {GL_FOG_COORD_SRC, 1},
+    {GL_FOG_MODE, 1},  {GL_FOG_DENSITY, 1}, {GL_FOG_START, 1},     {GL_FOG_END, 1},
+    {GL_FOG_INDEX, 1}, {GL_FOG_COLOR, 4},   {GL_FOG_COORD_SRC, 1},
 };
 
 duk_ret_t jsWrap_glLightfv(duk_context *ctx) {
