@@ -19,59 +19,42 @@
 namespace {
 
 // The script functions in registration order; the expected argument count of each comes from
-// its C prototype in gl.h.
+// its C prototype in gl.h (glext.h for the buffer objects).
+// clang-format off
 #define EXPECTED_GL_FUNCTIONS(F) \
-    F(glAccum) \
-    F(glAlphaFunc) \
-    F(glArrayElement) F(glBegin) F(glBindTexture) F(glBlendFunc) F(glCallList) F(glClear) F(glClearAccum) F( \
-        glClearColor) F(glClearDepth) F(glClearIndex) F(glClearStencil) F(glColor3b) F(glColor3d) F(glColor3f) \
-        F(glColor3i) F(glColor3s) F(glColor3ub) F(glColor3ui) F(glColor3us) F(glColor4b) F(glColor4d) F( \
-            glColor4f) F(glColor4i) F(glColor4s) F(glColor4ub) F(glColor4ui) F(glColor4us) F(glColorMask) \
-            F(glColorMaterial) F(glCopyPixels) F(glCopyTexImage1D) F(glCopyTexImage2D) F(glCopyTexSubImage1D) F( \
-                glCopyTexSubImage2D) F(glCullFace) F(glDeleteLists) F(glDepthFunc) F(glDepthMask) F(glDepthRange) \
-                F(glDisable) F(glDisableClientState) F(glDrawArrays) F(glDrawBuffer) F(glEdgeFlag) F(glEnable) F( \
-                    glEnableClientState) F(glEnd) F(glEndList) F(glEvalCoord1d) F(glEvalCoord1f) F(glEvalCoord2d) \
-                    F(glEvalCoord2f) F(glEvalMesh1) F(glEvalMesh2) F(glEvalPoint1) F(glEvalPoint2) F(glFinish) F( \
-                        glFlush) F(glFogf) F(glFogi) F(glFrontFace) F(glFrustum) F(glGenLists) F(glGetError) \
-                        F(glHint) F(glIndexMask) F(glIndexd) F(glIndexf) F(glIndexi) F(glIndexs) F(glIndexub) F( \
-                            glInitNames) F(glIsEnabled) F(glIsList) F(glIsTexture) F(glLightModelf) \
-                            F(glLightModeli) F(glLightf) F(glLighti) F(glLineStipple) F(glLineWidth) F( \
-                                glListBase) F(glLoadIdentity) F(glLoadName) F(glLogicOp) F(glMapGrid1d) \
-                                F(glMapGrid1f) F(glMapGrid2d) F(glMapGrid2f) F(glMaterialf) F( \
-                                    glMateriali) F(glMatrixMode) F(glNewList) F(glNormal3b) F(glNormal3d) \
-                                    F(glNormal3f) F(glNormal3i) F(glNormal3s) F(glOrtho) F(glPassThrough) F( \
-                                        glPixelStoref) F(glPixelStorei) F(glPixelTransferf) F(glPixelTransferi) \
-                                        F(glPixelZoom) F(glPointSize) F(glPolygonMode) F(glPolygonOffset) F( \
-                                            glPopAttrib) F(glPopClientAttrib) F(glPopMatrix) \
-                                            F(glPopName) F(glPushAttrib) F(glPushClientAttrib) F(glPushMatrix) F( \
-                                                glPushName) F(glRasterPos2d) F(glRasterPos2f) F(glRasterPos2i) \
-                                                F(glRasterPos2s) F(glRasterPos3d) F(glRasterPos3f) F(glRasterPos3i) \
-                                                    F(glRasterPos3s) F(glRasterPos4d) F(glRasterPos4f) F( \
-                                                        glRasterPos4i) F(glRasterPos4s) F(glReadBuffer) F(glRectd) \
-                                                        F(glRectf) F(glRecti) F(glRects) F(glRenderMode) F( \
-                                                            glRotated) F(glRotatef) F(glScaled) F(glScalef) \
-                                                            F(glScissor) F(glShadeModel) F(glStencilFunc) F( \
-                                                                glStencilMask) F(glStencilOp) F(glTexCoord1d) \
-                                                                F(glTexCoord1f) F(glTexCoord1i) F(glTexCoord1s) F( \
-                                                                    glTexCoord2d) F(glTexCoord2f) F(glTexCoord2i) \
-                                                                    F(glTexCoord2s) F(glTexCoord3d) F(glTexCoord3f) \
-                                                                        F(glTexCoord3i) F(glTexCoord3s) F( \
-                                                                            glTexCoord4d) F(glTexCoord4f) \
-                                                                            F(glTexCoord4i) F(glTexCoord4s) F( \
-                                                                                glTexEnvf) F(glTexEnvi) \
-                                                                                F(glTexGend) F(glTexGenf) F( \
-                                                                                    glTexGeni) F(glTexParameterf) \
-                                                                                    F(glTexParameteri) F(glTranslated) F( \
-                                                                                        glTranslatef) F(glVertex2d) \
-                                                                                        F(glVertex2f) F(glVertex2i) F( \
-                                                                                            glVertex2s) F(glVertex3d) \
-                                                                                            F(glVertex3f) F( \
-                                                                                                glVertex3i) F(glVertex3s) \
-                                                                                                F(glVertex4d) F( \
-                                                                                                    glVertex4f) \
-                                                                                                    F(glVertex4i) F( \
-                                                                                                        glVertex4s) \
-                                                                                                        F(glViewport)
+    F(glAccum) F(glAlphaFunc) F(glArrayElement) F(glBegin) F(glBindBuffer) F(glBindTexture) F(glBlendFunc) \
+    F(glBufferData) F(glBufferSubData) F(glCallList) F(glClear) F(glClearAccum) F(glClearColor) \
+    F(glClearDepth) F(glClearIndex) F(glClearStencil) F(glColor3b) F(glColor3d) F(glColor3f) F(glColor3i) \
+    F(glColor3s) F(glColor3ub) F(glColor3ui) F(glColor3us) F(glColor4b) F(glColor4d) F(glColor4f) F(glColor4i) \
+    F(glColor4s) F(glColor4ub) F(glColor4ui) F(glColor4us) F(glColorMask) F(glColorMaterial) F(glColorPointer) \
+    F(glCopyPixels) F(glCopyTexImage1D) F(glCopyTexImage2D) F(glCopyTexSubImage1D) F(glCopyTexSubImage2D) \
+    F(glCullFace) F(glDeleteBuffers) F(glDeleteLists) F(glDepthFunc) F(glDepthMask) F(glDepthRange) \
+    F(glDisable) F(glDisableClientState) F(glDrawArrays) F(glDrawBuffer) F(glDrawElements) F(glEdgeFlag) \
+    F(glEnable) F(glEnableClientState) F(glEnd) F(glEndList) F(glEvalCoord1d) F(glEvalCoord1f) \
+    F(glEvalCoord2d) F(glEvalCoord2f) F(glEvalMesh1) F(glEvalMesh2) F(glEvalPoint1) F(glEvalPoint2) \
+    F(glFinish) F(glFlush) F(glFogf) F(glFogfv) F(glFogi) F(glFrontFace) F(glFrustum) F(glGenBuffers) \
+    F(glGenLists) F(glGetError) F(glGetFloatv) F(glGetIntegerv) F(glHint) F(glIndexMask) F(glIndexd) \
+    F(glIndexf) F(glIndexi) F(glIndexs) F(glIndexub) F(glInitNames) F(glInterleavedArrays) F(glIsEnabled) \
+    F(glIsList) F(glIsTexture) F(glLightModelf) F(glLightModeli) F(glLightf) F(glLightfv) F(glLighti) \
+    F(glLineStipple) F(glLineWidth) F(glListBase) F(glLoadIdentity) F(glLoadMatrixf) F(glLoadName) \
+    F(glLogicOp) F(glMapGrid1d) F(glMapGrid1f) F(glMapGrid2d) F(glMapGrid2f) F(glMaterialf) F(glMaterialfv) \
+    F(glMateriali) F(glMatrixMode) F(glMultMatrixf) F(glNewList) F(glNormal3b) F(glNormal3d) F(glNormal3f) \
+    F(glNormal3i) F(glNormal3s) F(glNormalPointer) F(glOrtho) F(glPassThrough) F(glPixelStoref) \
+    F(glPixelStorei) F(glPixelTransferf) F(glPixelTransferi) F(glPixelZoom) F(glPointSize) F(glPolygonMode) \
+    F(glPolygonOffset) F(glPopAttrib) F(glPopClientAttrib) F(glPopMatrix) F(glPopName) F(glPushAttrib) \
+    F(glPushClientAttrib) F(glPushMatrix) F(glPushName) F(glRasterPos2d) F(glRasterPos2f) F(glRasterPos2i) \
+    F(glRasterPos2s) F(glRasterPos3d) F(glRasterPos3f) F(glRasterPos3i) F(glRasterPos3s) F(glRasterPos4d) \
+    F(glRasterPos4f) F(glRasterPos4i) F(glRasterPos4s) F(glReadBuffer) F(glReadPixels) F(glRectd) F(glRectf) \
+    F(glRecti) F(glRects) F(glRenderMode) F(glRotated) F(glRotatef) F(glScaled) F(glScalef) F(glScissor) \
+    F(glShadeModel) F(glStencilFunc) F(glStencilMask) F(glStencilOp) F(glTexCoord1d) F(glTexCoord1f) \
+    F(glTexCoord1i) F(glTexCoord1s) F(glTexCoord2d) F(glTexCoord2f) F(glTexCoord2i) F(glTexCoord2s) \
+    F(glTexCoord3d) F(glTexCoord3f) F(glTexCoord3i) F(glTexCoord3s) F(glTexCoord4d) F(glTexCoord4f) \
+    F(glTexCoord4i) F(glTexCoord4s) F(glTexCoordPointer) F(glTexEnvf) F(glTexEnvi) F(glTexGend) F(glTexGenf) \
+    F(glTexGeni) F(glTexImage2D) F(glTexParameterf) F(glTexParameteri) F(glTexSubImage2D) F(glTranslated) \
+    F(glTranslatef) F(glVertex2d) F(glVertex2f) F(glVertex2i) F(glVertex2s) F(glVertex3d) F(glVertex3f) \
+    F(glVertex3i) F(glVertex3s) F(glVertex4d) F(glVertex4f) F(glVertex4i) F(glVertex4s) F(glVertexPointer) \
+    F(glViewport)
+// clang-format on
 
 template <typename Result, typename... Params>
 constexpr int parameterCount(Result (*)(Params...)) {
@@ -192,8 +175,8 @@ std::string describe(const std::vector<float> &values) {
 }
 
 TEST_F(OpenGlBindingsTest, FunctionTableHasEveryNameWithItsArityInOrder) {
-    ASSERT_EQ(sizeof(functionCases) / sizeof(functionCases[0]), 183u);
-    EXPECT_EQ(jsGetGlFunctionCount(), 183);
+    ASSERT_EQ(sizeof(functionCases) / sizeof(functionCases[0]), 204u);
+    EXPECT_EQ(jsGetGlFunctionCount(), 204);
     std::string expectedOrder;
     for (const FunctionCase &function : functionCases) {
         SCOPED_TRACE(function.name);
@@ -204,15 +187,16 @@ TEST_F(OpenGlBindingsTest, FunctionTableHasEveryNameWithItsArityInOrder) {
     EXPECT_EQ(eval("Object.keys(this).filter(function (k) { return /^gl/.test(k); }).join()"), expectedOrder);
     // Registered by the engine's own API, never by this table.
     EXPECT_EQ(eval("typeof glActiveTexture"), "undefined");
-    EXPECT_EQ(eval("typeof glGetString + typeof glTexImage2D + typeof glGetFloatv"), "undefinedundefinedundefined");
+    EXPECT_EQ(eval("typeof glGetString + typeof glGenTextures + typeof glGetPointerv"),
+              "undefinedundefinedundefined");
     EXPECT_EQ(eval("glBegin.length + ',' + glCopyTexImage2D.length + ',' + glMapGrid2d.length + "
-                   "',' + glEnd.length"),
-              "1,8,6,0");
+                   "',' + glEnd.length + ',' + glTexImage2D.length + ',' + glBufferData.length"),
+              "1,8,6,0,9,4");
 }
 
 TEST_F(OpenGlBindingsTest, ConstantTableHasTheHeaderValuesInOrder) {
-    ASSERT_EQ(sizeof(constantCases) / sizeof(constantCases[0]), 532u);
-    EXPECT_EQ(jsGetGlConstantCount(), 532);
+    ASSERT_EQ(sizeof(constantCases) / sizeof(constantCases[0]), 537u);
+    EXPECT_EQ(jsGetGlConstantCount(), 537);
     std::string expectedOrder;
     for (const ConstantCase &constant : constantCases) {
         SCOPED_TRACE(constant.name);
@@ -246,11 +230,15 @@ TEST_F(OpenGlBindingsTest, ConstantsOfNote) {
         {"GL_VERSION_1_1 + GL_VERSION_1_2 + GL_VERSION_1_3", 3},
         {"GL_2D", 0x0600},
         {"GL_ZOOM_Y", 0x0D17},
+        // The buffer objects' names, from OpenGL 1.5.
+        {"GL_ARRAY_BUFFER", 0x8892},
+        {"GL_ELEMENT_ARRAY_BUFFER", 0x8893},
+        {"GL_STATIC_DRAW + GL_DYNAMIC_DRAW + GL_STREAM_DRAW", 0x88E4 + 0x88E8 + 0x88E0},
     };
     for (const ConstantValueCase &c : cases) {
         EXPECT_EQ(evalNumber(c.script), c.value) << c.script;
     }
-    // OpenGL 1.2 and later names, the extension marker and the engine's own texture units
+    // Other OpenGL 1.2 and later names, the extension marker and the engine's own texture units
     // are not in the table.
     for (const char *absent : {"GL_CLAMP_TO_EDGE", "GL_BGRA", "GL_BGR", "GL_RESCALE_NORMAL", "GL_ARB_imaging",
                                "GL_TEXTURE0", "GL_TEXTURE31", "GL_MULTISAMPLE"}) {
@@ -483,10 +471,10 @@ TEST_F(OpenGlBindingsTest, ScriptDrawsATriangle) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-// Scripts cannot set array pointers: a read of an enabled client array would follow a null
-// pointer, so the reads are refused while any array is enabled. The engine's own drawing leaves
-// every array disabled (the model tests check it), so the bindings follow the calls that change
-// the arrays instead of asking OpenGL.
+// A read of an enabled client array that no pointer call gave an array would follow a null
+// pointer, so the reads are refused then. The engine's own drawing leaves every array disabled
+// (the model tests check it), so the bindings follow the calls that change the arrays instead of
+// asking OpenGL.
 class ClientArrayTest : public OpenGlBindingsTest {
   protected:
     // Runs the script with the log captured; gives the log and the OpenGL error it left.
@@ -504,26 +492,39 @@ class ClientArrayTest : public OpenGlBindingsTest {
     }
 };
 
-const char *const REFUSED = " refused: a client array is enabled, and scripts cannot set array pointers";
+// The refusal of a read of the enabled array that has none.
+std::string refused(const std::string &function, const std::string &array) {
+    const std::string setter = array == "GL_VERTEX_ARRAY" ? "glVertexPointer"
+        : array == "GL_NORMAL_ARRAY"                      ? "glNormalPointer"
+        : array == "GL_COLOR_ARRAY"                       ? "glColorPointer"
+        : array == "GL_TEXTURE_COORD_ARRAY"
+        ? "glTexCoordPointer"
+        : "";
+    return "ERROR: " + function + " refused: " + array +
+        (setter.empty() ? " is enabled, and scripts cannot give it an array\n"
+                        : " is enabled but has no array: give one with " + setter + "\n");
+}
 
 TEST_F(ClientArrayTest, TheThreeLineScriptIsRefusedAndLogged) {
     GLenum error = GL_NO_ERROR;
     std::string log =
         evalLogged("glEnableClientState(GL_VERTEX_ARRAY); glBegin(GL_POINTS); glArrayElement(5); glEnd();", &error);
-    EXPECT_EQ(log, std::string("ERROR: glArrayElement") + REFUSED + "\n");
+    EXPECT_EQ(log, refused("glArrayElement", "GL_VERTEX_ARRAY"));
     EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
 }
 
 TEST_F(ClientArrayTest, EveryArrayKindRefusesEveryRead) {
-    const char *arrays[] = {"GL_VERTEX_ARRAY",
-                            "GL_NORMAL_ARRAY",
-                            "GL_COLOR_ARRAY",
-                            "GL_INDEX_ARRAY",
-                            "GL_EDGE_FLAG_ARRAY",
-                            "GL_TEXTURE_COORD_ARRAY",
-                            "0x8457" /* fog coordinate */,
-                            "0x845E" /* secondary colour */};
+    const struct {
+        const char *script, *name;
+    } arrays[] = {{"GL_VERTEX_ARRAY", "GL_VERTEX_ARRAY"},
+                  {"GL_NORMAL_ARRAY", "GL_NORMAL_ARRAY"},
+                  {"GL_COLOR_ARRAY", "GL_COLOR_ARRAY"},
+                  {"GL_INDEX_ARRAY", "GL_INDEX_ARRAY"},
+                  {"GL_EDGE_FLAG_ARRAY", "GL_EDGE_FLAG_ARRAY"},
+                  {"GL_TEXTURE_COORD_ARRAY", "GL_TEXTURE_COORD_ARRAY"},
+                  {"0x8457", "GL_FOG_COORD_ARRAY"},
+                  {"0x845E", "GL_SECONDARY_COLOR_ARRAY"}};
     const struct {
         const char *read;
         const char *name;
@@ -532,19 +533,20 @@ TEST_F(ClientArrayTest, EveryArrayKindRefusesEveryRead) {
         {"glArrayElement(7);", "glArrayElement"},
         {"glDrawArrays(GL_POINTS, 0, 100);", "glDrawArrays"},
         {"glDrawArrays(GL_TRIANGLES, 3, 9000);", "glDrawArrays"},
+        {"glDrawElements(GL_POINTS, 2, GL_UNSIGNED_SHORT, new Uint16Array([0, 1]));", "glDrawElements"},
         // Compiling a list reads the arrays at once.
         {"var list = glGenLists(1); glNewList(list, GL_COMPILE); glArrayElement(2); glEndList();"
          "glDeleteLists(list, 1);",
          "glArrayElement"},
     };
-    for (const char *array : arrays) {
+    for (const auto &array : arrays) {
         for (const auto &read : reads) {
-            SCOPED_TRACE(std::string(array) + ": " + read.read);
+            SCOPED_TRACE(std::string(array.script) + ": " + read.read);
             GLenum error = GL_NO_ERROR;
-            std::string log = evalLogged(std::string("glEnableClientState(") + array + ");" + read.read +
-                                             "glDisableClientState(" + array + ");",
+            std::string log = evalLogged(std::string("glEnableClientState(") + array.script + ");" + read.read +
+                                             "glDisableClientState(" + array.script + ");",
                                          &error);
-            EXPECT_EQ(log, std::string("ERROR: ") + read.name + REFUSED + "\n");
+            EXPECT_EQ(log, refused(read.name, array.name));
             EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
         }
     }
@@ -554,28 +556,29 @@ TEST_F(ClientArrayTest, ArraysEnabledOutsideTheChangingCallsAreSeenToo) {
     const struct {
         const char *script;
         const char *name;
+        const char *array;
         GLenum error;
     } cases[] = {
         // Restored by the attribute stack.
         {"glEnableClientState(GL_VERTEX_ARRAY); glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);"
          "glDisableClientState(GL_VERTEX_ARRAY); glPopClientAttrib();"
-         "glBegin(GL_POINTS); glArrayElement(1); glEnd();",
-         "glArrayElement", GL_NO_ERROR},
+         "glBegin(GL_POINTS); glArrayElement(1); glEnd(); glDisableClientState(GL_VERTEX_ARRAY);",
+         "glArrayElement", "GL_VERTEX_ARRAY", GL_NO_ERROR},
         // Enabled by an argument's conversion, after the state was looked at.
         {"glDrawArrays(GL_POINTS, 0, { valueOf: function () {"
          " glEnableClientState(GL_NORMAL_ARRAY); return 50; } });"
          "glDisableClientState(GL_NORMAL_ARRAY);",
-         "glDrawArrays", GL_NO_ERROR},
+         "glDrawArrays", "GL_NORMAL_ARRAY", GL_NO_ERROR},
         // Disabled between glBegin and glEnd, where OpenGL refuses it.
         {"glEnableClientState(GL_COLOR_ARRAY); glBegin(GL_POINTS); glDisableClientState(GL_COLOR_ARRAY);"
          "glArrayElement(3); glEnd(); glDisableClientState(GL_COLOR_ARRAY);",
-         "glArrayElement", GL_INVALID_OPERATION},
+         "glArrayElement", "GL_COLOR_ARRAY", GL_INVALID_OPERATION},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
         GLenum error = GL_NO_ERROR;
         std::string log = evalLogged(c.script, &error);
-        EXPECT_EQ(log, std::string("ERROR: ") + c.name + REFUSED + "\n");
+        EXPECT_EQ(log, refused(c.name, c.array));
         EXPECT_EQ(error, c.error);
         EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
     }
@@ -590,7 +593,7 @@ TEST_F(ClientArrayTest, ArraysEnabledBeforeRegistrationAreSeen) {
     GLenum error = GL_NO_ERROR;
     std::string log =
         evalLogged("glBegin(GL_POINTS); glArrayElement(3); glEnd(); glDisableClientState(GL_COLOR_ARRAY);", &error);
-    EXPECT_EQ(log, std::string("ERROR: glArrayElement") + REFUSED + "\n");
+    EXPECT_EQ(log, refused("glArrayElement", "GL_COLOR_ARRAY"));
     EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
 }
@@ -602,6 +605,11 @@ TEST_F(ClientArrayTest, DrawingMakesNoStateQueries) {
         "glBegin(GL_POINTS); glArrayElement(2); glEnd(); glDrawArrays(GL_POINTS, 0, 3);",
         "glEnableClientState(GL_VERTEX_ARRAY); glBegin(GL_POINTS); glArrayElement(2); glEnd();"
         "glDrawArrays(GL_POINTS, 0, 3); glDisableClientState(GL_VERTEX_ARRAY);",
+        // With arrays given: every check runs on the kept state.
+        "var v = new Float32Array(9); var i = new Uint16Array([0, 1, 2]);"
+        "glVertexPointer(3, GL_FLOAT, 0, v); glEnableClientState(GL_VERTEX_ARRAY);"
+        "glBegin(GL_POINTS); glArrayElement(2); glEnd(); glDrawArrays(GL_POINTS, 0, 3);"
+        "glDrawElements(GL_POINTS, 3, GL_UNSIGNED_SHORT, i); glDisableClientState(GL_VERTEX_ARRAY);",
     };
     for (const char *script : scripts) {
         SCOPED_TRACE(script);
@@ -635,7 +643,7 @@ TEST_F(OpenGlBindingsTest, RegistersOnTheObjectOnTopOfTheStack) {
     jsRegisterGlFunctions(ctx);
     jsRegisterGlConstants(ctx);
     duk_put_global_string(ctx, "gl");
-    EXPECT_EQ(eval("Object.keys(gl).length"), "715");
+    EXPECT_EQ(eval("Object.keys(gl).length"), "741");
     EXPECT_EQ(eval("gl.GL_TRIANGLES + ':' + typeof gl.glBegin"), "4:function");
 }
 
@@ -652,7 +660,7 @@ TEST_F(OpenGlHostTest, StartUpRegistersTheBindings) {
                          " keys.filter(function (k) { return /^gl[A-Z]/.test(k); }).length,"
                          " keys.filter(function (k) { return /^GL_/.test(k); }).length].join()";
     ASSERT_EQ(duk_peval_string(ctx, script), 0) << duk_safe_to_string(ctx, -1);
-    EXPECT_STREQ(duk_safe_to_string(ctx, -1), "function,4,function,33984,34015,184,564");
+    EXPECT_STREQ(duk_safe_to_string(ctx, -1), "function,4,function,33984,34015,205,569");
     duk_pop(ctx);
     jsDeinit();
 }

@@ -40,6 +40,14 @@ static const CoercionDoc coercionDocs[] = {
     {JS_COERCE_FLOATS, "float[]", "ArrayLike<number>",
      "an array (or a Float32Array) of numbers, each narrowed to a float; entries past its length read as 0, and "
      "any value that is not such an object is none, which the call refuses"},
+    {JS_COERCE_TYPED_ARRAY, "array", "ArrayBufferView | null",
+     "a typed array whose element type matches the call's OpenGL type (Float32Array for GL_FLOAT, Uint8Array for "
+     "GL_UNSIGNED_BYTE, ...) and which holds every value the call reads or writes; anything else is refused with a "
+     "log line. null only where OpenGL takes no data (glBufferData, glTexImage2D)"},
+    {JS_COERCE_ARRAY_OR_OFFSET, "array/offset", "ArrayBufferView | number",
+     "as array; the array is kept while it is bound. With a buffer bound (GL_ARRAY_BUFFER for the pointer calls, "
+     "GL_ELEMENT_ARRAY_BUFFER for glDrawElements) a byte offset into it instead; a number with no buffer bound is "
+     "refused"},
 };
 static_assert(sizeof(coercionDocs) / sizeof(coercionDocs[0]) == JS_COERCION_COUNT, "every coercion is described");
 
@@ -207,7 +215,10 @@ std::string scriptDocsApiMarkdown(const JsFunctionTableList &tables) {
     int units = jsGetTextureUnitCount();
     out += format("\n## OpenGL bindings\n\n%d OpenGL 1.x functions with their argument conversions, "
                   "and %d constants (`GL_TEXTURE0` to `GL_TEXTURE%d` among them), under their C names. "
-                  "An argument list shows the conversion of each argument.\n\n### Functions\n\n```\n",
+                  "An argument list shows the conversion of each argument. The calls that take arrays "
+                  "take typed arrays (`array`, `array/offset`); every draw checks that each enabled client array "
+                  "holds the vertices drawn and that every index is in range, and what does not fit is refused "
+                  "with a log line and not drawn.\n\n### Functions\n\n```\n",
                   glScriptFunctions.count, jsGetGlConstantCount() + units, units - 1);
     for (int i = 0; i < glScriptFunctions.count; i++) {
         const JsFunction &function = glScriptFunctions.functions[i];

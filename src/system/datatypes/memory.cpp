@@ -114,7 +114,7 @@ void memoryMarkHandedOut(const void *record) {
 size_t memoryGetRetiredCount() { return memory.retired.blocks.size(); }
 
 // FBOs first: they hold textures of their own, which must not be taken for registered ones.
-static const MemoryKind FREEING_ORDER[] = {MEMORY_FBO, MEMORY_TEXTURE, MEMORY_OBJECT, MEMORY_FACE};
+static const MemoryKind FREEING_ORDER[] = {MEMORY_FBO, MEMORY_TEXTURE, MEMORY_OBJECT, MEMORY_FACE, MEMORY_BUFFER};
 
 void memoryDeinit() {
     LOG(LEVEL_PLAIN, "Deinitializing memory");
@@ -184,6 +184,8 @@ Fbo *memoryAddFbo(Fbo *fbo) { return static_cast<Fbo *>(addRecord(MEMORY_FBO, fb
 
 FontFace *memoryAddFace(FontFace *face) { return static_cast<FontFace *>(addRecord(MEMORY_FACE, face)); }
 
+GlBuffer *memoryAddBuffer(GlBuffer *buffer) { return static_cast<GlBuffer *>(addRecord(MEMORY_BUFFER, buffer)); }
+
 int memoryRemove(MemoryKind kind, void *record) {
     RecordList &list = memory.kinds[kind];
     if (record == NULL || list.set.erase(record) == 0) {
@@ -230,6 +232,8 @@ int memoryIsTexture(const void *pointer) { return isRecord(MEMORY_TEXTURE, point
 int memoryIsFbo(const void *pointer) { return isRecord(MEMORY_FBO, pointer); }
 
 int memoryIsFace(const void *pointer) { return isRecord(MEMORY_FACE, pointer); }
+
+size_t memoryGetCount(MemoryKind kind) { return memory.kinds[kind].records.size(); }
 
 unsigned int memoryGetGeneralGeneration() { return memory.generalGeneration; }
 

@@ -3,21 +3,23 @@
 
 #include <cstddef>
 
-// The resource registry: owns textures, frame buffer objects, 3D objects, font faces and general
-// allocations (resolved paths) until shutdown or a refresh. Lookups by exact name,
-// the first registered wins.
+// The resource registry: owns textures, frame buffer objects, 3D objects, font faces, scripts'
+// OpenGL buffers and general allocations (resolved paths) until shutdown or a refresh. Lookups
+// by exact name, the first registered wins.
 
 struct Texture;
 struct Fbo;
 struct Object3d;
 struct FontFace;
+struct GlBuffer;
 
 enum MemoryKind {
     MEMORY_OBJECT = 0,
     MEMORY_TEXTURE = 1,
     MEMORY_FBO = 2,
     MEMORY_FACE = 3,
-    MEMORY_KIND_COUNT = 4
+    MEMORY_BUFFER = 4,
+    MEMORY_KIND_COUNT = 5
 };
 
 // What the registry needs of a record kind, set by the module that owns the kind before it
@@ -51,6 +53,7 @@ Object3d *memoryAddObject(Object3d *object);
 Texture *memoryAddTexture(Texture *texture);
 Fbo *memoryAddFbo(Fbo *fbo);
 FontFace *memoryAddFace(FontFace *face);
+GlBuffer *memoryAddBuffer(GlBuffer *buffer);
 
 // Releases one registered record before the shutdown (its kind's deinit, then its block, kept
 // out of circulation when handed out) and forgets it; 0 when it is no record of that kind now.
@@ -66,6 +69,9 @@ int memoryIsObject(const void *pointer);
 int memoryIsTexture(const void *pointer);
 int memoryIsFbo(const void *pointer);
 int memoryIsFace(const void *pointer);
+
+// The number of records of the kind registered now.
+size_t memoryGetCount(MemoryKind kind);
 
 // Notes that scripts were given the record's address: when the record is freed its block is
 // kept out of circulation, so a handle kept across a deep refresh never names a newer record.

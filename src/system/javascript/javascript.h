@@ -7,19 +7,21 @@
 
 // How a script argument is converted; every coercion a bound function uses is one of these.
 enum JsCoercion {
-    JS_COERCE_NUMBER,   // duk_to_number; undefined gives NaN
-    JS_COERCE_FLOAT,    // duk_to_number, narrowed to float
-    JS_COERCE_INT,      // duk_to_int: truncated, clamped to 32 bits; NaN and undefined give 0
-    JS_COERCE_SHORT,    // duk_to_int, then its low 16 bits
-    JS_COERCE_BYTE,     // duk_to_int, then its low 8 bits
-    JS_COERCE_UINT,     // duk_to_uint: as int, clamped to 0 .. 2^32 - 1
-    JS_COERCE_USHORT,   // duk_to_uint, then its low 16 bits
-    JS_COERCE_UBYTE,    // duk_to_uint, then its low 8 bits
-    JS_COERCE_BOOLEAN,  // duk_to_boolean
-    JS_COERCE_STRING,   // duk_to_string; undefined gives "undefined"
-    JS_COERCE_NAME,     // duk_to_string of a scene's or effect's name; "undefined" names none
-    JS_COERCE_HANDLE,   // duk_to_pointer, then checked for a live record of the argument's kind
-    JS_COERCE_FLOATS,   // an array's entries, each as float; missing entries 0, a non-array none
+    JS_COERCE_NUMBER,           // duk_to_number; undefined gives NaN
+    JS_COERCE_FLOAT,            // duk_to_number, narrowed to float
+    JS_COERCE_INT,              // duk_to_int: truncated, clamped to 32 bits; NaN and undefined give 0
+    JS_COERCE_SHORT,            // duk_to_int, then its low 16 bits
+    JS_COERCE_BYTE,             // duk_to_int, then its low 8 bits
+    JS_COERCE_UINT,             // duk_to_uint: as int, clamped to 0 .. 2^32 - 1
+    JS_COERCE_USHORT,           // duk_to_uint, then its low 16 bits
+    JS_COERCE_UBYTE,            // duk_to_uint, then its low 8 bits
+    JS_COERCE_BOOLEAN,          // duk_to_boolean
+    JS_COERCE_STRING,           // duk_to_string; undefined gives "undefined"
+    JS_COERCE_NAME,             // duk_to_string of a scene's or effect's name; "undefined" names none
+    JS_COERCE_HANDLE,           // duk_to_pointer, then checked for a live record of the argument's kind
+    JS_COERCE_FLOATS,           // an array's entries, each as float; missing entries 0, a non-array none
+    JS_COERCE_TYPED_ARRAY,      // a typed array's memory, its element type checked against the call
+    JS_COERCE_ARRAY_OR_OFFSET,  // as typed array, or a byte offset into the buffer bound
     JS_COERCION_COUNT
 };
 
@@ -57,8 +59,8 @@ struct JsResult {
     const JsObjectType *object;  // the script object made, for JS_VALUE_OBJECT
 };
 
-// The most arguments a bound function reads (glCopyTexImage2D's eight).
-const int JS_MAX_ARGUMENTS = 8;
+// The most arguments a bound function reads (glTexImage2D's nine).
+const int JS_MAX_ARGUMENTS = 9;
 
 // One script function: its registration and its reference entry, both made from the same
 // converters (system/javascript/binding.h).

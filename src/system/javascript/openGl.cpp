@@ -2,27 +2,22 @@
 
 #include <GL/gl.h>
 
-#include <cstdio>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "system/debug/debugOpenGl.h"
 #include "system/javascript/binding.h"
+#include "system/javascript/glArrays.h"
 
-// Scripts cannot set array pointers (no gl*Pointer is bound), so an enabled client array
-// points at null or at memory that is gone: a binding that reads the arrays is refused while
-// any is enabled. The bindings keep which arrays are enabled themselves, from the calls that
-// change them, rather than asking OpenGL on the drawing path (and OpenGL answers no query
-// between glBegin and glEnd, where glArrayElement is used). The engine's own drawing leaves
-// every array disabled; the kept state may only err towards "enabled".
+// The calls of the generated table that change the client arrays the array calls check
+// (system/javascript/glArrays.h), or set a filter.
 enum GlCallUse {
     ARRAYS_UNUSED = 0,
-    ARRAYS_REFUSED = 1,   // refused while an array is enabled
     ARRAYS_ENABLES = 2,   // enables the array its argument names
     ARRAYS_DISABLES = 4,  // disables it, except between glBegin and glEnd, where OpenGL ignores it
     ARRAYS_RESTORES = 8,  // brings back saved state: looked at after the call
-    ARRAYS_BEGINS = 16,
+    ARRAYS_BEGINS = 16,   // the arrays' pointers are set before it
     ARRAYS_ENDS = 32,
     MIPMAPS_FOR_FILTER = 64,  // sets a texture parameter: see buildMipmapsForFilter
 };
@@ -31,87 +26,17 @@ enum GlCallUse {
 static const duk_int_t MAGIC_PLACE_BITS = 8;
 static const duk_int_t MAGIC_PLACE_MASK = (1 << MAGIC_PLACE_BITS) - 1;
 
-// The client arrays, one bit each in the kept state. The fog coordinate and secondary colour
-// arrays came with OpenGL 1.4; asking an older context about them would raise an error.
-static const GLenum CLIENT_ARRAYS[] = {GL_VERTEX_ARRAY,    GL_NORMAL_ARRAY,         GL_COLOR_ARRAY,
-                                       GL_INDEX_ARRAY,     GL_EDGE_FLAG_ARRAY,      GL_TEXTURE_COORD_ARRAY,
-                                       GL_FOG_COORD_ARRAY, GL_SECONDARY_COLOR_ARRAY};
-static const int CLIENT_ARRAYS_BEFORE_1_4 = 6;
-
-struct GlBindingState {
-    // One bit per CLIENT_ARRAYS entry that may be enabled.
-    unsigned enabledArrays = 0;
-    // Whether a glBegin may be open: the disabling calls then change nothing.
-    int insideBegin = 0;
-    // How many CLIENT_ARRAYS the context knows; 0 until its version was read.
-    int knownArrays = 0;
-};
-
-static GlBindingState glBinding;
-
-static unsigned clientArrayBit(GLenum array) {
-    for (size_t i = 0; i < sizeof(CLIENT_ARRAYS) / sizeof(CLIENT_ARRAYS[0]); i++) {
-        if (CLIENT_ARRAYS[i] == array) {
-            return 1u << i;
-        }
-    }
-    return 0;
-}
-
-// Asks OpenGL which arrays are enabled; off the drawing path only.
-static void lookAtClientArrays() {
-    // A query between glBegin and glEnd (or without a context) fails and leaves its result untouched.
-    GLint depth = -1;
-    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
-    if (depth < 0) {
-        return;
-    }
-    if (glBinding.knownArrays == 0) {
-        int major = 0, minor = 0;
-        const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
-        glBinding.knownArrays = version != NULL && sscanf(version, "%d.%d", &major, &minor) == 2 &&
-                (major > 1 || minor >= 4)
-            ? 8
-            : CLIENT_ARRAYS_BEFORE_1_4;
-    }
-    unsigned enabled = 0;
-    for (int i = 0; i < glBinding.knownArrays; i++) {
-        if (glIsEnabled(CLIENT_ARRAYS[i])) {
-            enabled |= 1u << i;
-        }
-    }
-    glBinding.enabledArrays = enabled;
-}
-
 // After a call that changes the arrays or opens or closes glBegin; array: its first argument.
-static void keepClientArrays(duk_int_t use, GLenum array) {
-    if (use & ARRAYS_ENABLES) {
-        glBinding.enabledArrays |= clientArrayBit(array);
-    }
-    if ((use & ARRAYS_DISABLES) && !glBinding.insideBegin) {
-        glBinding.enabledArrays &= ~clientArrayBit(array);
+static void keepClientArrays(duk_context *ctx, duk_int_t use, GLenum array) {
+    if (use & (ARRAYS_ENABLES | ARRAYS_DISABLES)) {
+        glArraysSetEnabled(ctx, array, (use & ARRAYS_ENABLES) != 0);
     }
     if (use & ARRAYS_RESTORES) {
-        lookAtClientArrays();
+        glArraysLookAtContext();
     }
-    if (use & ARRAYS_BEGINS) {
-        glBinding.insideBegin = 1;
+    if (use & (ARRAYS_BEGINS | ARRAYS_ENDS)) {
+        glArraysSetInsideBegin((use & ARRAYS_BEGINS) != 0);
     }
-    if (use & ARRAYS_ENDS) {
-        glBinding.insideBegin = 0;
-    }
-}
-
-static const char *glFunctionName(duk_c_function wrapper, duk_int_t place);
-
-// 1 when the call is refused (and logged).
-static int refusedForClientArrays(duk_c_function wrapper, duk_int_t magic) {
-    if (((magic >> MAGIC_PLACE_BITS) & ARRAYS_REFUSED) && glBinding.enabledArrays != 0) {
-        LOG(LEVEL_ERROR, "%s refused: a client array is enabled, and scripts cannot set array pointers",
-            glFunctionName(wrapper, magic & MAGIC_PLACE_MASK));
-        return 1;
-    }
-    return 0;
 }
 
 // A call's first argument as an array name; 0 for a call without arguments.
@@ -157,10 +82,9 @@ struct GlSignature {
     static duk_ret_t callWith(duk_context *ctx, std::index_sequence<index...>) {
         // A braced list converts first to last: coercion may run script code (valueOf).
         const std::tuple<typename Params::Type...> args{Params::get(ctx, static_cast<duk_idx_t>(index))...};
-        // Checked after the conversions, which may have enabled an array.
         const duk_int_t magic = duk_get_current_magic(ctx);
-        if (magic > MAGIC_PLACE_MASK && refusedForClientArrays(call<entries>, magic)) {
-            return 0;
+        if ((magic >> MAGIC_PLACE_BITS) & ARRAYS_BEGINS) {
+            glArraysBeforeBegin();
         }
         const Entry entry = entries[magic & MAGIC_PLACE_MASK];
         duk_ret_t results = 0;
@@ -171,7 +95,7 @@ struct GlSignature {
             results = 1;
         }
         if (magic > MAGIC_PLACE_MASK) {
-            keepClientArrays(magic >> MAGIC_PLACE_BITS, firstArgument(args));
+            keepClientArrays(ctx, magic >> MAGIC_PLACE_BITS, firstArgument(args));
             if ((magic >> MAGIC_PLACE_BITS) & MIPMAPS_FOR_FILTER) {
                 buildMipmapsForFilter(args);
             }
@@ -193,10 +117,12 @@ struct GlCallUseEntry {
     duk_int_t use;
 };
 static constexpr GlCallUseEntry glCallUses[] = {
-    {"glArrayElement", ARRAYS_REFUSED},        {"glBegin", ARRAYS_BEGINS},
-    {"glDisableClientState", ARRAYS_DISABLES}, {"glDrawArrays", ARRAYS_REFUSED},
-    {"glEnableClientState", ARRAYS_ENABLES},   {"glEnd", ARRAYS_ENDS},
-    {"glPopClientAttrib", ARRAYS_RESTORES},    {"glTexParameterf", MIPMAPS_FOR_FILTER},
+    {"glBegin", ARRAYS_BEGINS},
+    {"glDisableClientState", ARRAYS_DISABLES},
+    {"glEnableClientState", ARRAYS_ENABLES},
+    {"glEnd", ARRAYS_ENDS},
+    {"glPopClientAttrib", ARRAYS_RESTORES},
+    {"glTexParameterf", MIPMAPS_FOR_FILTER},
     {"glTexParameteri", MIPMAPS_FOR_FILTER},
 };
 
@@ -227,7 +153,9 @@ VELMORA_GL_SIGNATURES(GL_DECLARE_SIGNATURE)
 
 #define GL_FUNCTION_ENTRY(name, cls, place) \
     GlSignature_##cls::row(#name, GlSignature_##cls::call<glEntries_##cls>, glMagic(#name, (place))),
-static constexpr JsFunction glFunctions[] = {VELMORA_GL_FUNCTIONS(GL_FUNCTION_ENTRY)};
+#define GL_WRAPPED_ENTRY(name, ...) JS_WRAPPER(#name, jsWrap_##name, jsReturns(JS_VALUE_NOTHING), NULL, __VA_ARGS__),
+static constexpr JsFunction glFunctions[] = {VELMORA_GL_FUNCTIONS(GL_FUNCTION_ENTRY, GL_WRAPPED_ENTRY)};
+#undef GL_WRAPPED_ENTRY
 #undef GL_FUNCTION_ENTRY
 static_assert(sizeof(glFunctions) / sizeof(glFunctions[0]) == VELMORA_GL_FUNCTION_COUNT, "function table size");
 static_assert(VELMORA_GL_FUNCTION_COUNT - 1 <= MAGIC_PLACE_MASK,
@@ -240,18 +168,9 @@ static const JsConstant glConstants[] = {VELMORA_GL_CONSTANTS(GL_CONSTANT_ENTRY)
 #undef GL_CONSTANT_ENTRY
 static_assert(sizeof(glConstants) / sizeof(glConstants[0]) == VELMORA_GL_CONSTANT_COUNT, "constant table size");
 
-static const char *glFunctionName(duk_c_function wrapper, duk_int_t place) {
-    for (const JsFunction &function : glFunctions) {
-        if (function.function == wrapper && (function.magic & MAGIC_PLACE_MASK) == place) {
-            return function.name;
-        }
-    }
-    return "?";
-}
-
 void jsRegisterGlFunctions(duk_context *ctx) {
     // Starts from the context's own state, whatever drew in it before.
-    lookAtClientArrays();
+    glArraysStart(ctx);
     jsRegisterFunctions(ctx, glScriptFunctions);
 }
 

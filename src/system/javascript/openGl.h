@@ -3,7 +3,9 @@
 
 #include "system/javascript/javascript.h"
 
-// The OpenGL 1.1 functions and constants for scripts, registered on the object on top of the stack.
+// The OpenGL 1.1 functions and constants for scripts, with the buffer objects of 1.5 and the
+// calls that take typed arrays (system/javascript/glArrays.h), registered on the object on top
+// of the stack.
 
 struct JsConstant {
     const char *name;
