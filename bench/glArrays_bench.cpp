@@ -7,14 +7,13 @@
 #include <benchmark/benchmark.h>
 #include <duktape.h>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "benchSupport.h"
 #include "system/javascript/openGl.h"
+#include "system/main.h"
 
 static const int VERTICES = 100000;
 
@@ -98,13 +97,10 @@ BENCHMARK(BM_NativeDrawArraysFrame)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    // The rasteriser allocates megabytes per draw of this size; whether glibc hands them back to
-    // the system after each frame (and faults them in again) depends on what else the heap holds,
-    // which made either side up to four times slower from run to run. Kept, the drawing is compared.
-    // VELMORA_BENCH_TRIM=1 measures with glibc's own settings.
+    // The program keeps freed memory (systemKeepFreedMemory); VELMORA_BENCH_TRIM=1 measures with
+    // glibc's own settings, which fault the rasteriser's per-draw megabytes in again every frame.
     if (getenv("VELMORA_BENCH_TRIM") == NULL) {
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        systemKeepFreedMemory();
     }
     if (!openBenchWindow(256, 256)) {
         return 1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 #include "system/audio/sound.h"
 #include "system/capture/capture.h"
@@ -253,7 +254,16 @@ static int systemDeinit() {
     return 0;
 }
 
+void systemKeepFreedMemory() {
+    // Blocks below glibc's largest mmap threshold come from the heap, and freed heap memory
+    // is only trimmed past a gigabyte.
+    const int largestMmapThreshold = 32 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, largestMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
 int systemMain(int argc, char **argv) {
+    systemKeepFreedMemory();
     systemInit(argc, argv);
     systemRun();
     // A capture that could not write every frame it took is a failed run.
