@@ -3,12 +3,12 @@
 function Starfield() {
     this.count = 4000;
     this.depth = 60.0;
+    this.start = new Float32Array(this.count);  // depth at time 0
+    this.size = new Float32Array(this.count);   // brightness weight
+    this.points = new Float32Array(this.count * 3);
+    this.colours = new Float32Array(this.count * 4);
 
     this.init = function() {
-        this.start = new Float32Array(this.count);   // depth at time 0
-        this.size = new Float32Array(this.count);    // brightness weight
-        this.points = new Float32Array(this.count * 3);
-        this.colours = new Float32Array(this.count * 4);
         for (var i = 0; i < this.count; i++) {
             this.points[i * 3] = (random() - 0.5) * 40.0;
             this.points[i * 3 + 1] = (random() - 0.5) * 24.0;
@@ -54,9 +54,5 @@ function Starfield() {
         glPointSize(1.0);
         glDisable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
-    };
-
-    this.deinit = function() {
-        this.points = this.colours = this.start = this.size = null;
     };
 }
