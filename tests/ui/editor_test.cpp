@@ -9,8 +9,10 @@
 #include "support/demoFolder.h"
 #include "support/logCapture.h"
 #include "support/testSupport.h"
+#include "sync/fakeEditor.h"
 #include "sync/syncTest.h"
 #include "system/player/player.h"
+#include "system/sync/syncEditor.h"
 #include "system/sync/syncFiles.h"
 #include "system/ui/editor/editor.h"
 #include "system/ui/window/window.h"
@@ -290,6 +292,34 @@ TEST_F(EditorTest, CtrlSWritesTheTrackFilesAndQuittingUnsavedWarnsOnceAndWritesN
     });
     EXPECT_EQ(countOccurrences(log, "WARNING: Editor: 1 sync track(s) have unsaved edits, not written"), 1) << log;
     EXPECT_EQ(readWholeFile(folder + "/ramp.track").find("\n4 "), std::string::npos) << "an unsaved key was written";
+}
+
+TEST_F(EditorTest, WithARocketEditorConnectedItsKeysAreReadOnlyAndTheRulerStillSeeks) {
+    FakeEditor rocket;
+    ASSERT_TRUE(syncSetEditorAddress(rocket.address().c_str()));
+    SyncTrack *track = rampTrack();
+    open();
+    ASSERT_TRUE(rocket.accept(5, syncPoll));
+    ASSERT_EQ(rocket.takeGreeting(5, syncPoll), "hello, synctracker!");
+    ASSERT_TRUE(rocket.send("hello, demo!"));
+    ASSERT_TRUE(rocket.waitForTracks(1, 5, syncPoll));
+    ASSERT_TRUE(editorIsReadOnly());
+
+    std::string log = logOf([this] {
+        for (int k : {SDLK_i, SDLK_DELETE, SDLK_t, SDLK_RETURN, SDLK_1, SDLK_RETURN})
+            key(k);
+    });
+    EXPECT_EQ(countOccurrences(log, "WARNING: Editor: a Rocket editor is connected and owns the keys; they are "
+                                    "read-only here"),
+              1)
+        << log;
+    EXPECT_EQ(track->keys.size(), 2u);
+    EXPECT_FLOAT_EQ(track->keys.at(0).value, 0.0f);
+    EXPECT_EQ(editorGetUnsavedCount(), 0);
+
+    click(WIDTH / 2, RULER_Y);
+    EXPECT_FLOAT_EQ(timerGetTime(), 5.0f);
+    syncReset();
 }
 
 TEST_F(EditorTest, HostileTracksStaySafe) {
