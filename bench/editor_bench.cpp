@@ -57,9 +57,6 @@ static void BM_EditorFrameShown(benchmark::State &state) {
         editorDraw();
         glFinish();
     }
-    state.counters["ms_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EditorFrameShown)->Unit(benchmark::kMicrosecond);
 

@@ -100,8 +100,12 @@ TEST_F(EditorGlTest, ShownItCoversTheBottomAndLeavesTheRestOfTheFrame) {
 
 TEST_F(EditorGlTest, EveryOpenGlStateItTouchesIsRestored) {
     editorToggle();
-    GLuint texture = 0;
+    GLuint texture = 0, texture0 = 0;
     glGenTextures(1, &texture);
+    glGenTextures(1, &texture0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, texture);
     glEnable(GL_TEXTURE_2D);
@@ -142,8 +146,19 @@ TEST_F(EditorGlTest, EveryOpenGlStateItTouchesIsRestored) {
     EXPECT_FLOAT_EQ(modelview[14], 3.0f);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     EXPECT_FLOAT_EQ(projection[10], -1.0f / 3.0f);
+    glActiveTexture(GL_TEXTURE0);
+    GLint environment = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), texture0);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &environment);
+    EXPECT_EQ(environment, GL_REPLACE);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture0);
+    glActiveTexture(GL_TEXTURE1);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -25,10 +25,18 @@ static const float SCENE_ROW_HEIGHT = 14.0f;
 // Loudness is sampled once per this many pixels of the time line.
 static const int LOUDNESS_STEP = 2;
 static const int EFFECTS_WIDTH = 420;
+// A track's curve is sampled every few pixels of its lane, at most this many times.
+static const int CURVE_STEP = 4;
+static const int CURVE_POINTS = EDITOR_PANEL_MAX_WIDTH / CURVE_STEP + 2;
 
 struct EditorDrawState {
     ImGuiContext *context = nullptr;
     GLuint fontTexture = 0;
+    // One upload of the frame's vertices and indices (client arrays would be copied again for
+    // every draw command), into buffers that keep their storage while it is large enough:
+    // storage made anew every frame costs the software renderer fresh pages.
+    GLuint buffers[2] = {};
+    size_t bufferSizes[2] = {};
     Uint32 lastTicks = 0;
     bool held[MOUSE_BUTTONS] = {};
     // A press not yet seen by a frame: a click within one frame still reaches ImGui.
@@ -175,7 +183,13 @@ static void beginImGuiFrame(int width, int height) {
 
 struct SavedGlState {
     GLint program, framebuffer, activeTexture, clientActiveTexture, arrayBuffer, elementBuffer, unpackBuffer;
+    GLint texture, textureEnvironment;  // of unit 0
 };
+
+// Only the attribute groups the editor changes: Mesa copies every texture unit's state for the
+// texture group, and GL_ALL_ATTRIB_BITS costs more than the rest of the editor's frame.
+static const GLbitfield EDITOR_ATTRIBUTES = GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT |
+    GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_POLYGON_BIT | GL_LIGHTING_BIT;
 
 static SavedGlState beginEditorState(int width, int height) {
     SavedGlState saved;
@@ -186,7 +200,7 @@ static SavedGlState beginEditorState(int width, int height) {
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &saved.arrayBuffer);
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &saved.elementBuffer);
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &saved.unpackBuffer);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(EDITOR_ATTRIBUTES);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     for (int unit = EDITOR_TEXTURE_UNITS - 1; unit >= 0; unit--) {
         glActiveTexture(GL_TEXTURE0 + unit);
@@ -201,6 +215,8 @@ static SavedGlState beginEditorState(int width, int height) {
         glDisable(GL_TEXTURE_GEN_T);
     }
     glClientActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved.texture);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &saved.textureEnvironment);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -246,7 +262,9 @@ static void endEditorState(const SavedGlState &saved) {
         glMatrixMode(GL_TEXTURE);
         glPopMatrix();
     }
-    glMatrixMode(GL_MODELVIEW);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved.texture));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, saved.textureEnvironment);
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(saved.arrayBuffer));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(saved.elementBuffer));
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(saved.unpackBuffer));
@@ -278,15 +296,46 @@ static void ensureFontTexture() {
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(view.fontTexture)));
 }
 
+// Makes the bound buffer hold at least size bytes.
+static void reserveBuffer(GLenum target, int which, size_t size) {
+    if (size > view.bufferSizes[which]) {
+        view.bufferSizes[which] = std::max(size, 2 * view.bufferSizes[which]);
+        glBufferData(target, static_cast<GLsizeiptr>(view.bufferSizes[which]), nullptr, GL_STREAM_DRAW);
+    }
+}
+
 static void renderDrawData(const ImDrawData *data, int height) {
+    if (view.buffers[0] == 0 || !glIsBuffer(view.buffers[0])) {
+        glGenBuffers(2, view.buffers);
+        view.bufferSizes[0] = view.bufferSizes[1] = 0;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, view.buffers[0]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, view.buffers[1]);
+    reserveBuffer(GL_ARRAY_BUFFER, 0, static_cast<size_t>(data->TotalVtxCount) * sizeof(ImDrawVert));
+    reserveBuffer(GL_ELEMENT_ARRAY_BUFFER, 1, static_cast<size_t>(data->TotalIdxCount) * sizeof(ImDrawIdx));
+    size_t vertexOffset = 0, indexOffset = 0;
+    for (int n = 0; n < data->CmdListsCount; n++) {
+        const ImDrawList *list = data->CmdLists[n];
+        size_t vertexBytes = static_cast<size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert);
+        size_t indexBytes = static_cast<size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vertexOffset), static_cast<GLsizeiptr>(vertexBytes),
+                        list->VtxBuffer.Data);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(indexOffset),
+                        static_cast<GLsizeiptr>(indexBytes), list->IdxBuffer.Data);
+        vertexOffset += vertexBytes;
+        indexOffset += indexBytes;
+    }
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    // Buffer offsets as pointers; each list's indices count from its own first vertex.
+    const char *start = nullptr;
+    vertexOffset = indexOffset = 0;
     for (int n = 0; n < data->CmdListsCount; n++) {
         const ImDrawList *list = data->CmdLists[n];
-        const char *vertices = reinterpret_cast<const char *>(list->VtxBuffer.Data);
+        const char *vertices = start + vertexOffset;
         glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), vertices + offsetof(ImDrawVert, pos));
         glTexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert), vertices + offsetof(ImDrawVert, uv));
         glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert), vertices + offsetof(ImDrawVert, col));
@@ -299,12 +348,22 @@ static void renderDrawData(const ImDrawData *data, int height) {
                       static_cast<int>(clip.w - clip.y));
             glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(command.GetTexID())));
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(command.ElemCount), indexType,
-                           list->IdxBuffer.Data + command.IdxOffset);
+                           start + indexOffset + command.IdxOffset * sizeof(ImDrawIdx));
         }
+        vertexOffset += static_cast<size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert);
+        indexOffset += static_cast<size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx);
     }
 }
 
 // The time line
+
+// Text cut off at the rectangle's edges without a clip rectangle of its own, which would start
+// another draw command.
+static void addClippedText(ImDrawList *draw, const ImVec2 &at, ImU32 colour, const char *text, const ImVec2 &from,
+                           const ImVec2 &to) {
+    ImVec4 clip(from.x, from.y, to.x, to.y);
+    draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, colour, text, nullptr, 0.0f, &clip);
+}
 
 static float timeX(float time, float length, int width) {
     return length > 0.0f ? time / length * width : 0.0f;
@@ -371,10 +430,8 @@ static void drawScenes(ImDrawList *draw, const PlayerScene *scene, const EditorR
         bool active = time >= scene->startTime && time < scene->endTime;
         ImVec2 from(area.x + start, top), to(area.x + std::max(end, start + 2.0f), top + SCENE_ROW_HEIGHT - 2.0f);
         draw->AddRectFilled(from, to, active ? IM_COL32(230, 170, 60, 220) : IM_COL32(110, 110, 130, 180));
-        draw->PushClipRect(from, to, true);
-        draw->AddText(ImVec2(from.x + 3.0f, top - 1.0f), active ? IM_COL32(0, 0, 0, 255) : IM_COL32(235, 235, 235, 255),
-                      scene->name);
-        draw->PopClipRect();
+        addClippedText(draw, ImVec2(from.x + 3.0f, top - 1.0f),
+                       active ? IM_COL32(0, 0, 0, 255) : IM_COL32(235, 235, 235, 255), scene->name, from, to);
         drawScenes(draw, scene->firstChild, area, length, time, depth + 1);
     }
 }
@@ -454,16 +511,16 @@ static void drawLane(ImDrawList *draw, const EditorLayout &layout, int index) {
     char value[48];
     snprintf(value, sizeof(value), "%s%g", editorIsTrackUnsaved(track) ? "* " : "",
              syncInterpolate(track.keys, syncGetRow()));
-    draw->PushClipRect(nameFrom, nameTo, true);
-    draw->AddText(ImVec2(nameFrom.x + 4.0f, top + 2.0f), IM_COL32(235, 235, 235, 255), track.name.c_str());
-    draw->AddText(ImVec2(nameFrom.x + 4.0f, top + 16.0f), IM_COL32(170, 170, 170, 255), value);
-    draw->PopClipRect();
+    addClippedText(draw, ImVec2(nameFrom.x + 4.0f, top + 2.0f), IM_COL32(235, 235, 235, 255), track.name.c_str(),
+                   nameFrom, nameTo);
+    addClippedText(draw, ImVec2(nameFrom.x + 4.0f, top + 16.0f), IM_COL32(170, 170, 170, 255), value, nameFrom,
+                   nameTo);
     if (keys.width <= 0) {
         return;
     }
     ImVec2 from(static_cast<float>(keys.x), top), to(static_cast<float>(keys.x + keys.width), bottom - 1.0f);
     draw->AddRectFilled(from, to, IM_COL32(20, 20, 26, 220));
-    draw->PushClipRect(from, to, true);
+    // Everything of the lane lies inside it but the halves of the keys at its edges.
     double firstRow = editorGetLaneFirstRow();
     int rowsPerBeat = syncGetRowsPerBeat();
     for (long row = static_cast<long>(std::ceil(firstRow / rowsPerBeat)) * rowsPerBeat;
@@ -475,9 +532,9 @@ static void drawLane(ImDrawList *draw, const EditorLayout &layout, int index) {
     editorGetValueRange(track, &low, &high);
     auto yOf = [&](float v) { return bottom - 3.0f - (v - low) / (high - low) * (keys.height - 6.0f); };
     if (!track.keys.empty()) {
-        ImVec2 points[512];
+        ImVec2 points[CURVE_POINTS];
         int count = 0;
-        for (int x = 0; x <= keys.width && count < 512; x += 2) {
+        for (int x = 0; x <= keys.width && count < CURVE_POINTS; x += CURVE_STEP) {
             double row = firstRow + static_cast<double>(x) * EDITOR_LANE_ROWS / keys.width;
             points[count++] = ImVec2(static_cast<float>(keys.x + x), yOf(syncInterpolate(track.keys, row)));
         }
@@ -491,7 +548,6 @@ static void drawLane(ImDrawList *draw, const EditorLayout &layout, int index) {
     }
     float playhead = editorGetLaneX(keys, syncGetRow());
     draw->AddLine(ImVec2(playhead, top), ImVec2(playhead, bottom), IM_COL32(255, 60, 60, 200));
-    draw->PopClipRect();
 }
 
 static void drawTracks(ImDrawList *draw, const EditorLayout &layout) {
@@ -510,9 +566,8 @@ static void drawTracks(ImDrawList *draw, const EditorLayout &layout) {
         snprintf(header, sizeof(header), "Row %u%s  I key  Del remove  Enter value  T ease  Ctrl+S save",
                  editorGetPlayheadRow(), editorGetUnsavedCount() > 0 ? "  * unsaved" : "");
     }
-    draw->PushClipRect(ImVec2(panel.x, panel.y), ImVec2(panel.x + panel.width, panel.y + panel.height), true);
-    draw->AddText(ImVec2(panel.x + 4.0f, panel.y + 3.0f), IM_COL32(230, 230, 230, 255), header);
-    draw->PopClipRect();
+    addClippedText(draw, ImVec2(panel.x + 4.0f, panel.y + 3.0f), IM_COL32(230, 230, 230, 255), header,
+                   ImVec2(panel.x, panel.y), ImVec2(panel.x + panel.width, panel.y + panel.height));
     for (int lane = 0; lane < layout.laneCount; lane++) {
         drawLane(draw, layout, layout.firstLane + lane);
     }
@@ -598,6 +653,7 @@ void editorDraw() {
 void editorDrawDeinit() {
     if (view.fontTexture != 0) {
         glDeleteTextures(1, &view.fontTexture);
+        glDeleteBuffers(2, view.buffers);
     }
     if (view.context != nullptr) {
         ImGui::DestroyContext(view.context);
