@@ -74,8 +74,9 @@ struct EditorDemo : DemoFolder {
                "'); setWindowScreenAreaAspectRatio(16, 9); }\n"
                "function processPlayer() { addPlayerEffect('Picture', 'data/js/Picture.js');"
                " addPlayerScene(undefined, 'picture', 'Picture', '0:00', '#9:00'); }\n");
-        effect("Picture", "this.run = function() { glClearColor(syncGetValue('" + track +
-                              "'), getSceneTimeFromStart() / 8, 0.5, 1); glClear(GL_COLOR_BUFFER_BIT); };");
+        effect("Picture",
+               "this.run = function() { glClearColor(syncGetValue('" + track +
+                   "'), getSceneTimeFromStart() / 8, 0.5, 1); glClear(GL_COLOR_BUFFER_BIT); };");
     }
 };
 
@@ -251,7 +252,8 @@ TEST(EditorEndToEnd, NothingOfTheEditorIsInAScreenshotOrACapture) {
 
     // Tab pressed all through a capture in tool mode.
     DemoProcess capture(demo.path(),
-                        arguments({"--tool", "--capture", "frames", "--captureFps", "10", "--captureLength", "0:02"}));
+                        arguments(
+                            {"--tool", "--capture", "frames", "--captureFps", "10", "--captureLength", "0:02"}));
     ASSERT_TRUE(capture.waitForOutput("Demo started.")) << capture.output();
     for (int i = 0; i < 5; i++)
         capture.sendKeys("Tab");

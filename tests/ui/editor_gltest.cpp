@@ -85,8 +85,8 @@ TEST_F(EditorGlTest, ShownItCoversTheBottomAndLeavesTheRestOfTheFrame) {
     editorToggle();
     drawFrame();
     // The ruler and the time line above it cover the whole width.
-    EXPECT_EQ(changedPixels(0, EDITOR_RULER_HEIGHT + EDITOR_TIMELINE_HEIGHT), WIDTH * (EDITOR_RULER_HEIGHT +
-                                                                                         EDITOR_TIMELINE_HEIGHT));
+    EXPECT_EQ(changedPixels(0, EDITOR_RULER_HEIGHT + EDITOR_TIMELINE_HEIGHT),
+              WIDTH * (EDITOR_RULER_HEIGHT + EDITOR_TIMELINE_HEIGHT));
     // The picture shows at the left above the panel's header line.
     int aboveEditor = EDITOR_RULER_HEIGHT + EDITOR_TIMELINE_HEIGHT + EDITOR_PANEL_HEADER_HEIGHT;
     for (int y : {aboveEditor + 2, HEIGHT / 2, HEIGHT - 2}) {

@@ -75,11 +75,12 @@ TEST_F(EditorTest, RulerFractionsSeekWithinTheDemoAlsoPastItsEnds) {
         float length;
         double fraction;
         float expected;
-    } cases[] = {
-        {10.0f, 0.0, 0.0f},   {10.0f, 0.75, 7.5f}, {10.0f, 1.0, 10.0f},      {10.0f, -0.5, 0.0f},
-        {10.0f, 2.5, 10.0f},  {10.0f, NAN, 0.0f},  {10.0f, INFINITY, 0.0f}, {0.0f, 0.75, 0.0f},
-        {-1.0f, 0.75, 0.0f},  // no length and no scenes: nothing to seek in
-    };
+    } cases[] =
+        {
+            {10.0f, 0.0, 0.0f},  {10.0f, 0.75, 7.5f}, {10.0f, 1.0, 10.0f},     {10.0f, -0.5, 0.0f},
+            {10.0f, 2.5, 10.0f}, {10.0f, NAN, 0.0f},  {10.0f, INFINITY, 0.0f}, {0.0f, 0.75, 0.0f},
+            {-1.0f, 0.75, 0.0f},  // no length and no scenes: nothing to seek in
+        };
     for (const Case &c : cases) {
         setLength(c.length);
         EXPECT_FLOAT_EQ(editorGetTimeAtFraction(c.fraction), c.expected) << c.length << " " << c.fraction;
@@ -217,12 +218,9 @@ TEST_F(EditorTest, KeysAtThePlayheadChangeWhatScriptsReadAndAreMarkedUnsaved) {
         std::vector<int> keys;
         float expected;
     } typed[] = {
-        {{SDLK_1, SDLK_2, SDLK_PERIOD, SDLK_5}, 12.5f},
-        {{SDLK_MINUS, SDLK_KP3}, -3.0f},
-        {{SDLK_7, SDLK_BACKSPACE, SDLK_2}, 2.0f},
-        {{SDLK_MINUS, SDLK_MINUS}, 2.0f},
-        {{SDLK_9, SDLK_e, SDLK_9, SDLK_9}, 2.0f},
-        {{}, 2.0f},
+        {{SDLK_1, SDLK_2, SDLK_PERIOD, SDLK_5}, 12.5f}, {{SDLK_MINUS, SDLK_KP3}, -3.0f},
+        {{SDLK_7, SDLK_BACKSPACE, SDLK_2}, 2.0f},       {{SDLK_MINUS, SDLK_MINUS}, 2.0f},
+        {{SDLK_9, SDLK_e, SDLK_9, SDLK_9}, 2.0f},       {{}, 2.0f},
     };
     for (const Typed &t : typed) {
         key(SDLK_RETURN);
@@ -281,8 +279,9 @@ TEST_F(EditorTest, CtrlSWritesTheTrackFilesAndQuittingUnsavedWarnsOnceAndWritesN
     key(SDLK_i);
     key(SDLK_s, KMOD_LCTRL);
     EXPECT_EQ(editorGetUnsavedCount(), 0);
-    EXPECT_EQ(readWholeFile(folder + "/ramp.track"), "# velmora sync track ramp\n# row value interpolation\n0 0 linear\n"
-                                                "16 8 step\n");
+    EXPECT_EQ(readWholeFile(folder + "/ramp.track"),
+              "# velmora sync track ramp\n# row value interpolation\n0 0 linear\n"
+              "16 8 step\n");
 
     setTime(4 / syncGetRowRate());
     key(SDLK_i);
@@ -309,8 +308,9 @@ TEST_F(EditorTest, WithARocketEditorConnectedItsKeysAreReadOnlyAndTheRulerStillS
         for (int k : {SDLK_i, SDLK_DELETE, SDLK_t, SDLK_RETURN, SDLK_1, SDLK_RETURN})
             key(k);
     });
-    EXPECT_EQ(countOccurrences(log, "WARNING: Editor: a Rocket editor is connected and owns the keys; they are "
-                                    "read-only here"),
+    EXPECT_EQ(countOccurrences(log,
+                               "WARNING: Editor: a Rocket editor is connected and owns the keys; they are "
+                               "read-only here"),
               1)
         << log;
     EXPECT_EQ(track->keys.size(), 2u);

@@ -100,9 +100,9 @@ int editorReadSettings() {
 static void noteEffectError(const PlayerScene *scene, const char *text) {
     for (; scene != NULL; scene = scene->next) {
         const PlayerEffect *effect = scene->effect;
-        if (effect != NULL && (strstr(text, effect->name) != NULL ||
-                               (effect->reference != NULL && effect->reference[0] != '\0' &&
-                                strstr(text, effect->reference) != NULL))) {
+        if (effect != NULL &&
+            (strstr(text, effect->name) != NULL ||
+             (effect->reference != NULL && effect->reference[0] != '\0' && strstr(text, effect->reference) != NULL))) {
             const char *end = strchr(text, '\n');
             editor.effectErrors[effect->name] = end != NULL ? std::string(text, end) : std::string(text);
         }
@@ -193,7 +193,8 @@ EditorLayout editorGetLayout(int width, int height) {
         layout.firstLane = editor.selectedTrack - layout.laneCount + 1;
     }
     int panelHeight = EDITOR_PANEL_HEADER_HEIGHT + layout.laneCount * EDITOR_LANE_HEIGHT;
-    layout.panel = EditorRect{0, layout.timeline.y - panelHeight, std::min(width, EDITOR_PANEL_MAX_WIDTH), panelHeight};
+    layout.panel =
+        EditorRect{0, layout.timeline.y - panelHeight, std::min(width, EDITOR_PANEL_MAX_WIDTH), panelHeight};
     return layout;
 }
 
@@ -373,7 +374,8 @@ int editorCycleInterpolation() {
     if (key == NULL) {
         return 0;
     }
-    return edited(track, syncSetKey(track, key->row, key->value, (key->interpolation + 1) % SYNC_INTERPOLATION_COUNT));
+    return edited(track,
+                  syncSetKey(track, key->row, key->value, (key->interpolation + 1) % SYNC_INTERPOLATION_COUNT));
 }
 
 void editorBeginValueEdit() {

@@ -21,7 +21,7 @@
 // Fixed-function texture units the scenes may have left textures enabled on.
 static const int EDITOR_TEXTURE_UNITS = 8;
 static const int MOUSE_BUTTONS = 3;
-static const float SCENE_ROW_HEIGHT = 14.0f;
+static const float SCENE_ROW_HEIGHT = 13.0f;
 // Loudness is sampled once per this many pixels of the time line.
 static const int LOUDNESS_STEP = 2;
 static const int EFFECTS_WIDTH = 420;
@@ -39,6 +39,8 @@ struct EditorDrawState {
     size_t bufferSizes[2] = {};
     Uint32 lastTicks = 0;
     bool held[MOUSE_BUTTONS] = {};
+    // Shift and Ctrl as of the event at hand (KMOD_SHIFT, KMOD_CTRL bits).
+    int modifiers = 0;
     // A press not yet seen by a frame: a click within one frame still reaches ImGui.
     bool pressedSinceFrame[MOUSE_BUTTONS] = {};
     // The song's loudness along the time line, for this width, length and song.
@@ -62,13 +64,27 @@ static void ensureContext() {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     const int keys[][2] = {
-        {ImGuiKey_Tab, SDLK_TAB},         {ImGuiKey_LeftArrow, SDLK_LEFT}, {ImGuiKey_RightArrow, SDLK_RIGHT},
-        {ImGuiKey_UpArrow, SDLK_UP},      {ImGuiKey_DownArrow, SDLK_DOWN}, {ImGuiKey_PageUp, SDLK_PAGEUP},
-        {ImGuiKey_PageDown, SDLK_PAGEDOWN}, {ImGuiKey_Home, SDLK_HOME},    {ImGuiKey_End, SDLK_END},
-        {ImGuiKey_Insert, SDLK_INSERT},   {ImGuiKey_Delete, SDLK_DELETE},  {ImGuiKey_Backspace, SDLK_BACKSPACE},
-        {ImGuiKey_Space, SDLK_SPACE},     {ImGuiKey_Enter, SDLK_RETURN},   {ImGuiKey_Escape, SDLK_ESCAPE},
-        {ImGuiKey_KeyPadEnter, SDLK_KP_ENTER}, {ImGuiKey_A, SDLK_a},       {ImGuiKey_C, SDLK_c},
-        {ImGuiKey_V, SDLK_v},             {ImGuiKey_X, SDLK_x},            {ImGuiKey_Y, SDLK_y},
+        {ImGuiKey_Tab, SDLK_TAB},
+        {ImGuiKey_LeftArrow, SDLK_LEFT},
+        {ImGuiKey_RightArrow, SDLK_RIGHT},
+        {ImGuiKey_UpArrow, SDLK_UP},
+        {ImGuiKey_DownArrow, SDLK_DOWN},
+        {ImGuiKey_PageUp, SDLK_PAGEUP},
+        {ImGuiKey_PageDown, SDLK_PAGEDOWN},
+        {ImGuiKey_Home, SDLK_HOME},
+        {ImGuiKey_End, SDLK_END},
+        {ImGuiKey_Insert, SDLK_INSERT},
+        {ImGuiKey_Delete, SDLK_DELETE},
+        {ImGuiKey_Backspace, SDLK_BACKSPACE},
+        {ImGuiKey_Space, SDLK_SPACE},
+        {ImGuiKey_Enter, SDLK_RETURN},
+        {ImGuiKey_Escape, SDLK_ESCAPE},
+        {ImGuiKey_KeyPadEnter, SDLK_KP_ENTER},
+        {ImGuiKey_A, SDLK_a},
+        {ImGuiKey_C, SDLK_c},
+        {ImGuiKey_V, SDLK_v},
+        {ImGuiKey_X, SDLK_x},
+        {ImGuiKey_Y, SDLK_y},
         {ImGuiKey_Z, SDLK_z},
     };
     for (const auto &key : keys) {
@@ -107,11 +123,32 @@ static int handleButton(const SDL_MouseButtonEvent &button, bool pressed) {
     if (io.WantCaptureMouse && pressed) {
         return 1;
     }
-    return editorHandleMouseButton(button.x, button.y, button.button, pressed, SDL_GetModState()) ||
+    return editorHandleMouseButton(button.x, button.y, button.button, pressed, view.modifiers) ||
         io.WantCaptureMouse;
 }
 
+// Follows Shift and Ctrl through the events, in their order.
+static void trackModifiers(const SDL_Event &event) {
+    int bit = 0;
+    switch (event.key.keysym.sym) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        bit = KMOD_SHIFT;
+        break;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        bit = KMOD_CTRL;
+        break;
+    default:
+        return;
+    }
+    view.modifiers = event.type == SDL_KEYDOWN ? view.modifiers | bit : view.modifiers & ~bit;
+}
+
 int editorHandleEvent(const SDL_Event *event) {
+    if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) {
+        trackModifiers(*event);
+    }
     if (!editorIsShown()) {
         return 0;
     }
@@ -365,9 +402,7 @@ static void addClippedText(ImDrawList *draw, const ImVec2 &at, ImU32 colour, con
     draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, colour, text, nullptr, 0.0f, &clip);
 }
 
-static float timeX(float time, float length, int width) {
-    return length > 0.0f ? time / length * width : 0.0f;
-}
+static float timeX(float time, float length, int width) { return length > 0.0f ? time / length * width : 0.0f; }
 
 static void updateLoudness(int width, float length) {
     const char *song = analysisGetSongPath();
@@ -415,24 +450,56 @@ static void drawBeatGrid(ImDrawList *draw, const EditorRect &area, float length)
     }
 }
 
-static void drawScenes(ImDrawList *draw, const PlayerScene *scene, const EditorRect &area, float length, float time,
-                       int depth) {
-    float top = area.y + 2.0f + depth * SCENE_ROW_HEIGHT;
+// Rows a scene takes on the time line: its own, and beneath it those of its children.
+static int sceneDepth(const PlayerScene *scene) {
+    int deepest = 0;
+    for (const PlayerScene *child = scene->firstChild; child != nullptr; child = child->next) {
+        deepest = std::max(deepest, sceneDepth(child));
+    }
+    return 1 + deepest;
+}
+
+static void drawSceneBar(ImDrawList *draw, const PlayerScene *scene, const EditorRect &area, float length,
+                         float time, int row) {
+    float top = area.y + 2.0f + row * SCENE_ROW_HEIGHT;
     if (top + SCENE_ROW_HEIGHT > area.y + area.height) {
         return;
     }
-    for (; scene != nullptr; scene = scene->next) {
-        float start = std::max(0.0f, timeX(scene->startTime, length, area.width));
-        float end = std::min(static_cast<float>(area.width), timeX(scene->endTime, length, area.width));
-        if (!std::isfinite(end) || end < start) {
-            end = static_cast<float>(area.width);
+    float start = std::max(0.0f, timeX(scene->startTime, length, area.width));
+    float end = std::min(static_cast<float>(area.width), timeX(scene->endTime, length, area.width));
+    if (!std::isfinite(end) || end < start) {
+        end = static_cast<float>(area.width);
+    }
+    bool active = time >= scene->startTime && time < scene->endTime;
+    ImVec2 from(area.x + start, top), to(area.x + std::max(end, start + 2.0f), top + SCENE_ROW_HEIGHT - 1.0f);
+    draw->AddRectFilled(from, to, active ? IM_COL32(230, 170, 60, 220) : IM_COL32(110, 110, 130, 180));
+    addClippedText(draw, ImVec2(from.x + 3.0f, top - 1.0f),
+                   active ? IM_COL32(0, 0, 0, 255) : IM_COL32(235, 235, 235, 255), scene->name, from, to);
+    for (const PlayerScene *child = scene->firstChild; child != nullptr; child = child->next) {
+        drawSceneBar(draw, child, area, length, time, row + 1);
+    }
+}
+
+// Each top-level scene goes on the first row where it and its children's rows are free for its
+// time; scenes that find no room below the time line's top are left out.
+static void drawScenes(ImDrawList *draw, const EditorRect &area, float length, float time) {
+    const int rows = static_cast<int>((area.height - 2) / SCENE_ROW_HEIGHT);
+    std::vector<float> rowEnd(static_cast<size_t>(std::max(0, rows)), -INFINITY);
+    for (const PlayerScene *scene = getFirstScene(); scene != nullptr; scene = scene->next) {
+        int need = sceneDepth(scene);
+        for (int row = 0; row + need <= rows; row++) {
+            bool free = true;
+            for (int r = row; r < row + need && free; r++) {
+                free = rowEnd[r] <= scene->startTime;
+            }
+            if (free) {
+                for (int r = row; r < row + need; r++) {
+                    rowEnd[r] = scene->endTime;
+                }
+                drawSceneBar(draw, scene, area, length, time, row);
+                break;
+            }
         }
-        bool active = time >= scene->startTime && time < scene->endTime;
-        ImVec2 from(area.x + start, top), to(area.x + std::max(end, start + 2.0f), top + SCENE_ROW_HEIGHT - 2.0f);
-        draw->AddRectFilled(from, to, active ? IM_COL32(230, 170, 60, 220) : IM_COL32(110, 110, 130, 180));
-        addClippedText(draw, ImVec2(from.x + 3.0f, top - 1.0f),
-                       active ? IM_COL32(0, 0, 0, 255) : IM_COL32(235, 235, 235, 255), scene->name, from, to);
-        drawScenes(draw, scene->firstChild, area, length, time, depth + 1);
     }
 }
 
@@ -457,7 +524,8 @@ static void drawRuler(ImDrawList *draw, const EditorRect &ruler, float length) {
         float x = ruler.x + timeX(i * step, length, ruler.width);
         char label[32];
         timerFormatClock(i * step, step < 1.0f ? 2 : 0, label, sizeof(label));
-        draw->AddLine(ImVec2(x, static_cast<float>(ruler.y)), ImVec2(x, ruler.y + 6.0f), IM_COL32(200, 200, 200, 255));
+        draw->AddLine(ImVec2(x, static_cast<float>(ruler.y)), ImVec2(x, ruler.y + 6.0f),
+                      IM_COL32(200, 200, 200, 255));
         draw->AddText(ImVec2(x + 3.0f, ruler.y + 6.0f), IM_COL32(200, 200, 200, 255), label);
     }
 }
@@ -471,14 +539,17 @@ static void drawTimeline(ImDrawList *draw, const EditorLayout &layout) {
                         IM_COL32(10, 10, 14, 200));
     drawLoudness(draw, area, length);
     drawBeatGrid(draw, area, length);
+    drawScenes(draw, area, length, time);
+    drawRuler(draw, ruler, length);
+    // The loop section: a band on the ruler and its two ends across the scenes.
     if (editorGetLoopEnd() > editorGetLoopStart() && length > 0.0f) {
         float from = timeX(editorGetLoopStart(), length, area.width);
         float to = timeX(editorGetLoopEnd(), length, area.width);
-        draw->AddRectFilled(ImVec2(from, static_cast<float>(area.y)), ImVec2(to, static_cast<float>(ruler.y + ruler.height)),
-                            editorIsLooping() ? IM_COL32(80, 200, 120, 70) : IM_COL32(200, 200, 200, 35));
+        ImU32 colour = editorIsLooping() ? IM_COL32(80, 220, 120, 255) : IM_COL32(200, 200, 200, 255);
+        draw->AddRectFilled(ImVec2(from, static_cast<float>(ruler.y)), ImVec2(to, ruler.y + 5.0f), colour);
+        draw->AddLine(ImVec2(from, static_cast<float>(area.y)), ImVec2(from, static_cast<float>(ruler.y)), colour);
+        draw->AddLine(ImVec2(to, static_cast<float>(area.y)), ImVec2(to, static_cast<float>(ruler.y)), colour);
     }
-    drawScenes(draw, getFirstScene(), area, length, time, 0);
-    drawRuler(draw, ruler, length);
     if (length > 0.0f) {
         float x = timeX(std::min(time, length), length, area.width);
         draw->AddLine(ImVec2(x, static_cast<float>(area.y)), ImVec2(x, static_cast<float>(ruler.y + ruler.height)),
@@ -593,7 +664,8 @@ static void listScenes(PlayerScene *scene, int depth) {
         ImGui::Text("%s: %s", scene->name, effect != nullptr ? effect->name : "(no effect)");
         if (effect != nullptr) {
             ImGui::SameLine();
-            ImGui::TextColored(editorGetEffectError(effect)[0] != '\0' ? ImVec4(1, 0.4f, 0.4f, 1) : ImVec4(0.6f, 1, 0.6f, 1),
+            ImGui::TextColored(editorGetEffectError(effect)[0] != '\0' ? ImVec4(1, 0.4f, 0.4f, 1)
+                                                                       : ImVec4(0.6f, 1, 0.6f, 1),
                                "[%s]", effectState(effect));
             ImGui::SameLine();
             if (ImGui::SmallButton("Rebuild")) {

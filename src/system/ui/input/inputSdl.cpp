@@ -91,11 +91,11 @@ InputCommand inputNextCommand() {
             return INPUT_QUIT;
         }
         bool pressed = event.type == SDL_KEYDOWN && event.key.state == SDL_PRESSED;
-        if ((pressed && trackModifier(event.key.keysym.sym, 1)) ||
-            (event.type == SDL_KEYUP && trackModifier(event.key.keysym.sym, 0))) {
-            continue;
-        }
-        if (input.handler != nullptr && isHandledEvent(event) && input.handler(&event)) {
+        bool modifier = (pressed && trackModifier(event.key.keysym.sym, 1)) ||
+            (event.type == SDL_KEYUP && trackModifier(event.key.keysym.sym, 0));
+        // The handler sees the modifier keys too: SDL's own modifier state is that of the last
+        // event taken off the display, not of the event at hand.
+        if ((input.handler != nullptr && isHandledEvent(event) && input.handler(&event)) || modifier) {
             continue;
         }
         if (pressed) {

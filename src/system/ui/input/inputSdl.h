@@ -24,8 +24,9 @@ enum InputCommand {
 // Takes events off the SDL queue until one asks for a command and returns it; INPUT_NONE once
 // the queue is empty. After INPUT_QUIT the queue is left alone and only INPUT_NONE comes.
 InputCommand inputNextCommand();
-// Key and mouse events, but for quitting and Tab, go first to the handler (NULL for none); one it
-// takes (returns 1 for) asks for no command. The editor takes its keys and clicks this way.
+// Key and mouse events, but for quitting and Tab, go first to the handler (NULL for none), the
+// modifier keys included; one it takes (returns 1 for) asks for no command. The editor takes its keys and clicks
+// this way.
 void inputSetEventHandler(int (*handler)(const SDL_Event *event));
 // 1 once the user asked to quit (sticky).
 int isUserExit();
