@@ -3,7 +3,7 @@
 set -eu
 packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libvorbis-dev libsndfile1-dev libfftw3-dev duktape-dev node-typescript
           lib3ds-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-          libgtest-dev libbenchmark-dev xvfb xauth xdotool sox libsox-fmt-all imagemagick ffmpeg dpkg-dev)
+          libimgui-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool sox libsox-fmt-all imagemagick ffmpeg dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

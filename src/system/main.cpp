@@ -21,6 +21,8 @@
 #include "system/player/player.h"
 #include "system/sync/sync.h"
 #include "system/timer/timer.h"
+#include "system/ui/editor/editor.h"
+#include "system/ui/editor/editorDraw.h"
 #include "system/ui/input/inputSdl.h"
 #include "system/ui/overlay/overlay.h"
 #include "system/ui/window/menu.h"
@@ -73,6 +75,9 @@ static void carryOut(InputCommand command) {
         break;
     case INPUT_REDRAW:
         playerRequestForcedDraw();
+        break;
+    case INPUT_TOGGLE_EDITOR:
+        editorToggle();
         break;
     case INPUT_NONE:
     case INPUT_QUIT:
@@ -180,6 +185,12 @@ static void systemInit(int argc, char **argv) {
         printOpenGlErrors();
     }
 
+    // The editor is an author's tool: a capture never has it, so its frames cannot show it.
+    if (isToolMode() && !isCaptureMode()) {
+        editorInit();
+        inputSetEventHandler(editorHandleEvent);
+    }
+
     // Loading happens before the clock starts, so it is not demo time.
     playerInit();
 
@@ -229,6 +240,8 @@ static void systemRun() {
     LOG(LEVEL_PLAIN, "Demo started.");
     while ((isHeldAtEnd() || !timerIsEnd()) && !handleInput() && !captureIsFinished()) {
         timerUpdate();
+        // The loop section's wrap, before the end is held.
+        editorUpdate();
         holdAtEnd();
         // Moves a playlist on to its next song once the current one has run its length.
         soundUpdate();
@@ -243,6 +256,8 @@ static void systemRun() {
 }
 
 static int systemDeinit() {
+    // Before the window and its OpenGL context go.
+    editorDeinit();
     if (!getStartupSettings().mute) {
         soundDeinit();
     }

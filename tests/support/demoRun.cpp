@@ -188,6 +188,18 @@ bool DemoProcess::sendKeys(const std::string &keys) {
     return system(command.c_str()) == 0;
 }
 
+bool DemoProcess::click(int x, int y, const std::string &modifier) {
+    std::string window = windowId();
+    if (window.empty()) {
+        return false;
+    }
+    std::string hold = modifier.empty() ? "" : " keydown " + modifier;
+    std::string release = modifier.empty() ? "" : " keyup " + modifier;
+    std::string command = "xdotool windowfocus --sync " + window + " mousemove --window " + window + " " +
+        std::to_string(x) + " " + std::to_string(y) + hold + " click 1" + release + " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
 bool DemoProcess::closeWindow() {
     Display *display = XOpenDisplay(NULL);
     if (display == NULL) {

@@ -40,6 +40,9 @@ class DemoProcess {
     bool waitUntil(const std::function<bool(const std::string &)> &done, double timeoutSeconds = 20);
     // Sends key presses to the program's window with xdotool, e.g. "ctrl+3", "Escape".
     bool sendKeys(const std::string &keys);
+    // Clicks the left button at (x, y) of the program's window, from its top-left corner, with
+    // xdotool, holding the modifier key ("shift", "ctrl") when one is given.
+    bool click(int x, int y, const std::string &modifier = "");
     // Closes the program's window as a window manager would.
     bool closeWindow();
     // The colour shown at (x, y) of the program's window, counted from its top-left corner;

@@ -87,6 +87,10 @@ int syncSetBpm(double bpm, int rowsPerBeat) {
 
 double syncGetRowRate() { return syncState.bpm / 60.0 * syncState.rowsPerBeat; }
 
+double syncGetBpm() { return syncState.bpm; }
+
+int syncGetRowsPerBeat() { return syncState.rowsPerBeat; }
+
 double syncGetRow() { return timerGetTime() * syncGetRowRate(); }
 
 // Tracks
@@ -147,6 +151,10 @@ int syncDeleteKey(SyncTrack *track, uint32_t row) {
 }
 
 // The module
+
+int syncSaveTracks() { return syncSaveFolder(syncGetTrackFolder()); }
+
+int syncIsEditorConnected() { return syncIsConnected(); }
 
 void syncPoll() {
     syncLoadFolderOnce();

@@ -53,6 +53,9 @@ float syncInterpolate(const SyncKeys &keys, double row);
 int syncSetBpm(double bpm, int rowsPerBeat);
 // Rows per second of the current tempo.
 double syncGetRowRate();
+// The current tempo's beats per minute and rows per beat.
+double syncGetBpm();
+int syncGetRowsPerBeat();
 // The row of the current demo time, fractional.
 double syncGetRow();
 // The track's value at the current demo time's row. The track is made on its first use; a name
@@ -69,6 +72,13 @@ SyncTrack *syncGetTrackAt(int index);
 int syncSetKey(SyncTrack *track, uint32_t row, float value, int interpolation);
 // Removes the key at the row; 0 when there was none.
 int syncDeleteKey(SyncTrack *track, uint32_t row);
+
+// Writes every track's file into the tracks' folder (data/sync unless loaded from elsewhere),
+// each through a temporary file as syncWriteTrackFile does. Returns the number written; fewer
+// than syncGetTrackCount() means a write failed (logged).
+int syncSaveTracks();
+// 1 while a Rocket editor is connected: its keys count, and it sends them.
+int syncIsEditorConnected();
 
 // Once per frame. In tool mode without an editor, reads a track file again when it was saved.
 // The editor connection (tool mode or an address given): connects or retries, greets, announces

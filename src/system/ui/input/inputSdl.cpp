@@ -8,6 +8,7 @@ struct InputState {
     unsigned char exitRequested = 0;
     unsigned char ctrlHeld = 0;
     unsigned char shiftHeld = 0;
+    int (*handler)(const SDL_Event *event) = nullptr;
 };
 
 static InputState input;
@@ -25,6 +26,8 @@ static InputCommand commandOfKey(SDLKey key) {
         return INPUT_TOGGLE_STATUS;
     case SDLK_F12:
         return INPUT_SCREENSHOT;
+    case SDLK_TAB:
+        return INPUT_TOGGLE_EDITOR;
     default:
         break;
     }
@@ -61,6 +64,20 @@ static int trackModifier(SDLKey key, unsigned char held) {
     }
 }
 
+static bool isHandledEvent(const SDL_Event &event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return event.key.keysym.sym != SDLK_TAB;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return true;
+    default:
+        return false;
+    }
+}
+
 InputCommand inputNextCommand() {
     // Once quitting, the queue is left alone: the loading loop and the main loop both end on it.
     if (input.exitRequested) {
@@ -73,22 +90,27 @@ InputCommand inputNextCommand() {
             input.exitRequested = 1;
             return INPUT_QUIT;
         }
-        if (event.type == SDL_KEYDOWN && event.key.state == SDL_PRESSED) {
-            if (trackModifier(event.key.keysym.sym, 1)) {
-                continue;
-            }
+        bool pressed = event.type == SDL_KEYDOWN && event.key.state == SDL_PRESSED;
+        bool modifier = (pressed && trackModifier(event.key.keysym.sym, 1)) ||
+            (event.type == SDL_KEYUP && trackModifier(event.key.keysym.sym, 0));
+        // The handler sees the modifier keys too: SDL's own modifier state is that of the last
+        // event taken off the display, not of the event at hand.
+        if ((input.handler != nullptr && isHandledEvent(event) && input.handler(&event)) || modifier) {
+            continue;
+        }
+        if (pressed) {
             InputCommand command = commandOfKey(event.key.keysym.sym);
             if (command != INPUT_NONE) {
                 return command;
             }
-        } else if (event.type == SDL_KEYUP) {
-            trackModifier(event.key.keysym.sym, 0);
         } else if (event.type == SDL_VIDEOEXPOSE) {
             return INPUT_REDRAW;
         }
     }
     return INPUT_NONE;
 }
+
+void inputSetEventHandler(int (*handler)(const SDL_Event *event)) { input.handler = handler; }
 
 int isUserExit() { return input.exitRequested; }
 

@@ -3,7 +3,9 @@
 
 // The demo window's keyboard: turns SDL events into the commands they ask for; the main loop
 // carries them out. Quitting works in every mode, the authoring keys only in tool mode and,
-// but for F1 and F12, with Ctrl held, so that a viewer's stray key press changes nothing.
+// but for F1, F12 and Tab, with Ctrl held, so that a viewer's stray key press changes nothing.
+
+union SDL_Event;
 
 enum InputCommand {
     INPUT_NONE = 0,         // the queue is empty
@@ -16,14 +18,19 @@ enum InputCommand {
     INPUT_TOGGLE_STATUS,    // F1: the status panel
     INPUT_SCREENSHOT,       // F12: the frame on screen into a file
     INPUT_REDRAW,           // the window's content was lost (uncovered): draw the frame again
+    INPUT_TOGGLE_EDITOR,    // Tab: the time line and track editor
 };
 
 // Takes events off the SDL queue until one asks for a command and returns it; INPUT_NONE once
 // the queue is empty. After INPUT_QUIT the queue is left alone and only INPUT_NONE comes.
 InputCommand inputNextCommand();
+// Key and mouse events, but for quitting and Tab, go first to the handler (NULL for none), the
+// modifier keys included; one it takes (returns 1 for) asks for no command. The editor takes its keys and clicks
+// this way.
+void inputSetEventHandler(int (*handler)(const SDL_Event *event));
 // 1 once the user asked to quit (sticky).
 int isUserExit();
-// Forgets the exit request and the held modifier keys. For tests.
+// Forgets the exit request, the held modifier keys and the event handler. For tests.
 void inputReset();
 
 #endif

@@ -1,0 +1,355 @@
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+
+#include "support/demoFolder.h"
+#include "support/logCapture.h"
+#include "support/testSupport.h"
+#include "sync/fakeEditor.h"
+#include "sync/syncTest.h"
+#include "system/player/player.h"
+#include "system/sync/syncEditor.h"
+#include "system/sync/syncFiles.h"
+#include "system/ui/editor/editor.h"
+#include "system/ui/window/window.h"
+
+// The editor's logic without drawing: where a click on the ruler seeks, the loop section and its
+// settings file, the key edits on the selected track, and what is saved or only warned about.
+
+namespace {
+
+const int WIDTH = 1000;
+const int HEIGHT = 500;
+// A point on the ruler, the window's lowest 24 pixels.
+const int RULER_Y = HEIGHT - 5;
+
+class EditorTest : public SyncTest {
+  protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        ASSERT_TRUE(demo.enter());
+        editorReset();
+        playerReset();
+        setWindowDimensions(WIDTH, HEIGHT);
+        setLength(10.0f);
+        setToolMode(1);
+    }
+    void TearDown() override {
+        editorReset();
+        playerReset();
+        setToolMode(0);
+        SyncTest::TearDown();
+    }
+    void setLength(float seconds) {
+        timerReset();
+        timerStart(seconds);
+        timerUpdate();
+    }
+    void open() {
+        editorInit();
+        editorToggle();
+        ASSERT_TRUE(editorIsShown());
+    }
+    void click(int x, int y, int modifiers = KMOD_NONE) {
+        editorHandleMouseButton(x, y, SDL_BUTTON_LEFT, 1, modifiers);
+        editorHandleMouseButton(x, y, SDL_BUTTON_LEFT, 0, modifiers);
+    }
+    void key(int sym, int modifiers = KMOD_NONE) { editorHandleKey(sym, modifiers); }
+    // A track with keys at rows 0 (value 0, linear) and 16 (value 8), asked for by a script.
+    SyncTrack *rampTrack(const char *name = "ramp") {
+        SyncTrack *track = syncGetTrack(name);
+        syncSetKey(track, 0, 0.0f, SYNC_LINEAR);
+        syncSetKey(track, 16, 8.0f, SYNC_STEP);
+        return track;
+    }
+
+    DemoFolder demo;
+};
+
+TEST_F(EditorTest, RulerFractionsSeekWithinTheDemoAlsoPastItsEnds) {
+    struct Case {
+        float length;
+        double fraction;
+        float expected;
+    } cases[] =
+        {
+            {10.0f, 0.0, 0.0f},  {10.0f, 0.75, 7.5f}, {10.0f, 1.0, 10.0f},     {10.0f, -0.5, 0.0f},
+            {10.0f, 2.5, 10.0f}, {10.0f, NAN, 0.0f},  {10.0f, INFINITY, 0.0f}, {0.0f, 0.75, 0.0f},
+            {-1.0f, 0.75, 0.0f},  // no length and no scenes: nothing to seek in
+        };
+    for (const Case &c : cases) {
+        setLength(c.length);
+        EXPECT_FLOAT_EQ(editorGetTimeAtFraction(c.fraction), c.expected) << c.length << " " << c.fraction;
+    }
+}
+
+TEST_F(EditorTest, ADemoWithoutLengthSpansItsScenes) {
+    setLength(-1.0f);
+    addPlayerEffect("A", "native_a", NULL, NULL, NULL);
+    addPlayerScene(NULL, "first", "A", "0:00", "#0:04");
+    addPlayerScene(NULL, "second", "A", "0:02", "#0:08");
+    EXPECT_FLOAT_EQ(editorGetTimelineLength(), 8.0f);
+    EXPECT_FLOAT_EQ(editorGetTimeAtFraction(0.5), 4.0f);
+}
+
+TEST_F(EditorTest, ClicksOnTheRulerSeekAlsoWhilePausedAndNothingOutsideIt) {
+    open();
+    timerPause();
+    click(WIDTH * 3 / 4, RULER_Y);
+    EXPECT_FLOAT_EQ(timerGetTime(), 7.5f);
+    EXPECT_TRUE(timerIsPaused());
+    EXPECT_TRUE(isPlayerForcedDraw()) << "the paused frame is not drawn again";
+
+    // A drag follows the mouse; a press above the time line is not the editor's.
+    editorHandleMouseButton(100, RULER_Y, SDL_BUTTON_LEFT, 1, KMOD_NONE);
+    editorHandleMouseMotion(200, 10);
+    EXPECT_FLOAT_EQ(timerGetTime(), 2.0f);
+    editorHandleMouseButton(200, 10, SDL_BUTTON_LEFT, 0, KMOD_NONE);
+    EXPECT_EQ(editorHandleMouseButton(500, 10, SDL_BUTTON_LEFT, 1, KMOD_NONE), 0);
+    EXPECT_FLOAT_EQ(timerGetTime(), 2.0f);
+
+    // Hidden, the editor takes nothing.
+    editorToggle();
+    EXPECT_EQ(editorHandleMouseButton(WIDTH / 2, RULER_Y, SDL_BUTTON_LEFT, 1, KMOD_NONE), 0);
+    EXPECT_EQ(editorHandleKey(SDLK_i, KMOD_NONE), 0);
+    EXPECT_FLOAT_EQ(timerGetTime(), 2.0f);
+}
+
+TEST_F(EditorTest, ZeroLengthDemoTakesClicksWithoutSeeking) {
+    setLength(0.0f);
+    open();
+    for (int x : {-100, 0, WIDTH / 2, WIDTH - 1, WIDTH * 3}) {
+        click(x, RULER_Y);
+        click(x, RULER_Y, KMOD_LSHIFT);
+        click(x, RULER_Y, KMOD_LCTRL);
+        EXPECT_FLOAT_EQ(timerGetTime(), 0.0f) << x;
+    }
+    std::string log = logOf([] { editorToggleLoop(); });
+    EXPECT_FALSE(editorIsLooping());
+    EXPECT_NE(log.find("WARNING: Editor loop not started"), std::string::npos) << log;
+}
+
+TEST_F(EditorTest, LoopSectionWrapsARunningClockAndSurvivesARestart) {
+    open();
+    click(WIDTH / 5, RULER_Y, KMOD_LSHIFT);
+    click(WIDTH * 2 / 5, RULER_Y, KMOD_LCTRL);
+    EXPECT_FLOAT_EQ(editorGetLoopStart(), 2.0f);
+    EXPECT_FLOAT_EQ(editorGetLoopEnd(), 4.0f);
+    EXPECT_FLOAT_EQ(timerGetTime(), 0.0f) << "setting the section seeked";
+    std::string on = logOf([this] { key(SDLK_l); });
+    EXPECT_TRUE(hasLogLine(on, "Editor loop on: 0:02.000 to 0:04.000")) << on;
+
+    setTime(3.9);
+    editorUpdate();
+    EXPECT_NEAR(timerGetTime(), 3.9f, 1e-4);
+    setTime(4.25);
+    std::string wrap = logOf([] { editorUpdate(); });
+    EXPECT_TRUE(hasLogLine(wrap, "Editor loop: from 0:04.250 back to 0:02.000")) << wrap;
+    EXPECT_NEAR(timerGetTime(), 2.0f, 1e-4);
+
+    // Paused, the clock stays past the end; off, it runs on (the ticks are 2.25 s ahead of demo
+    // time since the jump back).
+    setTime(6.75);
+    timerPause();
+    editorUpdate();
+    EXPECT_NEAR(timerGetTime(), 4.5f, 1e-4);
+    timerPause();
+    key(SDLK_l);
+    EXPECT_FALSE(editorIsLooping());
+    setTime(9.25);
+    editorUpdate();
+    EXPECT_NEAR(timerGetTime(), 7.0f, 1e-4);
+
+    // The section is read back by the next run; the file is one line of seconds, written whole.
+    std::string settings = readWholeFile(demo.path() + "/" + EDITOR_SETTINGS_FILE);
+    EXPECT_NE(settings.find("loop 2 4\n"), std::string::npos) << settings;
+    EXPECT_NE(access((demo.path() + "/" + EDITOR_SETTINGS_FILE + ".tmp").c_str(), F_OK), 0);
+    editorReset();
+    EXPECT_FLOAT_EQ(editorGetLoopEnd(), 0.0f);
+    editorInit();
+    EXPECT_FLOAT_EQ(editorGetLoopStart(), 2.0f);
+    EXPECT_FLOAT_EQ(editorGetLoopEnd(), 4.0f);
+    EXPECT_FALSE(editorIsLooping()) << "looping is switched on by the author in each run";
+}
+
+TEST_F(EditorTest, SettingsFileThatDoesNotReadKeepsTheSection) {
+    const char *bad[] = {"loop 1\n", "loop a b\n", "loop 1 2 3\n", "loop -1 2\n", "loop nan 2\n", "speed 2\n"};
+    for (const char *text : bad) {
+        demo.write(EDITOR_SETTINGS_FILE, text);
+        editorReset();
+        std::string log = logOf([] { editorInit(); });
+        EXPECT_NE(log.find("WARNING: Editor settings '"), std::string::npos) << text << log;
+        EXPECT_FLOAT_EQ(editorGetLoopStart(), 0.0f) << text;
+        EXPECT_FLOAT_EQ(editorGetLoopEnd(), 0.0f) << text;
+    }
+    demo.write(EDITOR_SETTINGS_FILE, "# comment\n\nloop 1.5 3.25\n");
+    editorReset();
+    EXPECT_EQ(editorReadSettings(), 1);
+    EXPECT_FLOAT_EQ(editorGetLoopEnd(), 3.25f);
+}
+
+TEST_F(EditorTest, KeysAtThePlayheadChangeWhatScriptsReadAndAreMarkedUnsaved) {
+    rampTrack("first");
+    rampTrack();
+    open();
+    EXPECT_EQ(editorGetSelectedTrack(), 0) << "the first track is selected on opening";
+    key(SDLK_DOWN);
+    ASSERT_EQ(editorGetSelectedTrack(), 1);
+    const double rowSeconds = 1.0 / syncGetRowRate();
+
+    // At row 8, halfway up the ramp: I keeps the value there as a key of its own.
+    setTime(8 * rowSeconds);
+    ASSERT_EQ(editorGetPlayheadRow(), 8u);
+    key(SDLK_i);
+    SyncTrack *track = syncGetTrack("ramp");
+    ASSERT_EQ(track->keys.count(8), 1u);
+    EXPECT_FLOAT_EQ(track->keys.at(8).value, 4.0f);
+    EXPECT_EQ(track->keys.at(8).interpolation, SYNC_LINEAR) << "a new key eases as the key before it";
+    EXPECT_EQ(editorGetUnsavedCount(), 1);
+    EXPECT_TRUE(editorIsTrackUnsaved(*track));
+    EXPECT_FALSE(editorIsTrackUnsaved(*syncGetTrack("first")));
+
+    // Enter, a typed number, Enter: the key's value; what is no number leaves it.
+    struct Typed {
+        std::vector<int> keys;
+        float expected;
+    } typed[] = {
+        {{SDLK_1, SDLK_2, SDLK_PERIOD, SDLK_5}, 12.5f}, {{SDLK_MINUS, SDLK_KP3}, -3.0f},
+        {{SDLK_7, SDLK_BACKSPACE, SDLK_2}, 2.0f},       {{SDLK_MINUS, SDLK_MINUS}, 2.0f},
+        {{SDLK_9, SDLK_e, SDLK_9, SDLK_9}, 2.0f},       {{}, 2.0f},
+    };
+    for (const Typed &t : typed) {
+        key(SDLK_RETURN);
+        ASSERT_TRUE(editorIsEditingValue());
+        for (int k : t.keys)
+            key(k);
+        key(SDLK_RETURN);
+        EXPECT_FALSE(editorIsEditingValue());
+        EXPECT_FLOAT_EQ(syncGetValue("ramp"), t.expected);
+    }
+
+    // T cycles the interpolation through all four and back.
+    const int cycle[] = {SYNC_SMOOTH, SYNC_RAMP, SYNC_STEP, SYNC_LINEAR};
+    for (int expected : cycle) {
+        key(SDLK_t);
+        EXPECT_EQ(track->keys.at(8).interpolation, expected);
+    }
+
+    // Delete removes it: the ramp again.
+    key(SDLK_DELETE);
+    EXPECT_EQ(track->keys.count(8), 0u);
+    EXPECT_FLOAT_EQ(syncGetValue("ramp"), 4.0f);
+    // Nothing at the playhead's row: Delete and T change nothing.
+    EXPECT_EQ(editorDeleteKey(), 0);
+    EXPECT_EQ(editorCycleInterpolation(), 0);
+    EXPECT_EQ(track->keys.size(), 2u);
+}
+
+TEST_F(EditorTest, DraggingAKeyMovesItInRowAndValue) {
+    SyncTrack *track = rampTrack();
+    open();
+    EditorLayout layout = editorGetLayout(WIDTH, HEIGHT);
+    EditorRect keys = editorGetLaneKeys(layout, 0);
+    ASSERT_GT(keys.width, 0);
+    int keyX = static_cast<int>(std::lround(editorGetLaneX(keys, 16)));
+    float low, high;
+    editorGetValueRange(*track, &low, &high);
+    int keyY = keys.y + 5;
+    ASSERT_EQ(editorHandleMouseButton(keyX + 2, keyY, SDL_BUTTON_LEFT, 1, KMOD_NONE), 1);
+    int targetX = static_cast<int>(std::lround(editorGetLaneX(keys, 24)));
+    editorHandleMouseMotion(targetX, keys.y + keys.height / 2);
+    editorHandleMouseButton(targetX, keys.y + keys.height / 2, SDL_BUTTON_LEFT, 0, KMOD_NONE);
+    EXPECT_EQ(track->keys.count(16), 0u);
+    ASSERT_EQ(track->keys.count(24), 1u);
+    EXPECT_NEAR(track->keys.at(24).value, (low + high) / 2, (high - low) / 10);
+    EXPECT_EQ(track->keys.at(24).interpolation, SYNC_STEP);
+    EXPECT_EQ(editorGetUnsavedCount(), 1);
+}
+
+TEST_F(EditorTest, CtrlSWritesTheTrackFilesAndQuittingUnsavedWarnsOnceAndWritesNothing) {
+    std::string folder = demo.path() + "/data/sync";
+    syncLoadFolder(folder);
+    rampTrack();
+    open();
+    key(SDLK_DOWN);
+    key(SDLK_i);
+    key(SDLK_s, KMOD_LCTRL);
+    EXPECT_EQ(editorGetUnsavedCount(), 0);
+    EXPECT_EQ(readWholeFile(folder + "/ramp.track"),
+              "# velmora sync track ramp\n# row value interpolation\n0 0 linear\n"
+              "16 8 step\n");
+
+    setTime(4 / syncGetRowRate());
+    key(SDLK_i);
+    std::string log = logOf([] {
+        editorDeinit();
+        editorDeinit();
+    });
+    EXPECT_EQ(countOccurrences(log, "WARNING: Editor: 1 sync track(s) have unsaved edits, not written"), 1) << log;
+    EXPECT_EQ(readWholeFile(folder + "/ramp.track").find("\n4 "), std::string::npos) << "an unsaved key was written";
+}
+
+TEST_F(EditorTest, WithARocketEditorConnectedItsKeysAreReadOnlyAndTheRulerStillSeeks) {
+    FakeEditor rocket;
+    ASSERT_TRUE(syncSetEditorAddress(rocket.address().c_str()));
+    SyncTrack *track = rampTrack();
+    open();
+    ASSERT_TRUE(rocket.accept(5, syncPoll));
+    ASSERT_EQ(rocket.takeGreeting(5, syncPoll), "hello, synctracker!");
+    ASSERT_TRUE(rocket.send("hello, demo!"));
+    ASSERT_TRUE(rocket.waitForTracks(1, 5, syncPoll));
+    ASSERT_TRUE(editorIsReadOnly());
+
+    std::string log = logOf([this] {
+        for (int k : {SDLK_i, SDLK_DELETE, SDLK_t, SDLK_RETURN, SDLK_1, SDLK_RETURN})
+            key(k);
+    });
+    EXPECT_EQ(countOccurrences(log,
+                               "WARNING: Editor: a Rocket editor is connected and owns the keys; they are "
+                               "read-only here"),
+              1)
+        << log;
+    EXPECT_EQ(track->keys.size(), 2u);
+    EXPECT_FLOAT_EQ(track->keys.at(0).value, 0.0f);
+    EXPECT_EQ(editorGetUnsavedCount(), 0);
+
+    click(WIDTH / 2, RULER_Y);
+    EXPECT_FLOAT_EQ(timerGetTime(), 5.0f);
+    syncReset();
+}
+
+TEST_F(EditorTest, HostileTracksStaySafe) {
+    std::string longName(SYNC_MAX_NAME_LENGTH, 'n');
+    SyncTrack *many = syncGetTrack(longName.c_str());
+    for (uint32_t row = 0; row < 10000; row++) {
+        syncSetKey(many, row, static_cast<float>(row % 7), row % SYNC_INTERPOLATION_COUNT);
+    }
+    SyncTrack *empty = syncGetTrack("empty");
+    open();
+    float low, high;
+    editorGetValueRange(*many, &low, &high);
+    EXPECT_LT(low, 0.0f);
+    EXPECT_GT(high, 6.0f);
+    editorGetValueRange(*empty, &low, &high);
+    EXPECT_LT(low, high) << "a track without keys has a range to draw in";
+
+    // A time whose row lies past the last one gets the last one.
+    timerSeek(1e9f);
+    EXPECT_EQ(editorGetPlayheadRow(), UINT32_MAX);
+    key(SDLK_i);
+    EXPECT_EQ(many->keys.size(), 10001u);
+    key(SDLK_DELETE);
+    EXPECT_EQ(many->keys.size(), 10000u);
+    // A tiny window still lays out; every lane shown lies inside it.
+    for (int height : {0, 30, 150, 2000}) {
+        EditorLayout layout = editorGetLayout(200, height);
+        EXPECT_GE(layout.laneCount, 0);
+        EXPECT_LE(layout.panel.y + layout.panel.height, layout.timeline.y) << height;
+    }
+}
+
+}  // namespace
