@@ -10,7 +10,7 @@ demo=$(mktemp -d)
 trap 'rm -rf "$demo"' EXIT
 cp -r data "$demo/"
 export SDL_AUDIODRIVER=dummy
-xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
+xvfb-run -a -s "-screen 0 1280x720x24 -noreset" bash -c '
     program=$1 demo=$2 out=$3
     cd "$demo"
     # A busy X server now and then refuses the window: the program ends and is started again.

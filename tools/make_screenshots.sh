@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the documentation's pictures again with the program's own capture, so they show the
 # bundled demo as it is: docs/velmora.png, the README's picture, is the demo at 0:27 at 960x540.
+# The guide's picture of the editor (docs/editor.png) is read from the window instead, as the
+# editor never reaches a capture: tools/make_editor_screenshot.sh, run last.
 # Usage: tools/make_screenshots.sh [PROGRAM]   (default build/velmora; build it first)
 # Runs under xvfb-run when there is no display.
 set -eu
@@ -27,3 +29,4 @@ shot() {
 }
 
 shot . 0:27 960x540 docs/velmora.png
+bash tools/make_editor_screenshot.sh
