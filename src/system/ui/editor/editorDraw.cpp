@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "system/audio/analysis.h"
@@ -460,9 +461,9 @@ static int sceneDepth(const PlayerScene *scene) {
 }
 
 static void drawSceneBar(ImDrawList *draw, const PlayerScene *scene, const EditorRect &area, float length,
-                         float time, int row) {
-    float top = area.y + 2.0f + row * SCENE_ROW_HEIGHT;
-    if (top + SCENE_ROW_HEIGHT > area.y + area.height) {
+                         float time, int row, float rowHeight) {
+    float top = area.y + 2.0f + row * rowHeight;
+    if (top + rowHeight > area.y + area.height) {
         return;
     }
     float start = std::max(0.0f, timeX(scene->startTime, length, area.width));
@@ -471,35 +472,55 @@ static void drawSceneBar(ImDrawList *draw, const PlayerScene *scene, const Edito
         end = static_cast<float>(area.width);
     }
     bool active = time >= scene->startTime && time < scene->endTime;
-    ImVec2 from(area.x + start, top), to(area.x + std::max(end, start + 2.0f), top + SCENE_ROW_HEIGHT - 1.0f);
+    // A pixel between rows keeps thin bars apart.
+    float bottom = top + std::max(1.0f, rowHeight - 1.0f);
+    ImVec2 from(area.x + start, top), to(area.x + std::max(end, start + 2.0f), bottom);
     draw->AddRectFilled(from, to, active ? IM_COL32(230, 170, 60, 220) : IM_COL32(110, 110, 130, 180));
-    addClippedText(draw, ImVec2(from.x + 3.0f, top - 1.0f),
-                   active ? IM_COL32(0, 0, 0, 255) : IM_COL32(235, 235, 235, 255), scene->name, from, to);
+    if (rowHeight >= SCENE_ROW_HEIGHT - 2.0f) {
+        addClippedText(draw, ImVec2(from.x + 3.0f, top - 1.0f),
+                       active ? IM_COL32(0, 0, 0, 255) : IM_COL32(235, 235, 235, 255), scene->name, from, to);
+    } else if (ImGui::IsMouseHoveringRect(from, to, false)) {
+        // Bars too thin for their names name themselves under the mouse.
+        ImGui::SetTooltip("%s", scene->name);
+    }
     for (const PlayerScene *child = scene->firstChild; child != nullptr; child = child->next) {
-        drawSceneBar(draw, child, area, length, time, row + 1);
+        drawSceneBar(draw, child, area, length, time, row + 1, rowHeight);
     }
 }
 
 // Each top-level scene goes on the first row where it and its children's rows are free for its
-// time; scenes that find no room below the time line's top are left out.
+// time. The rows share the time line's height, down to bars of two pixels named only under the
+// mouse; only scenes past that many rows are left out.
 static void drawScenes(ImDrawList *draw, const EditorRect &area, float length, float time) {
-    const int rows = static_cast<int>((area.height - 2) / SCENE_ROW_HEIGHT);
-    std::vector<float> rowEnd(static_cast<size_t>(std::max(0, rows)), -INFINITY);
+    const float thinnest = 2.0f;
+    const int mostRows = std::max(0, static_cast<int>((area.height - 2) / thinnest));
+    std::vector<float> rowEnd;
+    std::vector<std::pair<const PlayerScene *, int>> placed;
     for (const PlayerScene *scene = getFirstScene(); scene != nullptr; scene = scene->next) {
         int need = sceneDepth(scene);
-        for (int row = 0; row + need <= rows; row++) {
+        for (int row = 0; row + need <= mostRows; row++) {
             bool free = true;
-            for (int r = row; r < row + need && free; r++) {
+            for (int r = row; r < row + need && free && r < static_cast<int>(rowEnd.size()); r++) {
                 free = rowEnd[r] <= scene->startTime;
             }
             if (free) {
+                if (static_cast<int>(rowEnd.size()) < row + need) {
+                    rowEnd.resize(static_cast<size_t>(row + need), -INFINITY);
+                }
                 for (int r = row; r < row + need; r++) {
                     rowEnd[r] = scene->endTime;
                 }
-                drawSceneBar(draw, scene, area, length, time, row);
+                placed.emplace_back(scene, row);
                 break;
             }
         }
+    }
+    if (rowEnd.empty()) {
+        return;
+    }
+    const float rowHeight = std::min(SCENE_ROW_HEIGHT, (area.height - 2) / static_cast<float>(rowEnd.size()));
+    for (const auto &[scene, row] : placed) {
+        drawSceneBar(draw, scene, area, length, time, row, rowHeight);
     }
 }
 
