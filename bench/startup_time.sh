@@ -61,8 +61,9 @@ if ! command -v strace >/dev/null; then
     echo "start-up timeline skipped: strace is not installed"
     exit 0
 fi
-tries env VELMORA_SKIP_SWAPS=$skip VELMORA_STOP_SECONDS=0.000001 LD_PRELOAD="$counter" \
-    strace -f -ttt -e trace=execve,openat,connect -o "$work/trace" ./build/velmora \
+# The counter goes into the program only, not into strace.
+tries strace -f -ttt -e trace=execve,openat,connect -o "$work/trace" -E VELMORA_SKIP_SWAPS=$skip \
+    -E VELMORA_STOP_SECONDS=0.000001 -E LD_PRELOAD="$counter" ./build/velmora \
     --noMenu --muteSound --resolution 1280x720 >"$work/demo.log" 2>"$work/demo.err" ||
     { cat "$work/demo.log" "$work/demo.err" >&2; exit 1; }
 read -r _ _ _ _ _ _ _ _ _ firstFrame < <(counts "$work/demo.err")
