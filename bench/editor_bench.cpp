@@ -9,6 +9,7 @@
 
 #include "benchSupport.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/main.h"
 #include "system/player/player.h"
 #include "system/sync/sync.h"
 #include "system/timer/timer.h"
@@ -62,6 +63,8 @@ BENCHMARK(BM_EditorFrameShown)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
+    // As the program does: the rasteriser's freed buffers are kept, not faulted in again.
+    systemKeepFreedMemory();
     if (!openBenchWindow(WIDTH, HEIGHT)) {
         return 1;
     }
