@@ -11,9 +11,12 @@
 #include "support/testSupport.h"
 #include "sync/fakeEditor.h"
 #include "sync/syncTest.h"
+#include "system/debug/debugOpenGl.h"
 #include "system/player/player.h"
+#include "system/player/playerInternal.h"
 #include "system/sync/syncEditor.h"
 #include "system/sync/syncFiles.h"
+#include "system/timer/timer.h"
 #include "system/ui/editor/editor.h"
 #include "system/ui/window/window.h"
 
@@ -94,6 +97,37 @@ TEST_F(EditorTest, ADemoWithoutLengthSpansItsScenes) {
     addPlayerScene(NULL, "second", "A", "0:02", "#0:08");
     EXPECT_FLOAT_EQ(editorGetTimelineLength(), 8.0f);
     EXPECT_FLOAT_EQ(editorGetTimeAtFraction(0.5), 4.0f);
+}
+
+// The effects list: an error line belongs to the effects it names whole, by name or file, until
+// the demo is rebuilt; an effect runs while a scene of it (or a child scene) is active.
+TEST_F(EditorTest, EffectsKeepTheErrorLinesThatNameThemAndRunWithTheirScenes) {
+    open();
+    PlayerEffect *post = addPlayerEffect("Post", "native_post", NULL, NULL, NULL);
+    PlayerEffect *begin = addPlayerEffect("PostBegin", "native_postbegin", NULL, NULL, NULL);
+    addPlayerScene(NULL, "group", NULL, "0:00", "#0:10");
+    addPlayerScene(getTopLevelScene("group"), "late", "Post", "0:05", "#0:10");
+    addPlayerScene(NULL, "early", "PostBegin", "0:00", "#0:05");
+    logOf([] {
+        LOG(LEVEL_ERROR, "Effect 'PostBegin' failed to initialize");
+        LOG(LEVEL_WARNING, "Post is only warned about");
+    });
+    EXPECT_STREQ(editorGetEffectError(begin), "Effect 'PostBegin' failed to initialize");
+    EXPECT_STREQ(editorGetEffectError(post), "");
+    logOf([] { LOG(LEVEL_ERROR, "Error in 'native_post': ReferenceError: x is not defined\n  line 3"); });
+    EXPECT_STREQ(editorGetEffectError(post), "Error in 'native_post': ReferenceError: x is not defined");
+    EXPECT_STREQ(editorGetEffectError(begin), "Effect 'PostBegin' failed to initialize");
+
+    EXPECT_TRUE(editorIsEffectRunning(begin));
+    EXPECT_FALSE(editorIsEffectRunning(post));
+    timerSeek(6.0f - timerGetTime());
+    timerUpdate();
+    EXPECT_FALSE(editorIsEffectRunning(begin));
+    EXPECT_TRUE(editorIsEffectRunning(post)) << "a child scene of a group runs its effect";
+
+    playerTellRebuilt();
+    EXPECT_STREQ(editorGetEffectError(post), "");
+    EXPECT_STREQ(editorGetEffectError(begin), "");
 }
 
 TEST_F(EditorTest, ClicksOnTheRulerSeekAlsoWhilePausedAndNothingOutsideIt) {

@@ -3,6 +3,7 @@
 #include <SDL/SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -96,13 +97,28 @@ int editorReadSettings() {
 
 // Life cycle
 
+static bool isNamePart(char character) { return isalnum(static_cast<unsigned char>(character)) || character == '_'; }
+
+// The word occurs whole in the text: "Post" is not named by a line about 'PostBegin'.
+static bool namesWord(const char *text, const char *word) {
+    const size_t length = strlen(word);
+    if (length == 0) {
+        return false;
+    }
+    for (const char *at = strstr(text, word); at != NULL; at = strstr(at + 1, word)) {
+        if ((at == text || !isNamePart(at[-1])) && !isNamePart(at[length])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Keeps the line on every effect of the scenes it names by effect name or file.
 static void noteEffectError(const PlayerScene *scene, const char *text) {
     for (; scene != NULL; scene = scene->next) {
         const PlayerEffect *effect = scene->effect;
         if (effect != NULL &&
-            (strstr(text, effect->name) != NULL ||
-             (effect->reference != NULL && effect->reference[0] != '\0' && strstr(text, effect->reference) != NULL))) {
+            (namesWord(text, effect->name) || (effect->reference != NULL && namesWord(text, effect->reference)))) {
             const char *end = strchr(text, '\n');
             editor.effectErrors[effect->name] = end != NULL ? std::string(text, end) : std::string(text);
         }
