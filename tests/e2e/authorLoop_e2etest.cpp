@@ -26,31 +26,6 @@ std::vector<std::string> arguments(const std::string &mode) {
     return {"--noMenu", "--muteSound", "--resolution", "640x360", mode};
 }
 
-struct Colour {
-    int r, g, b;
-};
-
-::std::ostream &operator<<(::std::ostream &out, const Colour &colour) {
-    return out << "(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
-}
-
-Colour pixelAt(DemoProcess &process, int x, int y) {
-    int rgb[3] = {-1, -1, -1};
-    process.windowPixel(x, y, rgb);
-    return Colour{rgb[0], rgb[1], rgb[2]};
-}
-
-// Asks until the answer is yes; false after the timeout.
-bool eventually(const std::function<bool()> &done, double seconds = 10) {
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 // Waits until the pixel (from the window's top-left) passes the test.
 bool waitForPixel(DemoProcess &process, int x, int y, const std::function<bool(const Colour &)> &test) {
     return eventually([&] { return test(pixelAt(process, x, y)); });

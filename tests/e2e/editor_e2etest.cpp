@@ -35,30 +35,6 @@ std::vector<std::string> arguments(std::vector<std::string> more = {"--tool"}) {
     return list;
 }
 
-struct Colour {
-    int r, g, b;
-};
-
-::std::ostream &operator<<(::std::ostream &out, const Colour &colour) {
-    return out << "(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
-}
-
-Colour pixelAt(DemoProcess &process, int x, int y) {
-    int rgb[3] = {-1, -1, -1};
-    process.windowPixel(x, y, rgb);
-    return Colour{rgb[0], rgb[1], rgb[2]};
-}
-
-bool eventually(const std::function<bool()> &done, double seconds = 10) {
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 bool near(const Colour &c, int r, int g, int b, int tolerance = 3) {
     return abs(c.r - r) <= tolerance && abs(c.g - g) <= tolerance && abs(c.b - b) <= tolerance;
 }

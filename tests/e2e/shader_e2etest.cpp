@@ -82,10 +82,6 @@ static bool waitForCount(DemoProcess &process, const std::string &text, int coun
     return false;
 }
 
-struct Colour {
-    int r, g, b;
-};
-
 // Waits until the window's centre shows the colour; the last colour seen goes to seen.
 static bool waitForColour(DemoProcess &process, Colour want, Colour &seen, double seconds = 20) {
     auto start = std::chrono::steady_clock::now();
@@ -100,10 +96,6 @@ static bool waitForColour(DemoProcess &process, Colour want, Colour &seen, doubl
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
-}
-
-static ::std::ostream &operator<<(::std::ostream &out, const Colour &colour) {
-    return out << "(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
 }
 
 TEST(ShaderEndToEnd, EachSavedShaderRequestsOneShallowRefreshAndTheNewColourShows) {

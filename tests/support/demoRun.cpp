@@ -286,3 +286,23 @@ DemoResult runDemoOnce(const std::string &demoDir, const std::vector<std::string
     DemoProcess process(demoDir, arguments, extraEnvironment, 1);
     return process.finish(timeoutSeconds);
 }
+
+::std::ostream &operator<<(::std::ostream &out, const Colour &colour) {
+    return out << "(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
+}
+
+Colour pixelAt(DemoProcess &process, int x, int y) {
+    int rgb[3] = {-1, -1, -1};
+    process.windowPixel(x, y, rgb);
+    return Colour{rgb[0], rgb[1], rgb[2]};
+}
+
+bool eventually(const std::function<bool()> &done, double seconds) {
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}

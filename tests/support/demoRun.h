@@ -2,6 +2,7 @@
 #define VELMORA_DEMO_RUN_H
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,5 +74,15 @@ class DemoProcess {
     bool exited_ = false;
     int status_ = 0;
 };
+
+// A colour read from the program's window, with a printer for test messages.
+struct Colour {
+    int r, g, b;
+};
+::std::ostream &operator<<(::std::ostream &out, const Colour &colour);
+// The colour at (x, y) of the program's window from its top-left corner; -1s when unreadable.
+Colour pixelAt(DemoProcess &process, int x, int y);
+// Asks until the answer is yes; false after the timeout.
+bool eventually(const std::function<bool()> &done, double seconds = 10);
 
 #endif

@@ -929,32 +929,42 @@ static const ParameterCount FOG_COUNTS[] = {
     {GL_FOG_INDEX, 1}, {GL_FOG_COLOR, 4},   {GL_FOG_COORD_SRC, 1},
 };
 
+// The floats of the script's array at index when the parameter is known and the array holds all
+// of its values; NULL, with a log line, otherwise.
+static const GLfloat *parameterValues(duk_context *ctx, duk_idx_t index, const char *function,
+                                      const ParameterCount *counts, size_t known, GLenum parameter,
+                                      ScriptArray *values) {
+    const size_t count = parameterCount(function, counts, known, parameter);
+    if (count == 0 || !getArray(ctx, index, function, GL_FLOAT, count, values)) {
+        return NULL;
+    }
+    return reinterpret_cast<const GLfloat *>(values->data);
+}
+
 duk_ret_t jsWrap_glLightfv(duk_context *ctx) {
     const GLenum light = duk_to_uint(ctx, 0), parameter = duk_to_uint(ctx, 1);
-    const size_t count = parameterCount("glLightfv", COUNTS(LIGHT_COUNTS), parameter);
     ScriptArray values;
-    if (count > 0 && getArray(ctx, 2, "glLightfv", GL_FLOAT, count, &values)) {
-        glLightfv(light, parameter, reinterpret_cast<const GLfloat *>(values.data));
+    if (const GLfloat *floats = parameterValues(ctx, 2, "glLightfv", COUNTS(LIGHT_COUNTS), parameter, &values)) {
+        glLightfv(light, parameter, floats);
     }
     return 0;
 }
 
 duk_ret_t jsWrap_glMaterialfv(duk_context *ctx) {
     const GLenum face = duk_to_uint(ctx, 0), parameter = duk_to_uint(ctx, 1);
-    const size_t count = parameterCount("glMaterialfv", COUNTS(MATERIAL_COUNTS), parameter);
     ScriptArray values;
-    if (count > 0 && getArray(ctx, 2, "glMaterialfv", GL_FLOAT, count, &values)) {
-        glMaterialfv(face, parameter, reinterpret_cast<const GLfloat *>(values.data));
+    if (const GLfloat *floats =
+            parameterValues(ctx, 2, "glMaterialfv", COUNTS(MATERIAL_COUNTS), parameter, &values)) {
+        glMaterialfv(face, parameter, floats);
     }
     return 0;
 }
 
 duk_ret_t jsWrap_glFogfv(duk_context *ctx) {
     const GLenum parameter = duk_to_uint(ctx, 0);
-    const size_t count = parameterCount("glFogfv", COUNTS(FOG_COUNTS), parameter);
     ScriptArray values;
-    if (count > 0 && getArray(ctx, 1, "glFogfv", GL_FLOAT, count, &values)) {
-        glFogfv(parameter, reinterpret_cast<const GLfloat *>(values.data));
+    if (const GLfloat *floats = parameterValues(ctx, 1, "glFogfv", COUNTS(FOG_COUNTS), parameter, &values)) {
+        glFogfv(parameter, floats);
     }
     return 0;
 }
