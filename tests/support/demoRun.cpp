@@ -142,6 +142,30 @@ bool DemoProcess::waitUntil(const std::function<bool(const std::string &)> &done
     return false;
 }
 
+static int ignoreXError(Display *, XErrorEvent *) { return 0; }
+
+// The test's own X connection. The program's windows come and go while the tests look at them
+// (SDL replaces its window at start, the program ends after a capture), so a window listed a
+// moment ago can be gone when it is read: that X error must not end the test program.
+class TestDisplay {
+  public:
+    TestDisplay() : display_(XOpenDisplay(NULL)), previousHandler_(XSetErrorHandler(ignoreXError)) {}
+    ~TestDisplay() {
+        if (display_ != NULL) {
+            XSync(display_, False);
+            XCloseDisplay(display_);
+        }
+        XSetErrorHandler(previousHandler_);
+    }
+    TestDisplay(const TestDisplay &) = delete;
+    TestDisplay &operator=(const TestDisplay &) = delete;
+    Display *get() const { return display_; }
+
+  private:
+    Display *display_;
+    XErrorHandler previousHandler_;
+};
+
 // Finds the program's top-level window by its class name, as SDL sets it from the program name.
 static Window findWindow(Display *display, Window parent) {
     Window root, parentOut, *children = NULL;
@@ -170,12 +194,11 @@ static Window findWindow(Display *display, Window parent) {
 }
 
 std::string DemoProcess::windowId() {
-    Display *display = XOpenDisplay(NULL);
-    if (display == NULL) {
+    TestDisplay display;
+    if (display.get() == NULL) {
         return "";
     }
-    Window window = findWindow(display, DefaultRootWindow(display));
-    XCloseDisplay(display);
+    Window window = findWindow(display.get(), DefaultRootWindow(display.get()));
     return window == 0 ? "" : std::to_string(window);
 }
 
@@ -201,7 +224,8 @@ bool DemoProcess::click(int x, int y, const std::string &modifier) {
 }
 
 bool DemoProcess::closeWindow() {
-    Display *display = XOpenDisplay(NULL);
+    TestDisplay connection;
+    Display *display = connection.get();
     if (display == NULL) {
         return false;
     }
@@ -218,23 +242,18 @@ bool DemoProcess::closeWindow() {
         XSendEvent(display, window, False, NoEventMask, &event);
         XFlush(display);
     }
-    XCloseDisplay(display);
     return window != 0;
 }
 
-static int ignoreXError(Display *, XErrorEvent *) { return 0; }
-
 bool DemoProcess::windowPixel(int x, int y, int rgb[3]) {
-    Display *display = XOpenDisplay(NULL);
+    TestDisplay connection;
+    Display *display = connection.get();
     if (display == NULL) {
         return false;
     }
     Window window = findWindow(display, DefaultRootWindow(display));
-    // A window that is not shown yet is an X error, which must not end the test program.
-    XErrorHandler previousHandler = XSetErrorHandler(ignoreXError);
+    // A window that is not shown yet gives no image.
     XImage *image = window != 0 ? XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap) : NULL;
-    XSync(display, False);
-    XSetErrorHandler(previousHandler);
     if (image != NULL) {
         unsigned long pixel = XGetPixel(image, 0, 0);
         const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
@@ -249,7 +268,6 @@ bool DemoProcess::windowPixel(int x, int y, int rgb[3]) {
         }
         XDestroyImage(image);
     }
-    XCloseDisplay(display);
     return image != NULL;
 }
 
