@@ -203,7 +203,10 @@ TEST(PlayerEndToEnd, ToolModeRebuildsAnEffectAtEverySave) {
     DemoProcess process(demo.path(), withArguments({"--tool"}));
     ASSERT_TRUE(process.waitForOutput("live run version 1")) << process.output();
 
-    // Emptied, and reloaded as such: the old constructor makes a new instance.
+    // Emptied, and reloaded as such: the old constructor makes a new instance, and the log says
+    // that the saved file is not what runs.
+    const std::string stale =
+        "ERROR: Effect 'Live' goes on with its earlier code: the saved file 'data/js/Live.js' gave no new 'Live'";
     writeFile(path, "");
     auto seenTwice = [&](const std::string &text) {
         for (int wait = 0; wait < 400 && countOccurrences(process.output(), text) < 2; wait++) {
@@ -212,6 +215,7 @@ TEST(PlayerEndToEnd, ToolModeRebuildsAnEffectAtEverySave) {
         return countOccurrences(process.output(), text) >= 2;
     };
     ASSERT_TRUE(seenTwice("live run version 1")) << process.output();
+    EXPECT_TRUE(process.waitForOutput(stale)) << process.output();
     demo.effect("Live",
                 "this.init = function() { debugPrint('live init version 2'); };"
                 "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('live run version 2'); } };");
@@ -241,6 +245,8 @@ TEST(PlayerEndToEnd, ToolModeRebuildsAnEffectAtEverySave) {
     EXPECT_LT(second, log.find("live init version 2"));
     EXPECT_LT(log.find("live init version 2"), log.find("live run version 2"));
     EXPECT_LT(log.rfind(modified), log.find("live run version 3"));
+    // Only the empty save left the old code running.
+    EXPECT_EQ(countOccurrences(log, stale), 1) << log;
 }
 
 TEST(PlayerEndToEnd, ToolModeKeysRefreshThePlayer) {

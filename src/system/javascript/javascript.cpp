@@ -284,6 +284,33 @@ void jsFreeCompiled(int handle) {
     host.freeSlots.push_back(slot);
 }
 
+// A hidden property: scripts can neither see nor change it.
+static const char MARKED_FUNCTION[] = DUK_HIDDEN_SYMBOL("markedFunction");
+
+void jsMarkGlobalFunction(const char *name) {
+    duk_context *ctx = host.ctx;
+    if (ctx == NULL || name == NULL) {
+        return;
+    }
+    duk_get_global_string(ctx, name);
+    if (duk_is_function(ctx, -1)) {
+        duk_push_true(ctx);
+        duk_put_prop_string(ctx, -2, MARKED_FUNCTION);
+    }
+    duk_pop(ctx);
+}
+
+int jsGlobalFunctionIsMarked(const char *name) {
+    duk_context *ctx = host.ctx;
+    if (ctx == NULL || name == NULL) {
+        return 0;
+    }
+    duk_get_global_string(ctx, name);
+    int marked = duk_is_function(ctx, -1) && duk_has_prop_string(ctx, -1, MARKED_FUNCTION);
+    duk_pop(ctx);
+    return marked;
+}
+
 // Reads the whole file; false when it cannot be opened or read, or is no regular file (a FIFO
 // saved in place of an effect would otherwise stall the reload).
 static bool readScriptFile(const char *path, std::string &contents) {

@@ -109,6 +109,11 @@ int jsCompileString(const char *text);
 void jsCallCompiled(int handle);
 // Lets the compiled text go. Handle 0 does nothing.
 void jsFreeCompiled(int handle);
+// Marks the function the global name holds (nothing when it holds none), so that a later
+// jsGlobalFunctionIsMarked tells whether scripts gave the name a new function since.
+void jsMarkGlobalFunction(const char *name);
+// 1 when the global name still holds the function jsMarkGlobalFunction marked, else 0.
+int jsGlobalFunctionIsMarked(const char *name);
 int jsDeinit();
 // The context, NULL before jsInit and after jsDeinit.
 duk_context *jsGetContext();

@@ -328,8 +328,15 @@ static void rebuildIfSaved(PlayerEffect *effect, PlayerScene *scene) {
         return;
     LOG(LEVEL_PLAIN, "File '%s' has been modified, effect will be refreshed", effect->reference);
     playerTellRebuilt();
+    // A file saved without the effect's constructor leaves the earlier one in place, which would
+    // run the old code as if the saved file were it.
+    jsMarkGlobalFunction(effect->name);
     deinitEffect(effect, scene);
     initEffect(effect, scene);
+    if (jsGlobalFunctionIsMarked(effect->name)) {
+        LOG(LEVEL_ERROR, "Effect '%s' goes on with its earlier code: the saved file '%s' gave no new '%s'",
+            effect->name, effect->reference, effect->name);
+    }
     player.forcedDraw = 1;
 }
 
