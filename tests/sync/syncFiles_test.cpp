@@ -208,6 +208,14 @@ TEST_F(SyncFilesTest, SaveWritesEveryTrackAndKeepsTheOldFileWhenItCannot) {
         EXPECT_EQ(readWholeFile(folder + "/one.track"),
                   "# velmora sync track one\n# row value interpolation\n3 1 linear\n");
     }
+
+    // A plain file where the folder should be (also as root): nothing is saved, the file stays.
+    std::string blocked = directory + "/blocked/sync";
+    writeFile(blocked, "a note\n");
+    std::string output = logOf([&] { EXPECT_EQ(syncSaveFolder(blocked), 0); });
+    EXPECT_NE(output.find("ERROR: Sync folder '" + blocked + "' cannot be made: Not a directory"), std::string::npos)
+        << output;
+    EXPECT_EQ(readWholeFile(blocked), "a note\n");
 }
 
 // Whatever a track is called, its saved file is in the folder and loads as that track again.

@@ -180,20 +180,6 @@ int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys) {
     return 1;
 }
 
-// Makes the folder and its missing parents; 0 with a log line on failure.
-static int makeFolder(const std::string &folder) {
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            LOG(LEVEL_ERROR, "Sync folder '%s' cannot be made: %s", part.c_str(), strerror(errno));
-            return 0;
-        }
-        if (slash == std::string::npos) {
-            return 1;
-        }
-    }
-}
-
 // The shortest text that reads back as the same float, so hand-typed values stay as typed
 // (10, not 1e+01).
 static std::string valueText(float value) {
@@ -209,7 +195,8 @@ static std::string valueText(float value) {
 }
 
 int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
-    if (!makeFolder(folder)) {
+    if (makeFolders(folder) != 0) {
+        LOG(LEVEL_ERROR, "Sync folder '%s' cannot be made: %s", folder.c_str(), strerror(errno));
         return 0;
     }
     std::string fileName = syncEncodeFileName(track.name);
