@@ -33,6 +33,31 @@ bool initTestVideo() {
     return true;
 }
 
+// A window that changed its size may keep its old drawable for a moment, which would clip what
+// tests draw past the old size: its far corner is cleared and read until it takes the colour.
+static bool drawableHasWindowSize(int width, int height) {
+    static const int TRIES = 200;
+    bool sized = false;
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(1, 0, 1, 1);
+    for (int attempt = 0; attempt < TRIES && !sized; attempt++) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        Pixel corner = readPixel(width - 1, height - 1);
+        sized = corner.r == 255 && corner.g == 0 && corner.b == 255;
+        if (!sized) {
+            SDL_GL_SwapBuffers();
+            SDL_Delay(10);
+        }
+    }
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!sized) {
+        SDL_SetError("the window's drawable did not take its new size %dx%d", width, height);
+    }
+    return sized;
+}
+
 bool openGlTestWindow(int width, int height) {
     if (testWindow.surface != NULL && testWindow.width == width && testWindow.height == height &&
         SDL_GetVideoSurface() == testWindow.surface) {
@@ -47,7 +72,7 @@ bool openGlTestWindow(int width, int height) {
     }
     testWindow.width = width;
     testWindow.height = height;
-    return true;
+    return drawableHasWindowSize(width, height);
 }
 
 Pixel readPixel(int x, int y) {
