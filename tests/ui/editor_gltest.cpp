@@ -260,4 +260,66 @@ TEST_F(EditorGlTest, TabTogglesAndTheEditorTakesItsClicksAndKeysOnlyWhileShown) 
     EXPECT_EQ(queuedCommands(), std::vector<InputCommand>{});
 }
 
+// The editor's effects list is an ImGui window at the top right; below its title bar, its Rebuild
+// button is the one thing there in ImGui's button blue. Its middle, in window coordinates (y
+// down), or -1s.
+void findRebuildButton(int *x, int *y) {
+    const int titleBar = 22;
+    const int rows = HEIGHT / 2 - titleBar;
+    std::vector<unsigned char> pixels(static_cast<size_t>(WIDTH) * rows * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, HEIGHT / 2, WIDTH, rows, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    long sumX = 0, sumY = 0, count = 0;
+    for (int row = 0; row < rows; row++) {
+        for (int column = WIDTH / 2; column < WIDTH; column++) {
+            const unsigned char *p = &pixels[(static_cast<size_t>(row) * WIDTH + column) * 3];
+            if (p[2] > 90 && p[2] > p[0] + 50 && p[2] > p[1] + 25) {
+                sumX += column;
+                sumY += HEIGHT / 2 - 1 - row;
+                count++;
+            }
+        }
+    }
+    *x = count > 0 ? static_cast<int>(sumX / count) : -1;
+    *y = count > 0 ? static_cast<int>(sumY / count) : -1;
+}
+
+TEST_F(EditorGlTest, RebuildButtonRebuildsItsEffect) {
+    SDL_Event pending;
+    while (SDL_PollEvent(&pending)) {
+    }
+    inputSetEventHandler(editorHandleEvent);
+    addPlayerEffect("Native", "native_test", NULL, NULL, NULL);
+    addPlayerScene(NULL, "only", "Native", "0:00", "0:10");
+    editorToggle();
+    // Over black, so that only the button is blue.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    editorDraw();
+    int x, y;
+    findRebuildButton(&x, &y);
+    ASSERT_GE(x, 0) << "no Rebuild button drawn";
+
+    // A press and a release over it, each seen by a frame, as ImGui's buttons take clicks.
+    LogCapture log;
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = static_cast<Uint16>(x);
+    motion.motion.y = static_cast<Uint16>(y);
+    ASSERT_EQ(SDL_PushEvent(&motion), 0);
+    queuedCommands();
+    editorDraw();
+    EXPECT_EQ(getPlayerRefreshRequest(), REFRESH_NONE);
+    pushButton(SDL_MOUSEBUTTONDOWN, x, y);
+    queuedCommands();
+    editorDraw();
+    pushButton(SDL_MOUSEBUTTONUP, x, y);
+    queuedCommands();
+    editorDraw();
+    EXPECT_TRUE(log.text().find("Editor: rebuilding effect 'Native'") != std::string::npos) << log.text();
+    // A native effect is rebuilt with a reload of the scripts.
+    EXPECT_EQ(getPlayerRefreshRequest(), REFRESH_SHALLOW);
+}
+
 }  // namespace
