@@ -323,3 +323,27 @@ TEST_F(ScriptHostTest, HandlesAreTheirContextsOwn) {
     jsCallCompiled(fresh);
     EXPECT_EQ(scriptValue("fromFresh"), "1");
 }
+
+TEST_F(ScriptHostTest, MarkedGlobalFunctionIsToldFromANewOne) {
+    jsEvalString("function Effect() {} function Unmarked() {} var plain = 1;");
+    jsMarkGlobalFunction("Effect");
+    EXPECT_TRUE(jsGlobalFunctionIsMarked("Effect"));
+    EXPECT_FALSE(jsGlobalFunctionIsMarked("Unmarked"));
+    // The mark is not a property any script can see.
+    EXPECT_EQ(scriptValue("Reflect.ownKeys(Effect).join()"), scriptValue("Reflect.ownKeys(Unmarked).join()"));
+    jsEvalString("function Effect() {}");
+    EXPECT_FALSE(jsGlobalFunctionIsMarked("Effect"));
+
+    // Whatever the name holds, nothing throws out of the host: a getter that throws and a frozen
+    // function are left unmarked, and a proxy's traps never see the hidden mark.
+    jsEvalString("Object.defineProperty(this, 'Throwing', { get: function() { throw new Error('no'); } });"
+                 "var Frozen = Object.freeze(function() {});"
+                 "var Proxied = new Proxy(function() {}, { has: function() { throw 1; },"
+                 "  set: function() { throw 2; }, defineProperty: function() { throw 3; } });");
+    for (const char *name : {"Throwing", "Frozen", "plain", "missing"}) {
+        jsMarkGlobalFunction(name);
+        EXPECT_FALSE(jsGlobalFunctionIsMarked(name)) << name;
+    }
+    jsMarkGlobalFunction("Proxied");
+    EXPECT_TRUE(jsGlobalFunctionIsMarked("Proxied"));
+}

@@ -287,27 +287,36 @@ void jsFreeCompiled(int handle) {
 // A hidden property: scripts can neither see nor change it.
 static const char MARKED_FUNCTION[] = DUK_HIDDEN_SYMBOL("markedFunction");
 
-void jsMarkGlobalFunction(const char *name) {
-    duk_context *ctx = host.ctx;
-    if (ctx == NULL || name == NULL) {
-        return;
-    }
-    duk_get_global_string(ctx, name);
+// Both run as protected calls: a script's getter for the name, or a frozen function, throws.
+static duk_ret_t markGlobalFunction(duk_context *ctx, void *name) {
+    duk_get_global_string(ctx, static_cast<const char *>(name));
     if (duk_is_function(ctx, -1)) {
         duk_push_true(ctx);
         duk_put_prop_string(ctx, -2, MARKED_FUNCTION);
     }
-    duk_pop(ctx);
+    return 0;
+}
+
+static duk_ret_t pushGlobalFunctionIsMarked(duk_context *ctx, void *name) {
+    duk_get_global_string(ctx, static_cast<const char *>(name));
+    duk_push_boolean(ctx, duk_is_function(ctx, -1) && duk_has_prop_string(ctx, -1, MARKED_FUNCTION));
+    return 1;
+}
+
+void jsMarkGlobalFunction(const char *name) {
+    if (host.ctx != NULL && name != NULL) {
+        duk_safe_call(host.ctx, markGlobalFunction, const_cast<char *>(name), 0, 1);
+        duk_pop(host.ctx);
+    }
 }
 
 int jsGlobalFunctionIsMarked(const char *name) {
-    duk_context *ctx = host.ctx;
-    if (ctx == NULL || name == NULL) {
+    if (host.ctx == NULL || name == NULL) {
         return 0;
     }
-    duk_get_global_string(ctx, name);
-    int marked = duk_is_function(ctx, -1) && duk_has_prop_string(ctx, -1, MARKED_FUNCTION);
-    duk_pop(ctx);
+    duk_int_t result = duk_safe_call(host.ctx, pushGlobalFunctionIsMarked, const_cast<char *>(name), 0, 1);
+    int marked = result == DUK_EXEC_SUCCESS && duk_get_boolean(host.ctx, -1);
+    duk_pop(host.ctx);
     return marked;
 }
 
