@@ -624,6 +624,10 @@ static void beginArrays(const std::vector<float> &interleaved) {
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    // A mesh without faces has no vertices, and no arrays to point at: it records nothing.
+    if (interleaved.empty()) {
+        return;
+    }
     const GLsizei stride = VBO_INTERLEAVED_FLOATS * sizeof(float);
     glVertexPointer(3, GL_FLOAT, stride, interleaved.data());
     glNormalPointer(GL_FLOAT, stride, interleaved.data() + 3);
