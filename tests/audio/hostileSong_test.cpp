@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "system/audio/analysis.h"
 #include "system/audio/sound.h"
@@ -221,6 +222,46 @@ TEST_F(HostileSongTest, WavHeadersAreCheckedBeforeTheMixerLoadsThem) {
                 << output;
         }
         soundStop();
+    }
+}
+
+// The analysis decode never waits on a chunk that claims more than the file holds (libsndfile
+// loops for ever on such a 'LIST'); an odd-sized chunk with its pad byte, and samples cut short,
+// still decode. A script that asks for the level hears why there are only zeros.
+TEST_F(HostileSongTest, WavChunksPastTheEndAreRefusedBeforeTheAnalysisDecodes) {
+    const std::string samples(8000, '\x40');
+    const std::string format = fmtChunk(1, 1, 8000, 8);
+    const std::string data = wavChunk("data", samples, samples.size());
+    struct Case {
+        const char *name;
+        std::string file;
+        const char *problem;  // NULL: analysed
+    } cases[] = {
+        {"sound", wav(format + data), NULL},
+        {"odd chunk padded", wav(format + wavChunk("note", "abc", 3) + std::string(1, '\0') + data), NULL},
+        {"samples cut short", wav(format + wavChunk("data", samples, 20000)), NULL},
+        {"list past the end", wav(format + wavChunk("LIST", "INFO", 0x008d0010u) + data),
+         "its 'LIST' chunk claims 9240592 bytes but 8012 follow"},
+        {"list past the end after the samples", wav(format + data + wavChunk("LIST", "INFO", 0x7ffffff0u)),
+         "its 'LIST' chunk claims 2147483632 bytes but 4 follow"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = directory + "/song.wav";
+        writeFile(path, c.file);
+        int loaded = analyse(path);
+        if (c.problem == NULL) {
+            EXPECT_EQ(loaded, 1) << log;
+            EXPECT_NEAR(analysisGetSongLength(), 1.0, 0.01) << log;
+        } else {
+            EXPECT_EQ(loaded, 0) << log;
+            std::string asked = logOf([] { soundGetLevel(); });
+            EXPECT_NE(asked.find("WARNING: Song '" + path + "' cannot be analysed (" + c.problem +
+                                 "): soundGetLevel and soundGetSpectrum give zeros"),
+                      std::string::npos)
+                << asked;
+        }
+        analysisFreeSong();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <fftw3.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -197,10 +199,57 @@ static bool sameSongAsBefore(const char *name) {
 }
 
 // Opens the song for decoding; NULL (the song cleared, with the reason) when it cannot be read.
+// The first chunk of a WAV file that claims more than the file holds, walked with or without
+// the pad byte after chunks of odd length; "" when there is none.
+static std::string wavChunkPastTheEnd(int fd, unsigned long long size, bool padded) {
+    unsigned char chunk[8];
+    for (unsigned long long at = 12; at + 8 <= size; at += 8) {
+        if (pread(fd, chunk, sizeof(chunk), static_cast<off_t>(at)) != sizeof(chunk)) {
+            break;
+        }
+        unsigned long long length = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) |
+            (static_cast<unsigned long long>(chunk[7]) << 24);
+        std::string id(reinterpret_cast<const char *>(chunk), 4);
+        // The samples of 'data' may be cut short by an interrupted recording.
+        if (at + 8 + length > size && id != "data") {
+            return "its '" + id + "' chunk claims " + std::to_string(length) + " bytes but " +
+                std::to_string(size - at - 8) + " follow";
+        }
+        at += length + (padded ? length & 1 : 0);
+    }
+    return "";
+}
+
+// libsndfile walks a WAV file's chunks by the sizes they claim, and loops for ever on a chunk
+// such as 'LIST' that claims more than the file holds. "" when the chunks lie within the file
+// (by the standard's pad bytes or, as some writers leave them out, without) or the file is no
+// WAV file; else why not. Reads at offsets, so the descriptor stays at the start for libsndfile.
+static std::string wavChunkProblem(int fd) {
+    unsigned char header[12];
+    struct stat info;
+    if (pread(fd, header, sizeof(header), 0) != sizeof(header) || memcmp(header, "RIFF", 4) != 0 ||
+        memcmp(header + 8, "WAVE", 4) != 0 || fstat(fd, &info) != 0) {
+        return "";
+    }
+    const unsigned long long size = static_cast<unsigned long long>(info.st_size);
+    std::string problem = wavChunkPastTheEnd(fd, size, true);
+    if (!problem.empty() && wavChunkPastTheEnd(fd, size, false).empty()) {
+        problem.clear();
+    }
+    return problem;
+}
+
 static FILE *openSong(const std::string &path) {
     FILE *stream = openRegularFile(path.c_str());
     if (stream == NULL) {
         clearSong("Song '" + path + "' cannot be analysed (not a readable regular file)");
+        return NULL;
+    }
+    std::string problem = wavChunkProblem(fileno(stream));
+    if (!problem.empty()) {
+        fclose(stream);
+        clearSong("Song '" + path + "' cannot be analysed (" + problem + ")");
+        return NULL;
     }
     return stream;
 }
