@@ -5,12 +5,15 @@
 
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
+#include <duktape.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "system/javascript/openGl.h"
 
 // Opens the OpenGL window of that size; false, with SDL's reason printed, when there is none.
 inline bool openBenchWindow(int width, int height) {
@@ -19,6 +22,27 @@ inline bool openBenchWindow(int width, int height) {
         return false;
     }
     return true;
+}
+
+// A script heap with the OpenGL functions and constants and the script evaluated in it; NULL,
+// with the reason printed, when the heap cannot be made or the script fails.
+inline duk_context *openBenchGlHeap(const char *script) {
+    duk_context *heap = duk_create_heap_default();
+    if (heap == NULL) {
+        fprintf(stderr, "cannot create the script heap\n");
+        return NULL;
+    }
+    duk_push_global_object(heap);
+    jsRegisterGlFunctions(heap);
+    jsRegisterGlConstants(heap);
+    duk_pop(heap);
+    if (duk_peval_string(heap, script) != 0) {
+        fprintf(stderr, "script: %s\n", duk_safe_to_string(heap, -1));
+        duk_destroy_heap(heap);
+        return NULL;
+    }
+    duk_pop(heap);
+    return heap;
 }
 
 // A new folder under /tmp; empty, with the reason printed, when none can be made.

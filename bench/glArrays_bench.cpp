@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "benchSupport.h"
-#include "system/javascript/openGl.h"
 #include "system/main.h"
 
 static const int VERTICES = 100000;
@@ -64,22 +63,18 @@ static void setPerFrameCounters(benchmark::State &state) {
 }
 
 // Each frame waits for its drawing, done by the rasteriser's threads: real time is compared.
-static void BM_ScriptFloat32ArrayFrame(benchmark::State &state) {
+static void scriptFrames(benchmark::State &state, const char *frame) {
     for (auto _ : state) {
-        runScriptFunction("arrayFrame");
+        runScriptFunction(frame);
         glFinish();
     }
     setPerFrameCounters(state);
 }
+
+static void BM_ScriptFloat32ArrayFrame(benchmark::State &state) { scriptFrames(state, "arrayFrame"); }
 BENCHMARK(BM_ScriptFloat32ArrayFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_ScriptBufferFrame(benchmark::State &state) {
-    for (auto _ : state) {
-        runScriptFunction("bufferFrame");
-        glFinish();
-    }
-    setPerFrameCounters(state);
-}
+static void BM_ScriptBufferFrame(benchmark::State &state) { scriptFrames(state, "bufferFrame"); }
 BENCHMARK(BM_ScriptBufferFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_NativeDrawArraysFrame(benchmark::State &state) {
@@ -105,20 +100,10 @@ int main(int argc, char **argv) {
     if (!openBenchWindow(256, 256)) {
         return 1;
     }
-    heap = duk_create_heap_default();
+    heap = openBenchGlHeap(SCRIPT);
     if (heap == NULL) {
-        fprintf(stderr, "cannot create the script heap\n");
         return 1;
     }
-    duk_push_global_object(heap);
-    jsRegisterGlFunctions(heap);
-    jsRegisterGlConstants(heap);
-    duk_pop(heap);
-    if (duk_peval_string(heap, SCRIPT) != 0) {
-        fprintf(stderr, "script: %s\n", duk_safe_to_string(heap, -1));
-        return 1;
-    }
-    duk_pop(heap);
 
     // The first frames compile the rasteriser's shaders.
     runScriptFunction("arrayFrame");

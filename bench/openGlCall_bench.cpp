@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "benchSupport.h"
-#include "system/javascript/openGl.h"
 
 // Vertices per measured batch; z far outside the unit cube so the points are clipped and
 // the rasteriser does not dominate.
@@ -118,22 +117,13 @@ int main(int argc, char **argv) {
     if (!openBenchWindow(64, 64)) {
         return 1;
     }
-    heap = duk_create_heap_default();
+    heap = openBenchGlHeap(SCRIPT);
     if (heap == NULL) {
-        fprintf(stderr, "cannot create the script heap\n");
         return 1;
     }
-    duk_push_global_object(heap);
+    // The script's loops find it when they run.
     duk_push_c_function(heap, emptyNative, 3);
-    duk_put_prop_string(heap, -2, "emptyNative");
-    jsRegisterGlFunctions(heap);
-    jsRegisterGlConstants(heap);
-    duk_pop(heap);
-    if (duk_peval_string(heap, SCRIPT) != 0) {
-        fprintf(stderr, "script: %s\n", duk_safe_to_string(heap, -1));
-        return 1;
-    }
-    duk_pop(heap);
+    duk_put_global_string(heap, "emptyNative");
 
     CounterKeeper times("time_per_call");
     benchmark::RunSpecifiedBenchmarks(&times);

@@ -5,31 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "support/glWindow.h"
+#include "support/glBindingsTest.h"
 #include "support/logCapture.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
-#include "system/javascript/openGl.h"
 
 namespace {
 
 // The OpenGL calls that take typed arrays, drawn in a real window: what they draw, and what they
 // refuse (logged, nothing drawn, no OpenGL error).
-class GlArraysTest : public GlWindowTest {
+class GlArraysTest : public GlBindingsTest {
   protected:
-    duk_context *ctx = NULL;
-
     void SetUp() override {
-        GlWindowTest::SetUp();
+        GlBindingsTest::SetUp();
         if (setUpEnded()) {
             return;
         }
-        ctx = duk_create_heap_default();
-        ASSERT_NE(ctx, nullptr);
-        duk_push_global_object(ctx);
-        jsRegisterGlFunctions(ctx);
-        jsRegisterGlConstants(ctx);
-        duk_pop(ctx);
         setVerbose(0);
         // Pixels in window coordinates. Duktape's typed arrays have no join or fill of their own.
         eval("function join(a) { return Array.prototype.join.call(a); }"
@@ -46,23 +37,10 @@ class GlArraysTest : public GlWindowTest {
              " GL_EDGE_FLAG_ARRAY].forEach(glDisableClientState);"
              "glBindBuffer(GL_ARRAY_BUFFER, 0); glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);"
              "glMatrixMode(GL_PROJECTION); glLoadIdentity(); glMatrixMode(GL_MODELVIEW); glLoadIdentity();");
-        duk_destroy_heap(ctx);
+        GlBindingsTest::TearDown();
         glColor4f(1, 1, 1, 1);
         while (glGetError() != GL_NO_ERROR) {
         }
-    }
-
-    // The script's result as a string; a script error fails the test.
-    std::string eval(const std::string &script) {
-        std::string result;
-        if (duk_peval_string(ctx, script.c_str()) != 0) {
-            result = std::string("ERROR: ") + duk_safe_to_string(ctx, -1);
-            ADD_FAILURE() << script << " -> " << result;
-        } else {
-            result = duk_safe_to_string(ctx, -1);
-        }
-        duk_pop(ctx);
-        return result;
     }
 
     // Clears to black, runs the script and gives what it logged.

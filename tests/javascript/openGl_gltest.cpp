@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/glBindingsTest.h"
 #include "support/glQueryCounter.h"
 #include "support/glWindow.h"
 #include "support/logCapture.h"
@@ -97,42 +98,8 @@ uint32_t expectedConstant(const ConstantCase &constant) {
     return constant.headerValue;
 }
 
-class OpenGlBindingsTest : public GlWindowTest {
+class OpenGlBindingsTest : public GlBindingsTest {
   protected:
-    duk_context *ctx = NULL;
-
-    void SetUp() override {
-        GlWindowTest::SetUp();
-        if (setUpEnded()) {
-            return;
-        }
-        ctx = duk_create_heap_default();
-        ASSERT_NE(ctx, nullptr);
-        duk_push_global_object(ctx);
-        jsRegisterGlFunctions(ctx);
-        jsRegisterGlConstants(ctx);
-        duk_pop(ctx);
-    }
-
-    void TearDown() override {
-        if (ctx != NULL) {
-            duk_destroy_heap(ctx);
-        }
-    }
-
-    // Evaluates the script and gives its result as a string ("ERROR: ..." on a script error).
-    std::string eval(const std::string &script) {
-        std::string result;
-        if (duk_peval_string(ctx, script.c_str()) != 0) {
-            result = std::string("ERROR: ") + duk_safe_to_string(ctx, -1);
-            ADD_FAILURE() << script << " -> " << result;
-        } else {
-            result = duk_safe_to_string(ctx, -1);
-        }
-        duk_pop(ctx);
-        return result;
-    }
-
     double evalNumber(const std::string &script) {
         double value = NAN;
         if (duk_peval_string(ctx, script.c_str()) != 0) {
