@@ -61,10 +61,14 @@ int countOccurrences(const std::string &haystack, const std::string &needle) {
     return count;
 }
 
-bool requirementsAreMandatory() {
-    const char *required = getenv("VELMORA_REQUIRE_DISPLAY");
-    return required != NULL && strcmp(required, "1") == 0;
+static bool environmentFlagIsSet(const char *name) {
+    const char *value = getenv(name);
+    return value != NULL && strcmp(value, "1") == 0;
 }
+
+bool requirementsAreMandatory() { return environmentFlagIsSet("VELMORA_REQUIRE_DISPLAY"); }
+
+bool testDataIsMandatory() { return environmentFlagIsSet("VELMORA_REQUIRE_TESTDATA"); }
 
 bool displayAvailable() {
     const char *display = getenv("DISPLAY");

@@ -62,11 +62,18 @@ bool programAvailable(const char *name);
 #define REQUIRE_PROGRAM(name, package) \
     SKIP_OR_FAIL_UNLESS(programAvailable(name), name " is not on the PATH (Debian package " package ")")
 
-// Third-party test data stays a skip everywhere: a clone outside this workplace has none.
+// Third-party test data is a skip where the folder is absent (a clone on its own), and a failure
+// where it must be there (VELMORA_REQUIRE_TESTDATA=1, set by CI, which has it beside the clone).
+bool testDataIsMandatory();
 #define SKIP_WITHOUT_TESTDATA() \
     do { \
-        if (!testDataAvailable()) \
-            GTEST_SKIP() << "third-party test data not found at " << testDataPath(""); \
+        if (!testDataAvailable()) { \
+            if (testDataIsMandatory()) \
+                GTEST_FAIL() << "third-party test data not found at " << testDataPath("") \
+                             << " (VELMORA_REQUIRE_TESTDATA=1: required here)"; \
+            else \
+                GTEST_SKIP() << "third-party test data not found at " << testDataPath(""); \
+        } \
     } while (0)
 
 #endif
