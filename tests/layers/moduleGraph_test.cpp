@@ -1,6 +1,7 @@
-// The modules under src/system lean only on the modules below them: the graph of their
-// `#include "system/..."` lines has no cycle. A module is a first-level folder of src/system
-// (ui's folders count one by one); files directly in src/system are `main`.
+// The modules under src/system lean only on the modules below them: every `#include "system/..."`
+// line goes to a module of the same layer or a lower one, and the graph has no cycle. A module is
+// a first-level folder of src/system (ui's folders count one by one); files directly in
+// src/system are `main`.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,35 @@ static ModuleGraph readGraph(const fs::path &system) {
     return graph;
 }
 
+// The layers, from the bottom. Within a layer modules may lean on each other, without a cycle.
+static const std::map<std::string, int> LAYER_OF = {
+    {"debug", 0},      {"timer", 0},      {"io", 0},          {"datatypes", 0},  {"loading", 0},
+    {"audio", 1},      {"graphics", 1},   {"ui/window", 1},   {"extensions", 1},
+    {"javascript", 2},
+    {"player", 3},     {"sync", 3},       {"capture", 3},     {"ui/overlay", 3}, {"ui/editor", 3},
+    {"ui/input", 3},   {"starter", 3},
+    {"main", 4},
+};
+
+// Every edge to a higher layer, and every module the table does not place, as a line that names it.
+static std::vector<std::string> edgesUpward(const ModuleGraph &graph, const std::map<std::string, int> &layers) {
+    std::vector<std::string> found;
+    for (const auto &module : graph) {
+        auto from = layers.find(module.first);
+        if (from == layers.end()) {
+            found.push_back(module.first + " has no layer");
+            continue;
+        }
+        for (const auto &edge : module.second) {
+            auto to = layers.find(edge.first);
+            if (to != layers.end() && to->second > from->second) {
+                found.push_back(module.first + " -> " + edge.first + " (" + edge.second + ")");
+            }
+        }
+    }
+    return found;
+}
+
 // Every edge that lies on a cycle, as "from -> to (file)": an edge a -> b is on a cycle when a
 // can be reached from b.
 static std::vector<std::string> edgesOnCycles(const ModuleGraph &graph) {
@@ -99,6 +129,27 @@ TEST(ModuleGraphTest, FindsTheEdgesOfACycle) {
     std::vector<std::string> expected = {"audio -> player (audio/analysis.cpp)",
                                          "player -> timer (player/player.cpp)", "timer -> audio (timer/timer.cpp)"};
     EXPECT_EQ(edges, expected);
+}
+
+TEST(ModuleGraphTest, FindsEdgesToAHigherLayerAndModulesWithoutOne) {
+    ModuleGraph graph;
+    graph["timer"]["debug"] = "timer/timer.cpp";
+    graph["io"]["timer"] = "io/io.cpp";
+    graph["audio"]["javascript"] = "audio/sound.cpp";
+    graph["newModule"]["debug"] = "newModule/newModule.cpp";
+    std::vector<std::string> expected = {"audio -> javascript (audio/sound.cpp)", "newModule has no layer"};
+    EXPECT_EQ(edgesUpward(graph, LAYER_OF), expected);
+}
+
+TEST(ModuleGraphTest, SourceModulesLeanOnlyOnTheirLayerOrLower) {
+    const fs::path system = fs::path(VELMORA_SOURCE_DIR) / "src" / "system";
+    ModuleGraph graph = readGraph(system);
+    ASSERT_GT(graph.size(), 10u) << "no modules read under " << system;
+    std::string listed;
+    for (const std::string &edge : edgesUpward(graph, LAYER_OF)) {
+        listed += "\n  " + edge;
+    }
+    EXPECT_TRUE(listed.empty()) << "module includes that lean upward (or modules to place in LAYER_OF):" << listed;
 }
 
 TEST(ModuleGraphTest, SourceModulesFormNoCycle) {
