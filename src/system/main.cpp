@@ -7,6 +7,7 @@
 #include <cstring>
 #include <malloc.h>
 
+#include "system/audio/songCheck.h"
 #include "system/audio/sound.h"
 #include "system/capture/capture.h"
 #include "system/capture/screenshot.h"
@@ -99,6 +100,8 @@ static int handleInput() {
 // demo takes the error caption away, the loading loop hears a quit.
 static void wireModules() {
     logSetTimeSource(timerFormatTime);
+    // Songs are checked by this program started with the hidden switch.
+    songCheckSetProgram("/proc/self/exe");
     timerAddListener(soundFollowClock);
     timerAddListener(windowFollowClock);
     timerAddListener(playerFollowClock);

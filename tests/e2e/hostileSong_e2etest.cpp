@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/demoRun.h"
+#include "support/testSupport.h"
+
+// Songs that once froze or crashed the program, made by sox: the program plays them (or plays on
+// without them), seeks in them and ends by itself with status 0, within a deadline.
+
+namespace {
+
+struct HostileSongCase {
+    const char *name;
+    // Shell command run in data/music that makes song.flac.
+    const char *make;
+    std::vector<std::string> switches;
+    // Keys sent once the demo has started, "" for none.
+    const char *keys;
+};
+
+// A corrupted frame: bytes past the headers overwritten, so the decoder meets a broken stream.
+#define CORRUPT_FLAC " && python3 -c \"f=open('song.flac','r+b'); f.seek(4000); f.write(bytes(range(7, 250, 3))*8)\""
+
+// The mixer's own FLAC decoder spun for ever, holding the audio lock, on a seek in these files.
+const HostileSongCase CASES[] = {
+    {"MonoFlac", "sox -n -r 44100 -c 1 song.flac synth 30 sine 440", {"--tool"}, "ctrl+2 ctrl+1 ctrl+2"},
+    {"CorruptStereoFlac", "sox -n -r 44100 -c 2 song.flac synth 30 sine 440 sine 660" CORRUPT_FLAC, {"--tool"},
+     "ctrl+2 ctrl+1"},
+    {"MonoFlacSeekAtStart", "sox -n -r 44100 -c 1 song.flac synth 3 sine 440", {"--changePosition", "0:01"}, ""},
+};
+
+class HostileSongEndToEnd : public ::testing::TestWithParam<HostileSongCase> {
+  protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        REQUIRE_PROGRAM("sox", "sox");
+        path = makeTempDir();
+        std::filesystem::create_directories(path + "/data/music");
+        ASSERT_EQ(system(("cd " + path + "/data/music && " + GetParam().make).c_str()), 0);
+        writeFile(path + "/data/js/engine.js",
+                  "function processDemoScript() { setPlaylistMusic('data/music/song.flac');"
+                  " setPlaylistLength('0:02.5'); }\n"
+                  "function processPlayer() {}\n");
+    }
+    void TearDown() override {
+        if (!path.empty()) {
+            std::filesystem::remove_all(path);
+        }
+    }
+    std::string path;
+};
+
+TEST_P(HostileSongEndToEnd, PlaysSeeksAndEnds) {
+    const HostileSongCase &c = GetParam();
+    std::vector<std::string> arguments = {"--noMenu", "--verbose", "--resolution", "160x90"};
+    arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+    DemoProcess demo(path, arguments, {"SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(demo.waitForOutput("Demo started.", 30)) << demo.output();
+    if (c.keys[0] != '\0') {
+        ASSERT_TRUE(demo.sendKeys(c.keys));
+        // Tool mode holds the end: the keys' seeks are done once it is reached, and Escape ends it.
+        ASSERT_TRUE(demo.waitForOutput("Demo end reached", 30)) << demo.output();
+        ASSERT_TRUE(demo.sendKeys("Escape"));
+    }
+    DemoResult result = demo.finish(30);
+    EXPECT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("Playing: 00: filename:'data/music/song.flac'"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("System deinitialized successfully"), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, HostileSongEndToEnd, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<HostileSongCase> &info) { return info.param.name; });
+
+}  // namespace
