@@ -25,6 +25,9 @@ static const int SOUND_CHUNK_SIZE = 4096;
 static const size_t PLAYLIST_TEXT_MAX = 4095;
 // The mixer channel that plays a song decoded into memory.
 static const int SONG_CHANNEL = 0;
+// A song that starts this much later than its start on the clock is moved to the clock; a
+// shorter delay is not worth a seek, which some decoders do only roughly.
+static const float SONG_LATE_START = 0.1f;
 // A song counts as finished this long after its length, so rounding in the length does not cut it.
 static const float SONG_END_MARGIN = 0.4f;
 
@@ -365,6 +368,9 @@ static void startSong(PlaylistSong &song) {
     Mix_ResumeMusic();
 }
 
+static void moveMusicTo(double position);
+static double validPosition(double seconds);
+
 static int playlistIndex(int index) {
     // A negative index counts from the end instead of reading before the table.
     int wrapped = index % sound.size;
@@ -409,14 +415,19 @@ void soundPlaySong(int index) {
         song.music = NULL;
         sound.loadedMusicCount--;
     }
+    timerUpdate();
+    const float start = timerGetTime();
     // A song is checked before the mixer meets it; a refused one plays nothing, like a missing one.
     if (sound.mixerOpen && songMayLoad(song.filename) && songCheckVerdict(song.filename, true) == SONG_SAFE) {
         startSong(song);
     }
-
     sound.followsPlaylist = 1;
+    sound.songStartTime = start;
+    // The rest of a check or a FLAC decode took clock time: the music joins the clock where it is.
     timerUpdate();
-    sound.songStartTime = timerGetTime();
+    if (timerGetTime() - start > SONG_LATE_START) {
+        moveMusicTo(validPosition(timerGetTime() - start));
+    }
     // After the start is taken: the music plays on while a new song is decoded, in step with the clock.
     analysisLoadSong(song.filename);
 }
