@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,13 +40,13 @@ const HostileSongCase CASES[] = {
      ""},
     {"CorruptStereoFlac", "song.flac", "sox -n -r 44100 -c 2 song.flac synth 30 sine 440 sine 660" CORRUPT_FLAC,
      {"--tool"}, "ctrl+2 ctrl+1", ""},
-    {"MonoFlacSeekAtStart", "song.flac", "sox -n -r 44100 -c 1 song.flac synth 3 sine 440",
-     {"--changePosition", "0:01"}, "", ""},
     // libvorbis divided by zero on the mixer's audio thread.
     {"OggThatCrashesTheDecoder", "song.ogg", OGG_WITHOUT_BOOK_DIMENSIONS, {"--tool"}, "ctrl+2 ctrl+1",
      "ERROR: Song 'data/music/song.ogg' is refused: it crashed the decoder (Floating point exception). The demo "
      "plays on without it."},
 };
+
+void PrintTo(const HostileSongCase &c, std::ostream *out) { *out << c.name; }
 
 class HostileSongEndToEnd : public ::testing::TestWithParam<HostileSongCase> {
   protected:

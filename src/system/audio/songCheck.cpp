@@ -26,8 +26,6 @@
 
 extern char **environ;
 
-// The child's address space: a 20-minute song decoded twice over, with room to spare.
-static const rlim_t SONG_CHECK_MEMORY = 3ull << 30;
 // The child reports on this descriptor; its standard output and error go nowhere.
 static const int SONG_CHECK_REPORT_FD = 3;
 // Positions the check seeks to, in seconds, as the clock's seeks and the editor's ruler would.
@@ -332,8 +330,9 @@ int songCheckRunChild(const char *path) {
     limit(RLIMIT_CORE, 0);
     limit(RLIMIT_FSIZE, 0);
 #ifndef SONG_CHECK_SANITIZED
-    // The sanitizers reserve terabytes of shadow memory up front.
-    limit(RLIMIT_AS, SONG_CHECK_MEMORY);
+    // A 20-minute song decoded twice over, with room to spare; the sanitizers reserve terabytes
+    // of shadow memory up front, so they go without.
+    limit(RLIMIT_AS, 3ull << 30);
 #endif
     std::string reason = songCheckDecode(path);
     if (!reason.empty() && write(SONG_CHECK_REPORT_FD, reason.data(), reason.size()) < 0) {
