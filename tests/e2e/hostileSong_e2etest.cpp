@@ -48,7 +48,7 @@ const HostileSongCase CASES[] = {
 
 void PrintTo(const HostileSongCase &c, std::ostream *out) { *out << c.name; }
 
-class HostileSongEndToEnd : public ::testing::TestWithParam<HostileSongCase> {
+class SlowHostileSongEndToEnd : public ::testing::TestWithParam<HostileSongCase> {
   protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
@@ -70,7 +70,7 @@ class HostileSongEndToEnd : public ::testing::TestWithParam<HostileSongCase> {
     std::string path;
 };
 
-TEST_P(HostileSongEndToEnd, PlaysSeeksAndEnds) {
+TEST_P(SlowHostileSongEndToEnd, PlaysSeeksAndEnds) {
     const HostileSongCase &c = GetParam();
     std::vector<std::string> arguments = {"--noMenu", "--verbose", "--resolution", "160x90"};
     arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
@@ -96,7 +96,7 @@ TEST_P(HostileSongEndToEnd, PlaysSeeksAndEnds) {
     EXPECT_NE(result.output.find("System deinitialized successfully"), std::string::npos) << result.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, HostileSongEndToEnd, ::testing::ValuesIn(CASES),
+INSTANTIATE_TEST_SUITE_P(Songs, SlowHostileSongEndToEnd, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<HostileSongCase> &info) { return info.param.name; });
 
 }  // namespace
