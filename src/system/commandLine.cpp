@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "system/audio/songCheck.h"
 #include "system/capture/capture.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
@@ -180,12 +179,6 @@ static int framesPerSecond(const char *value) {
     return COMMAND_LINE_OK;
 }
 
-// The program started by itself to decode a song where a crash or a spin cannot reach the demo.
-static int checkSong(const char *path) {
-    songCheckRunChild(path);
-    return COMMAND_LINE_DONE;
-}
-
 static int help(const char *) {
     printCommandLineHelp();
     return COMMAND_LINE_DONE;
@@ -223,7 +216,6 @@ static const CommandLineSwitch switches[] = {
      framesPerSecond},
     {"--version", NULL, NULL, "Prints the program's version", version},
     {"--help", "-h", NULL, "Shows this text", help},
-    {SONG_CHECK_SWITCH, NULL, "<FILE>", NULL, checkSong},
 };
 
 static const int SWITCH_COUNT = static_cast<int>(sizeof(switches) / sizeof(switches[0]));
@@ -240,9 +232,6 @@ void printCommandLineHelp() {
     printf("DEMO - The folder of the demo to play, which holds data/ (default: the working directory)\n");
     printf("Available command line switches are:\n");
     for (const CommandLineSwitch &entry : switches) {
-        if (entry.help == NULL) {
-            continue;
-        }
         printf("%s%s%s%s%s - %s\n", entry.name, entry.alias ? ", " : "", entry.alias ? entry.alias : "",
                entry.value ? " " : "", entry.value ? entry.value : "", entry.help);
     }

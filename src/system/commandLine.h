@@ -16,7 +16,7 @@ struct CommandLineSwitch {
     const char *name;   // "--resolution"
     const char *alias;  // another spelling ("-h"), NULL for none
     const char *value;  // how the help text shows its value ("<WIDTH>x<HEIGHT>"), NULL when it takes none
-    const char *help;   // its line in the help text; NULL for a switch the program gives itself
+    const char *help;   // its line in the help text
     // Carries the switch out with its value (NULL when it takes none); returns a CommandLineResult.
     int (*handle)(const char *value);
 };

@@ -281,6 +281,11 @@ void systemKeepFreedMemory() {
 }
 
 int systemMain(int argc, char **argv) {
+    // The song check's child: kept out of the switch table, so that no parse of a demo's command
+    // line can put the program's own limits on itself.
+    if (argc == 3 && strcmp(argv[1], SONG_CHECK_SWITCH) == 0) {
+        return songCheckRunChild(argv[2]);
+    }
     systemKeepFreedMemory();
     systemInit(argc, argv);
     systemRun();

@@ -108,9 +108,6 @@ std::string expectedHelp() {
                        "Available command line switches are:\n";
     for (int i = 0; i < getCommandLineSwitchCount(); i++) {
         const CommandLineSwitch &entry = getCommandLineSwitch(i);
-        if (entry.help == nullptr) {
-            continue;
-        }
         help += entry.name;
         if (entry.alias != nullptr) {
             help += std::string(", ") + entry.alias;

@@ -13,7 +13,7 @@ enum SongVerdict {
     SONG_REFUSED
 };
 
-// The hidden switch that makes the program check the song named after it and exit.
+// The hidden first argument that makes the program check the song named after it and exit.
 #define SONG_CHECK_SWITCH "--checkSong"
 // The longest a check may take, in seconds of wall time and of processor time.
 const int SONG_CHECK_SECONDS = 30;
@@ -34,8 +34,8 @@ void songCheckReset();
 // and the FLAC playback) and, but for FLAC, through the mixer to the end and after seeks.
 // Returns "" when the song plays, else why not.
 std::string songCheckDecode(const char *path);
-// The child's side of the hidden switch: limits this process, decodes the song and writes the
-// reason for a refusal to descriptor 3. Returns 0.
+// The child's side of the hidden argument: limits this process, decodes the song and writes the
+// reason for a refusal to descriptor 3. Returns 0, or 1 when the reason cannot be written.
 int songCheckRunChild(const char *path);
 
 #endif
