@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "system/audio/analysis.h"
+#include "system/audio/songCheck.h"
 #include "system/audio/sound.h"
 #include "system/capture/capture.h"
 #include "system/commandLine.h"
@@ -283,12 +284,14 @@ int fuzzSong(const uint8_t *data, size_t size) {
     std::string path = writeInput("song", data, size);
     analysisLoadSong(path.c_str());
     analysisGetLevelAt(0.5);
+    // What the check's child does: the whole song through libsndfile and the mixer, and seeks.
+    songCheckDecode(path.c_str());
     soundAddSongToPlaylist(path.c_str(), "fuzz", 1);
     soundPlaySong(0);
-    // Stopped rather than reset: the mixer stays open for the next song, as a demo's does.
+    soundSetPosition(1.0f);
     soundStop();
-    soundClearPlaylist();
-    analysisFreeSong();
+    // The check opens a mixer of its own, so this one closes for the next input.
+    soundReset();
     freeRegistry();
     return 0;
 }

@@ -43,8 +43,8 @@ int fuzzFontPicture(const uint8_t *data, size_t size);
 // Menu labels: a resolution entry relabelled with the text (the first byte picks the entry),
 // chosen, read back as a resolution and drawn.
 int fuzzMenuLabel(const uint8_t *data, size_t size);
-// Song files (WAV, Ogg Vorbis, FLAC, anything): decoded for the analysis and handed to the mixer
-// as the playing song.
+// Song files (WAV, Ogg Vorbis, FLAC, anything): decoded for the analysis, decoded as the song
+// check does (to the end and after seeks), and played and moved as the playing song.
 int fuzzSong(const uint8_t *data, size_t size);
 
 // A target's source: the libFuzzer entry points around one entry of this list.

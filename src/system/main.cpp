@@ -7,6 +7,7 @@
 #include <cstring>
 #include <malloc.h>
 
+#include "system/audio/songCheck.h"
 #include "system/audio/sound.h"
 #include "system/capture/capture.h"
 #include "system/capture/screenshot.h"
@@ -99,6 +100,8 @@ static int handleInput() {
 // demo takes the error caption away, the loading loop hears a quit.
 static void wireModules() {
     logSetTimeSource(timerFormatTime);
+    // Songs are checked by this program started with the hidden switch.
+    songCheckSetProgram("/proc/self/exe");
     timerAddListener(soundFollowClock);
     timerAddListener(windowFollowClock);
     timerAddListener(playerFollowClock);
@@ -278,6 +281,11 @@ void systemKeepFreedMemory() {
 }
 
 int systemMain(int argc, char **argv) {
+    // The song check's child: kept out of the switch table, so that no parse of a demo's command
+    // line can put the program's own limits on itself.
+    if (argc == 3 && strcmp(argv[1], SONG_CHECK_SWITCH) == 0) {
+        return songCheckRunChild(argv[2]);
+    }
     systemKeepFreedMemory();
     systemInit(argc, argv);
     systemRun();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "system/audio/songCheck.h"
 #include "system/audio/sound.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
@@ -161,6 +162,8 @@ static void finishDecoder(bool wait) {
         return;
     }
     decoder.thread.join();
+    // The refusal's error line comes from the main thread.
+    songCheckVerdict(decoder.path.c_str(), false);
     adoptSong(decoder.song, decoder.path);
     decoder.song = DecodedSong();
     if (decoder.counted) {
@@ -285,7 +288,11 @@ int analysisLoadSong(const char *name) {
     if (counted) {
         playerAddResourceCount(1);
     }
-    FILE *stream = openSong(path);
+    bool safe = songCheckVerdict(path.c_str(), true) == SONG_SAFE;
+    if (!safe) {
+        clearSong("Song '" + path + "' cannot be analysed (it was refused)");
+    }
+    FILE *stream = safe ? openSong(path) : NULL;
     int loaded = 0;
     if (stream != NULL) {
         DecodedSong song;
@@ -310,6 +317,8 @@ int analysisLoadSoundtrack(const char *name) {
     if (path.empty()) {
         return result;
     }
+    // Checked in a child while the demo loads; decoded here only once the check has passed.
+    songCheckStart(path.c_str());
     decoder.stream = openSong(path);
     if (decoder.stream == NULL) {
         return 0;
@@ -323,6 +332,12 @@ int analysisLoadSoundtrack(const char *name) {
     decoder.done = false;
     decoder.cancel = false;
     decoder.thread = std::thread([] {
+        if (songCheckAwait(decoder.path.c_str()) != SONG_SAFE) {
+            fclose(decoder.stream);
+            decoder.song.problem = "Song '" + decoder.path + "' cannot be analysed (it was refused)";
+            decoder.done = true;
+            return;
+        }
         decodeStream(decoder.stream, decoder.path, &decoder.song, decoder.cancel);
         decoder.done = true;
     });

@@ -1,16 +1,19 @@
 #include "system/audio/sound.h"
 
 #include <SDL/SDL.h>
-#include <sys/stat.h>
 #include <vorbis/vorbisfile.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "system/audio/analysis.h"
+#include "system/audio/songCheck.h"
+#include "system/audio/songDecode.h"
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
@@ -20,6 +23,11 @@
 static const int SOUND_CHUNK_SIZE = 4096;
 // Longest playlist line, joined file name and title; the rest of a longer text is cut.
 static const size_t PLAYLIST_TEXT_MAX = 4095;
+// The mixer channel that plays a song decoded into memory.
+static const int SONG_CHANNEL = 0;
+// A song that starts this much later than its start on the clock is moved to the clock; a
+// shorter delay is not worth a seek, which some decoders do only roughly.
+static const float SONG_LATE_START = 0.1f;
 // A song counts as finished this long after its length, so rounding in the length does not cut it.
 static const float SONG_END_MARGIN = 0.4f;
 
@@ -44,6 +52,10 @@ struct SoundState {
     int channels;
     // The one handle given to Mix_PlayMusic, whether its entry is still in the playlist or not.
     Mix_Music *activeMusic;
+    // Or the song decoded into memory (FLAC, whose decoder in the mixer spins on seeks), converted
+    // to the mixer's format, and the part of it from the position on that its channel plays.
+    Mix_Chunk *activeChunk;
+    Mix_Chunk activeView;
     // Seconds of the active music, -1 when its format does not tell.
     double activeLength;
     int loadedMusicCount;
@@ -54,13 +66,20 @@ struct SoundState {
 };
 
 static const SoundState SOUND_INITIAL_STATE = {
-    {}, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0, 44100, AUDIO_S16LSB, 2, NULL, -1.0, 0, "", NULL,
+    {}, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 0, 44100, AUDIO_S16LSB, 2, NULL, NULL, {}, -1.0, 0, "", NULL,
 };
 
 static SoundState sound = SOUND_INITIAL_STATE;
 
 // Halts the stream before the handle goes, since SDL_mixer may still be reading from it.
 static void freeActiveMusic() {
+    if (sound.activeChunk != NULL) {
+        Mix_HaltChannel(SONG_CHANNEL);
+        Mix_FreeChunk(sound.activeChunk);
+        sound.activeChunk = NULL;
+        sound.activeLength = -1.0;
+        sound.loadedMusicCount--;
+    }
     if (sound.activeMusic == NULL) {
         return;
     }
@@ -125,6 +144,7 @@ void soundInit() {
 
 void soundDeinit() {
     closeMixer();
+    songCheckReset();
     analysisFreeSong();
     soundClearPlaylist();
     sound.playing = 0;
@@ -286,72 +306,6 @@ static double musicLength(Mix_Music *music, const char *filename) {
     return length >= 0.0 ? length : -1.0;
 }
 
-// Little-endian fields of a WAV header.
-static unsigned int readLe(const unsigned char *bytes, int count) {
-    unsigned int value = 0;
-    for (int i = count - 1; i >= 0; i--) {
-        value = (value << 8) | bytes[i];
-    }
-    return value;
-}
-
-// SDL_mixer trusts a WAV file's chunk sizes: a size past the end of the file makes it free a
-// buffer twice or loop for ever. So the chunks are walked as it walks them (no pad bytes; 'LIST'
-// and 'fact' before 'fmt ', then chunks up to 'data') and everything it reads must lie within
-// the file, in a format it plays: PCM of 8 or 16 bits, mono or stereo, at a rate its converter
-// reaches in a few steps. "" when the mixer may have the file, else why not.
-static std::string wavProblem(FILE *file) {
-    unsigned char header[12];
-    if (fread(header, 1, sizeof(header), file) != sizeof(header) || memcmp(header, "RIFF", 4) != 0 ||
-        memcmp(header + 8, "WAVE", 4) != 0) {
-        return "";
-    }
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0) {
-        return "its size cannot be read";
-    }
-    const unsigned long long size = static_cast<unsigned long long>(info.st_size);
-    unsigned long long at = sizeof(header);
-    bool formatSeen = false;
-    char text[160];
-    while (true) {
-        unsigned char chunk[24];
-        if (at + 8 > size || fseek(file, static_cast<long>(at), SEEK_SET) != 0 || fread(chunk, 1, 8, file) != 8) {
-            return formatSeen ? "it has no 'data' chunk" : "it has no 'fmt ' chunk";
-        }
-        std::string id(reinterpret_cast<const char *>(chunk), 4);
-        unsigned long long length = readLe(chunk + 4, 4);
-        if (at + 8 + length > size) {
-            snprintf(text, sizeof(text), "its '%s' chunk claims %llu bytes but %llu follow", id.c_str(), length,
-                     size - at - 8);
-            return text;
-        }
-        if (id == "data" && formatSeen) {
-            return "";
-        }
-        if (!formatSeen && id != "LIST" && id != "fact") {
-            if (id != "fmt ") {
-                return "its first chunk is '" + id + "', not 'fmt '";
-            }
-            if (length < 16 || fread(chunk + 8, 1, 16, file) != 16) {
-                return "its 'fmt ' chunk is shorter than 16 bytes";
-            }
-            unsigned int encoding = readLe(chunk + 8, 2), channels = readLe(chunk + 10, 2);
-            unsigned int rate = readLe(chunk + 12, 4), bits = readLe(chunk + 22, 2);
-            if (encoding != 1 || (bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate < 4000 ||
-                rate > 192000) {
-                snprintf(text, sizeof(text),
-                         "its format %u with %u bits, %u channels at %u Hz is not 8 or 16-bit PCM, mono or stereo, "
-                         "4000 to 192000 Hz",
-                         encoding, bits, channels, rate);
-                return text;
-            }
-            formatSeen = true;
-        }
-        at += 8 + length;
-    }
-}
-
 // Whether the mixer may load the song file: a regular file and, for a WAV file, a header it
 // reads safely. A refused file is reported and plays nothing.
 static bool songMayLoad(const char *path) {
@@ -359,7 +313,7 @@ static bool songMayLoad(const char *path) {
     if (file == NULL) {
         return false;
     }
-    std::string problem = wavProblem(file);
+    std::string problem = songWavProblem(file);
     fclose(file);
     if (!problem.empty()) {
         LOG(LEVEL_ERROR, "WAV file '%s' is refused: %s.", path, problem.c_str());
@@ -367,6 +321,55 @@ static bool songMayLoad(const char *path) {
     }
     return true;
 }
+
+// Plays a FLAC song from memory: decoded by libsndfile, handed to the mixer as a WAV file so
+// that it converts it to its own format. False when it cannot be decoded.
+static bool startDecodedSong(const char *path) {
+    SongPcm pcm;
+    std::string problem = songDecodePcm(path, &pcm);
+    if (problem.empty() && pcm.samples.empty()) {
+        problem = "it decodes to no samples";
+    }
+    if (!problem.empty()) {
+        LOG(LEVEL_ERROR, "Song '%s' cannot be played: %s.", path, problem.c_str());
+        return false;
+    }
+    std::vector<unsigned char> wav = songPcmToWav(pcm);
+    const double frames = static_cast<double>(pcm.samples.size()) / pcm.channels;
+    SongPcm().samples.swap(pcm.samples);
+    sound.activeChunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+    if (sound.activeChunk == NULL) {
+        LOG(LEVEL_ERROR, "Song '%s' cannot be played: the mixer refused its samples (%s).", path, Mix_GetError());
+        return false;
+    }
+    sound.loadedMusicCount++;
+    sound.activeLength = frames / pcm.rate;
+    sound.activeView = *sound.activeChunk;
+    sound.activeView.allocated = 0;
+    Mix_PlayChannel(SONG_CHANNEL, &sound.activeView, 0);
+    return true;
+}
+
+static void startSong(PlaylistSong &song) {
+    if (songIsFlac(song.filename)) {
+        startDecodedSong(song.filename);
+    } else {
+        song.music = Mix_LoadMUS(song.filename);
+        if (song.music == NULL) {
+            return;
+        }
+        sound.loadedMusicCount++;
+        sound.activeMusic = song.music;
+        sound.activeLength = musicLength(song.music, song.filename);
+        Mix_PlayMusic(song.music, 0);
+    }
+    // A stream left paused by the previous song would keep the new one silent.
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
+}
+
+static void moveMusicTo(double position);
+static double validPosition(double seconds);
 
 static int playlistIndex(int index) {
     // A negative index counts from the end instead of reading before the table.
@@ -412,22 +415,19 @@ void soundPlaySong(int index) {
         song.music = NULL;
         sound.loadedMusicCount--;
     }
-    if (sound.mixerOpen && songMayLoad(song.filename)) {
-        song.music = Mix_LoadMUS(song.filename);
-        if (song.music != NULL) {
-            sound.loadedMusicCount++;
-            sound.activeMusic = song.music;
-            sound.activeLength = musicLength(song.music, song.filename);
-            Mix_PlayMusic(song.music, 0);
-            // A stream left paused by the previous song would keep the new one silent.
-            Mix_Resume(-1);
-            Mix_ResumeMusic();
-        }
-    }
-
-    sound.followsPlaylist = 1;
     timerUpdate();
-    sound.songStartTime = timerGetTime();
+    const float start = timerGetTime();
+    // A song is checked before the mixer meets it; a refused one plays nothing, like a missing one.
+    if (sound.mixerOpen && songMayLoad(song.filename) && songCheckVerdict(song.filename, true) == SONG_SAFE) {
+        startSong(song);
+    }
+    sound.followsPlaylist = 1;
+    sound.songStartTime = start;
+    // The rest of a check or a FLAC decode took clock time: the music joins the clock where it is.
+    timerUpdate();
+    if (timerGetTime() - start > SONG_LATE_START) {
+        moveMusicTo(validPosition(timerGetTime() - start));
+    }
     // After the start is taken: the music plays on while a new song is decoded, in step with the clock.
     analysisLoadSong(song.filename);
 }
@@ -452,6 +452,27 @@ void soundPause() {
     }
 }
 
+// The decoded song's channel plays it from the position on: a view into its samples, so a seek
+// is a pointer, never a decoder searching the file.
+static void moveDecodedSongTo(double position) {
+    const int frameBytes = sound.channels * ((sound.format & 0xff) / 8);
+    const double frames = std::floor(position * sound.rate);
+    const double offset = frames * frameBytes;
+    if (offset >= static_cast<double>(sound.activeChunk->alen)) {
+        Mix_HaltChannel(SONG_CHANNEL);
+        return;
+    }
+    // Held so that the channel never mixes from a view half changed, nor a buffer before a pause.
+    SDL_LockAudio();
+    sound.activeView.abuf = sound.activeChunk->abuf + static_cast<Uint32>(offset);
+    sound.activeView.alen = sound.activeChunk->alen - static_cast<Uint32>(offset);
+    Mix_PlayChannel(SONG_CHANNEL, &sound.activeView, 0);
+    if (sound.paused) {
+        Mix_Pause(SONG_CHANNEL);
+    }
+    SDL_UnlockAudio();
+}
+
 void soundStop() {
     sound.paused = 0;
     soundPause();
@@ -459,6 +480,9 @@ void soundStop() {
     if (sound.mixerOpen && sound.activeMusic != NULL) {
         Mix_RewindMusic();
         Mix_SetMusicPosition(0);
+    }
+    if (sound.mixerOpen && sound.activeChunk != NULL) {
+        moveDecodedSongTo(0.0);
     }
 }
 
@@ -492,7 +516,14 @@ void soundPreviousTrack() {
 // music is halted, so it stays silent instead of starting over; a song that has finished or was
 // halted starts again when the position lies within it.
 static void moveMusicTo(double position) {
-    if (!sound.mixerOpen || sound.activeMusic == NULL) {
+    if (!sound.mixerOpen) {
+        return;
+    }
+    if (sound.activeChunk != NULL) {
+        moveDecodedSongTo(position);
+        return;
+    }
+    if (sound.activeMusic == NULL) {
         return;
     }
     if (sound.activeLength >= 0.0 && position >= sound.activeLength) {
@@ -644,6 +675,7 @@ void soundSetRefusal(void (*refuseSong)(int index)) { sound.refuseSong = refuseS
 
 void soundReset() {
     closeMixer();
+    songCheckReset();
     analysisFreeSong();
     removeAllSongs();
     sound = SOUND_INITIAL_STATE;

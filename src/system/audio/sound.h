@@ -35,7 +35,9 @@ void soundLoadPlaylist(const char *filename);
 // Adds a song; returns its index, or -1 when the playlist is full.
 int soundAddSongToPlaylist(const char *filename, const char *title, int length);
 void soundClearPlaylist();
-// Plays song index modulo the playlist size from its start, which is timed on the demo clock.
+// Plays song index modulo the playlist size from its start, which is timed on the demo clock. The
+// song is checked first (waiting for a check under way); a refused one plays nothing. A song
+// that starts late on the clock joins it where it is.
 void soundPlaySong(int index);
 void soundPause();
 void soundStop();
@@ -76,7 +78,7 @@ int soundIsPaused();
 int soundIsOpened();
 // 1 while the audio device is really open.
 int soundIsMixerOpen();
-// Seconds of the sounding song, -1 when unknown (only Ogg Vorbis files tell). For tests.
+// Seconds of the sounding song, -1 when unknown (only Ogg Vorbis and FLAC files tell). For tests.
 double soundGetActiveSongLength();
 // Music handles loaded and not yet freed. For tests.
 int soundGetLoadedMusicCount();
