@@ -136,14 +136,15 @@ TEST(EditorEndToEnd, LoopSectionWrapsPlayAndIsThereAfterARestart) {
             EXPECT_DOUBLE_EQ(wrap.second, 1.0);
         }
         EXPECT_EQ(process.output().find("Demo end reached"), std::string::npos);
-        ASSERT_TRUE(process.sendKeys("Escape"));
+        // The first Escape hides the editor.
+        ASSERT_TRUE(process.sendKeys("Escape Escape"));
         EXPECT_EQ(process.finish().exitStatus, 0);
     }
     DemoProcess again(demo.path(), arguments());
     ASSERT_TRUE(again.waitForOutput("Demo started.")) << again.output();
     ASSERT_TRUE(again.sendKeys("Tab l"));
     EXPECT_TRUE(again.waitForOutput("Editor loop on: 0:01.000 to 0:02.000")) << again.output();
-    ASSERT_TRUE(again.sendKeys("Escape"));
+    ASSERT_TRUE(again.sendKeys("Escape Escape"));
     EXPECT_EQ(again.finish().exitStatus, 0);
 }
 
@@ -226,7 +227,7 @@ TEST(EditorEndToEnd, NothingOfTheEditorIsInAScreenshotOrACapture) {
         ASSERT_TRUE(readPng(file, shot)) << file;
         EXPECT_FALSE(bottomDiffers(shot)) << "the editor is in the screenshot";
         EXPECT_TRUE(editorShown(process)) << "the screenshot hid the editor";
-        ASSERT_TRUE(process.sendKeys("Escape"));
+        ASSERT_TRUE(process.sendKeys("Escape Escape"));
         EXPECT_EQ(process.finish().exitStatus, 0);
     }
 
@@ -267,7 +268,8 @@ TEST(EditorEndToEnd, HostileUseStaysSafe) {
         }
         ASSERT_TRUE(process.sendKeys("l i t Delete Return 5 Return"));
         ASSERT_TRUE(process.waitForOutput("WARNING: Editor loop not started")) << process.output();
-        ASSERT_TRUE(process.sendKeys("Escape"));
+        // Escape hides the editor, Escape asks about the unsaved keys, D discards them.
+        ASSERT_TRUE(process.sendKeys("Escape Escape d"));
         EXPECT_EQ(process.finish().exitStatus, 0);
     }
     // A track of the longest name with 10,000 keys, edited and dragged at.
@@ -288,7 +290,7 @@ TEST(EditorEndToEnd, HostileUseStaysSafe) {
     }
     ASSERT_TRUE(process.sendKeys("ctrl+s"));
     ASSERT_TRUE(process.waitForOutput("Sync tracks saved: 1 of 1")) << process.output();
-    ASSERT_TRUE(process.sendKeys("Escape"));
+    ASSERT_TRUE(process.sendKeys("Escape Escape"));
     DemoResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
 }

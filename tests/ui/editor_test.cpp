@@ -481,7 +481,8 @@ TEST_F(EditorTest, EditsAreKeptInTheRecoveryFileAndOfferedAtTheNextStart) {
     EXPECT_EQ(readWholeFile(recovery), kept) << "the offer was overwritten";
 
     log = logOf([this] { key(SDLK_r); });
-    EXPECT_TRUE(hasLogLine(log, "Editor: restored the unsaved edits of 1 sync track(s); Ctrl+S in the editor saves them"))
+    EXPECT_TRUE(
+        hasLogLine(log, "Editor: restored the unsaved edits of 1 sync track(s); Ctrl+S in the editor saves them"))
         << log;
     EXPECT_TRUE(sameKeys(track->keys, edited));
     EXPECT_TRUE(editorIsTrackUnsaved(*track)) << "restored edits are not saved yet";

@@ -123,8 +123,9 @@ int syncReadRecovery(std::vector<SyncRecoveredTrack> *tracks) {
         if (line.empty() || line[0] == '#') {
             continue;
         }
-        const char *problem =
-            line.find('\0') != std::string::npos ? "a zero byte in the line" : readLine(line, tracks, &read);
+        const char *problem = line.find('\0') != std::string::npos
+            ? "a zero byte in the line"
+            : readLine(line, tracks, &read);
         if (problem != NULL) {
             tracks->clear();
             return refuse(path, "line " + std::to_string(lineNumber) + ": " + problem);

@@ -433,8 +433,9 @@ int editorIsReadOnly() { return syncIsEditorConnected(); }
 // or the recovery file before.
 static int recoveryAnswered() {
     if (editor.question == EditorQuestion::RECOVERY) {
-        LOG(LEVEL_WARNING, "Editor: keys are not edited or saved until the earlier run's unsaved edits are restored "
-                           "(R) or discarded (D)");
+        LOG(LEVEL_WARNING,
+            "Editor: keys are not edited or saved until the earlier run's unsaved edits are restored "
+            "(R) or discarded (D)");
         return 0;
     }
     return 1;
@@ -506,8 +507,8 @@ static int setOrDeleteKey(SyncTrack *track, uint32_t row, const SyncKey *key) {
 // Every key edit goes through here, so that it can be undone: a drag's moves add to one edit.
 static int changeKey(SyncTrack *track, uint32_t row, const SyncKey *key) {
     const SyncKey *old = keyAt(*track, row);
-    EditorKeyChange change = {track->name, row, old != NULL, key != NULL, old != NULL ? *old : SyncKey(),
-                              key != NULL ? *key : SyncKey()};
+    EditorKeyChange change =
+        {track->name, row, old != NULL, key != NULL, old != NULL ? *old : SyncKey(), key != NULL ? *key : SyncKey()};
     if (!setOrDeleteKey(track, row, key)) {
         return 0;
     }
@@ -910,7 +911,8 @@ static void pressInPanel(const EditorLayout &layout, int x, int y) {
     editorSelectTrack(index);
     SyncTrack *track = syncGetTrackAt(index);
     EditorRect keys = editorGetLaneKeys(layout, index);
-    if (!wasSelected || track == NULL || !isInside(keys, x, y) || editorIsReadOnly()) {
+    if (!wasSelected || track == NULL || !isInside(keys, x, y) || editorIsReadOnly() ||
+        editor.question != EditorQuestion::NONE) {
         return;
     }
     double row = laneRowAt(keys, x);

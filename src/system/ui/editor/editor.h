@@ -142,7 +142,8 @@ int editorIsTrackUnsaved(const SyncTrack &track);
 int editorIsReadOnly();
 
 // What the editor does with a key press (SDLKey, SDLMod) and with the mouse (window coordinates,
-// SDL's button numbers); 1 when it took it.
+// SDL's button numbers); 1 when it took it. A question's answer keys count also while hidden;
+// the quit question takes every key, and while a question is open no key is dragged.
 int editorHandleKey(int key, int modifiers);
 int editorHandleMouseButton(int x, int y, int button, int pressed, int modifiers);
 int editorHandleMouseMotion(int x, int y);
