@@ -745,11 +745,17 @@ static void drawQuestion(int width, int height) {
     if (question.empty()) {
         return;
     }
+    // Sized here: a window that sizes itself stays hidden in its first frame, which may be the
+    // only one a paused demo draws.
+    ImVec2 text = ImGui::CalcTextSize(question.c_str());
+    ImVec2 padding = ImGui::GetStyle().WindowPadding;
+    ImGui::SetNextWindowSize(ImVec2(text.x + 2 * padding.x, text.y + 2 * padding.y + ImGui::GetFrameHeight()),
+                             ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(width * 0.5f, height * 0.4f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowBgAlpha(0.95f);
     ImGui::Begin("Velmora editor", nullptr,
                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings);
     ImGui::TextUnformatted(question.c_str());
     ImGui::End();
 }
