@@ -194,6 +194,9 @@ static void systemInit(int argc, char **argv) {
         inputSetEventHandler(editorHandleEvent);
     }
 
+    // From loading on, SIGTERM and SIGINT end the run through the shutdown, where the editor
+    // keeps unsaved edits.
+    inputCatchSignals();
     // Loading happens before the clock starts, so it is not demo time.
     playerInit();
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -134,14 +136,15 @@ TEST(EditorEndToEnd, LoopSectionWrapsPlayAndIsThereAfterARestart) {
             EXPECT_DOUBLE_EQ(wrap.second, 1.0);
         }
         EXPECT_EQ(process.output().find("Demo end reached"), std::string::npos);
-        ASSERT_TRUE(process.sendKeys("Escape"));
+        // The first Escape hides the editor.
+        ASSERT_TRUE(process.sendKeys("Escape Escape"));
         EXPECT_EQ(process.finish().exitStatus, 0);
     }
     DemoProcess again(demo.path(), arguments());
     ASSERT_TRUE(again.waitForOutput("Demo started.")) << again.output();
     ASSERT_TRUE(again.sendKeys("Tab l"));
     EXPECT_TRUE(again.waitForOutput("Editor loop on: 0:01.000 to 0:02.000")) << again.output();
-    ASSERT_TRUE(again.sendKeys("Escape"));
+    ASSERT_TRUE(again.sendKeys("Escape Escape"));
     EXPECT_EQ(again.finish().exitStatus, 0);
 }
 
@@ -170,18 +173,20 @@ TEST(EditorEndToEnd, KeysChangeWhatTheScriptReadsAndCtrlSWritesTheFileThatTheNex
         ASSERT_TRUE(process.waitUntil([](const std::string &out) {
             return countOccurrences(out, "Sync tracks saved: 1 of 1") == 2;
         })) << process.output();
-        // An edit after the save: quitting warns and writes nothing.
+        // An edit after the save: Escape hides the editor, then asks; D quits and writes nothing.
         ASSERT_TRUE(process.sendKeys("Return 1 Return"));
         EXPECT_TRUE(waitForPicture(process, [](const Colour &c) { return near(c, 255, 64, 128); }));
-        ASSERT_TRUE(process.sendKeys("Escape"));
+        ASSERT_TRUE(process.sendKeys("Escape Escape"));
+        ASSERT_TRUE(process.waitForOutput("WARNING: Editor: 1 sync track(s) have unsaved edits: S saves them and "
+                                          "quits, D discards them and quits, Escape goes back"))
+            << process.output();
+        ASSERT_TRUE(process.sendKeys("d"));
         DemoResult result = process.finish();
         EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(countOccurrences(result.output,
-                                   "WARNING: Editor: 1 sync track(s) have unsaved edits, not written (Ctrl+S in the "
-                                   "editor saves)"),
-                  1)
+        EXPECT_EQ(countOccurrences(result.output, "Editor: unsaved edits of 1 sync track(s) discarded"), 1)
             << result.output;
     }
+    EXPECT_NE(access((demo.path() + "/data/sync/.velmora-recovery").c_str(), F_OK), 0);
     EXPECT_EQ(readWholeFile(trackFile), "# velmora sync track bright\n# row value interpolation\n32 0.5 linear\n");
     DemoProcess again(demo.path(), arguments());
     ASSERT_TRUE(again.waitForOutput("Demo started.")) << again.output();
@@ -222,7 +227,7 @@ TEST(EditorEndToEnd, NothingOfTheEditorIsInAScreenshotOrACapture) {
         ASSERT_TRUE(readPng(file, shot)) << file;
         EXPECT_FALSE(bottomDiffers(shot)) << "the editor is in the screenshot";
         EXPECT_TRUE(editorShown(process)) << "the screenshot hid the editor";
-        ASSERT_TRUE(process.sendKeys("Escape"));
+        ASSERT_TRUE(process.sendKeys("Escape Escape"));
         EXPECT_EQ(process.finish().exitStatus, 0);
     }
 
@@ -263,7 +268,8 @@ TEST(EditorEndToEnd, HostileUseStaysSafe) {
         }
         ASSERT_TRUE(process.sendKeys("l i t Delete Return 5 Return"));
         ASSERT_TRUE(process.waitForOutput("WARNING: Editor loop not started")) << process.output();
-        ASSERT_TRUE(process.sendKeys("Escape"));
+        // Escape hides the editor, Escape asks about the unsaved keys, D discards them.
+        ASSERT_TRUE(process.sendKeys("Escape Escape d"));
         EXPECT_EQ(process.finish().exitStatus, 0);
     }
     // A track of the longest name with 10,000 keys, edited and dragged at.
@@ -284,9 +290,105 @@ TEST(EditorEndToEnd, HostileUseStaysSafe) {
     }
     ASSERT_TRUE(process.sendKeys("ctrl+s"));
     ASSERT_TRUE(process.waitForOutput("Sync tracks saved: 1 of 1")) << process.output();
-    ASSERT_TRUE(process.sendKeys("Escape"));
+    ASSERT_TRUE(process.sendKeys("Escape Escape"));
     DemoResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
+}
+
+bool fileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+TEST(EditorEndToEnd, EscapeCancelsTypingThenHidesTheEditorThenAsksAndUndoTakesEditsBack) {
+    REQUIRE_DISPLAY();
+    EditorDemo demo;
+    DemoProcess process(demo.path(), arguments());
+    startPausedWithEditor(process);
+    ASSERT_TRUE(process.click(WIDTH / 4, RULER_Y));
+    ASSERT_TRUE(waitForPicture(process, [](const Colour &c) { return near(c, 0, 64, 128); }))
+        << pixelAt(process, PICTURE_X, PICTURE_Y);
+    ASSERT_TRUE(process.sendKeys("i Return 1 Return"));
+    ASSERT_TRUE(waitForPicture(process, [](const Colour &c) { return near(c, 255, 64, 128); }));
+    ASSERT_TRUE(process.sendKeys("ctrl+z"));
+    EXPECT_TRUE(waitForPicture(process, [](const Colour &c) { return near(c, 0, 64, 128); }))
+        << pixelAt(process, PICTURE_X, PICTURE_Y);
+    ASSERT_TRUE(process.sendKeys("ctrl+shift+z"));
+    EXPECT_TRUE(waitForPicture(process, [](const Colour &c) { return near(c, 255, 64, 128); }))
+        << pixelAt(process, PICTURE_X, PICTURE_Y);
+
+    // Typing, Escape cancels it and nothing else: the editor stays, the program runs.
+    ASSERT_TRUE(process.sendKeys("Return 0 Escape"));
+    ASSERT_TRUE(process.sendKeys("ctrl+s"));
+    ASSERT_TRUE(process.waitForOutput("Sync tracks saved: 1 of 1")) << process.output();
+    EXPECT_TRUE(editorShown(process));
+    EXPECT_TRUE(near(pixelAt(process, PICTURE_X, PICTURE_Y), 255, 64, 128)) << "the cancelled value was set";
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    EXPECT_TRUE(eventually([&] { return !editorShown(process); }));
+    EXPECT_EQ(process.output().find("User requested exit."), std::string::npos) << process.output();
+
+    // Unsaved: Escape asks and Escape goes back; the window's close button asks too; S saves and quits.
+    ASSERT_TRUE(process.sendKeys("Tab Delete Escape Escape"));
+    const std::string asked = "WARNING: Editor: 1 sync track(s) have unsaved edits: S saves them and quits";
+    ASSERT_TRUE(process.waitForOutput(asked)) << process.output();
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    ASSERT_TRUE(process.closeWindow());
+    ASSERT_TRUE(process.waitUntil([&](const std::string &out) { return countOccurrences(out, asked) == 2; }))
+        << process.output();
+    ASSERT_TRUE(process.sendKeys("s"));
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(readWholeFile(demo.path() + "/data/sync/bright.track"),
+              "# velmora sync track bright\n# row value interpolation\n");
+    EXPECT_FALSE(fileExists(demo.path() + "/data/sync/.velmora-recovery"));
+}
+
+TEST(EditorEndToEnd, UnsavedEditsOutliveAKillAndSigtermAndTheNextStartOffersThem) {
+    REQUIRE_DISPLAY();
+    EditorDemo demo;
+    const std::string recovery = demo.path() + "/data/sync/.velmora-recovery";
+    const std::string kept = "# velmora unsaved sync track edits\ntrack bright.track\n32 1 linear\n";
+    {
+        DemoProcess process(demo.path(), arguments());
+        startPausedWithEditor(process);
+        ASSERT_TRUE(process.click(WIDTH / 4, RULER_Y));
+        ASSERT_TRUE(waitForPicture(process, [](const Colour &c) { return near(c, 0, 64, 128); }));
+        ASSERT_TRUE(process.sendKeys("i Return 1 Return"));
+        // Kept a little after the edit, with no quit: a kill loses nothing more.
+        EXPECT_TRUE(eventually([&] { return readWholeFile(recovery) == kept; })) << readWholeFile(recovery);
+        kill(process.pid(), SIGKILL);
+        process.finish();
+    }
+    {
+        DemoProcess process(demo.path(), arguments());
+        ASSERT_TRUE(process.waitForOutput("' keeps unsaved edits of 1 sync track(s) from an earlier run: R restores "
+                                          "them, D discards them"))
+            << process.output();
+        ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+        // A SIGTERM before the answer: the offer stays for the next start.
+        kill(process.pid(), SIGTERM);
+        DemoResult result = process.finish();
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        EXPECT_NE(result.output.find("Signal SIGTERM received: ending the demo."), std::string::npos) << result.output;
+        EXPECT_EQ(readWholeFile(recovery), kept);
+    }
+    {
+        DemoProcess process(demo.path(), arguments());
+        startPausedWithEditor(process);
+        ASSERT_TRUE(process.click(WIDTH / 4, RULER_Y));
+        ASSERT_TRUE(waitForPicture(process, [](const Colour &c) { return near(c, 0, 64, 128); }))
+            << "restored before the author said so";
+        ASSERT_TRUE(process.sendKeys("r"));
+        EXPECT_TRUE(waitForPicture(process, [](const Colour &c) { return near(c, 255, 64, 128); }))
+            << pixelAt(process, PICTURE_X, PICTURE_Y);
+        ASSERT_TRUE(process.sendKeys("t"));
+        kill(process.pid(), SIGINT);
+        DemoResult result = process.finish();
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        EXPECT_NE(result.output.find("WARNING: Editor: 1 sync track(s) have unsaved edits, not written to their "
+                                     "files; kept in '"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_EQ(readWholeFile(recovery), "# velmora unsaved sync track edits\ntrack bright.track\n32 1 smooth\n");
+        EXPECT_FALSE(fileExists(demo.path() + "/data/sync/bright.track")) << "written without the author's key";
+    }
 }
 
 }  // namespace

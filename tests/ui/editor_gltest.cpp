@@ -211,13 +211,19 @@ void pushButton(Uint8 type, int x, int y) {
     ASSERT_EQ(SDL_PushEvent(&event), 0);
 }
 
-void pushKey(SDLKey key) {
+void pushKey(SDLKey key, Uint8 type = SDL_KEYDOWN) {
     SDL_Event event = {};
-    event.type = SDL_KEYDOWN;
-    event.key.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
+    event.type = type;
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = key;
     ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+// Escape pressed and let go, as a keyboard sends it.
+void pushEscape() {
+    pushKey(SDLK_ESCAPE);
+    pushKey(SDLK_ESCAPE, SDL_KEYUP);
 }
 
 std::vector<InputCommand> queuedCommands() {
@@ -258,6 +264,44 @@ TEST_F(EditorGlTest, TabTogglesAndTheEditorTakesItsClicksAndKeysOnlyWhileShown) 
     setToolMode(0);
     pushKey(SDLK_TAB);
     EXPECT_EQ(queuedCommands(), std::vector<InputCommand>{});
+}
+
+TEST_F(EditorGlTest, EscapeReachesTheEditorFirstAndItsQuitQuestionShowsAlsoWhileHidden) {
+    SDL_Event pending;
+    while (SDL_PollEvent(&pending)) {
+    }
+    inputSetEventHandler(editorHandleEvent);
+    SyncTrack *track = syncGetTrack("bright");
+    timerPause();
+    editorToggle();
+    // Typing, Escape cancels it; then it hides the editor. Neither press nor release quits.
+    pushKey(SDLK_RETURN);
+    pushKey(SDLK_1);
+    pushEscape();
+    EXPECT_EQ(queuedCommands(), std::vector<InputCommand>{});
+    EXPECT_FALSE(editorIsEditingValue());
+    EXPECT_TRUE(editorIsShown());
+    EXPECT_TRUE(track->keys.empty());
+    pushEscape();
+    EXPECT_EQ(queuedCommands(), std::vector<InputCommand>{});
+    EXPECT_FALSE(editorIsShown());
+
+    // Unsaved, Escape asks on screen; D answers it with a quit.
+    editorToggle();
+    pushKey(SDLK_i);
+    EXPECT_EQ(queuedCommands(), std::vector<InputCommand>{});
+    ASSERT_EQ(track->keys.size(), 1u);
+    editorToggle();
+    pushEscape();
+    EXPECT_EQ(queuedCommands(), std::vector<InputCommand>{});
+    EXPECT_EQ(isUserExit(), 0);
+    drawFrame();
+    EXPECT_GT(changedPixels(HEIGHT / 2, HEIGHT * 3 / 4), WIDTH) << "no question on screen";
+    EXPECT_EQ(changedPixels(0, EDITOR_RULER_HEIGHT), 0) << "the hidden editor was drawn";
+    pushKey(SDLK_d);
+    pushKey(SDLK_a);
+    EXPECT_EQ(queuedCommands(), std::vector<InputCommand>{INPUT_QUIT});
+    EXPECT_EQ(isUserExit(), 1);
 }
 
 // The editor's effects list is an ImGui window at the top right; below its title bar, its Rebuild

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "support/demoFolder.h"
 #include "support/logCapture.h"
@@ -16,14 +18,29 @@
 #include "system/player/playerInternal.h"
 #include "system/sync/syncEditor.h"
 #include "system/sync/syncFiles.h"
+#include "system/sync/syncRecovery.h"
 #include "system/timer/timer.h"
 #include "system/ui/editor/editor.h"
+#include "system/ui/input/inputSdl.h"
 #include "system/ui/window/window.h"
 
 // The editor's logic without drawing: where a click on the ruler seeks, the loop section and its
 // settings file, the key edits on the selected track, and what is saved or only warned about.
 
 namespace {
+
+bool sameKeys(const SyncKeys &a, const SyncKeys &b) {
+    if (a.size() != b.size())
+        return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+        if (x->first != y->first || x->second.value != y->second.value ||
+            x->second.interpolation != y->second.interpolation)
+            return false;
+    }
+    return true;
+}
+
+bool fileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 const int WIDTH = 1000;
 const int HEIGHT = 500;
@@ -37,6 +54,7 @@ class EditorTest : public SyncTest {
         ASSERT_TRUE(demo.enter());
         editorReset();
         playerReset();
+        inputReset();
         setWindowDimensions(WIDTH, HEIGHT);
         setLength(10.0f);
         setToolMode(1);
@@ -44,6 +62,7 @@ class EditorTest : public SyncTest {
     void TearDown() override {
         editorReset();
         playerReset();
+        inputReset();
         setToolMode(0);
         SyncTest::TearDown();
     }
@@ -61,7 +80,17 @@ class EditorTest : public SyncTest {
         editorHandleMouseButton(x, y, SDL_BUTTON_LEFT, 1, modifiers);
         editorHandleMouseButton(x, y, SDL_BUTTON_LEFT, 0, modifiers);
     }
+  public:
     void key(int sym, int modifiers = KMOD_NONE) { editorHandleKey(sym, modifiers); }
+    // Enter, the keys, Enter.
+    void typeValue(const std::vector<int> &keys) {
+        key(SDLK_RETURN);
+        for (int k : keys)
+            key(k);
+        key(SDLK_RETURN);
+    }
+
+  protected:
     // A track with keys at rows 0 (value 0, linear) and 16 (value 8), asked for by a script.
     SyncTrack *rampTrack(const char *name = "ramp") {
         SyncTrack *track = syncGetTrack(name);
@@ -304,7 +333,7 @@ TEST_F(EditorTest, DraggingAKeyMovesItInRowAndValue) {
     EXPECT_EQ(editorGetUnsavedCount(), 1);
 }
 
-TEST_F(EditorTest, CtrlSWritesTheTrackFilesAndQuittingUnsavedWarnsOnceAndWritesNothing) {
+TEST_F(EditorTest, CtrlSWritesTheTrackFilesAndQuittingUnsavedKeepsTheEditsOnlyInTheRecoveryFile) {
     std::string folder = demo.path() + "/data/sync";
     syncLoadFolder(folder);
     rampTrack();
@@ -323,8 +352,238 @@ TEST_F(EditorTest, CtrlSWritesTheTrackFilesAndQuittingUnsavedWarnsOnceAndWritesN
         editorDeinit();
         editorDeinit();
     });
-    EXPECT_EQ(countOccurrences(log, "WARNING: Editor: 1 sync track(s) have unsaved edits, not written"), 1) << log;
+    EXPECT_EQ(countOccurrences(log, "WARNING: Editor: 1 sync track(s) have unsaved edits, not written to their "
+                                    "files; kept in '" +
+                                        folder + "/.velmora-recovery' for the next start"),
+              1)
+        << log;
     EXPECT_EQ(readWholeFile(folder + "/ramp.track").find("\n4 "), std::string::npos) << "an unsaved key was written";
+    EXPECT_NE(readWholeFile(folder + "/.velmora-recovery").find("\n4 "), std::string::npos);
+}
+
+// A drag from row 16 to row 24 in several moves.
+static void dragKey16To24() {
+    EditorLayout layout = editorGetLayout(WIDTH, HEIGHT);
+    EditorRect keys = editorGetLaneKeys(layout, editorGetSelectedTrack());
+    int y = keys.y + 5;
+    editorHandleMouseButton(static_cast<int>(std::lround(editorGetLaneX(keys, 16))), y, SDL_BUTTON_LEFT, 1, KMOD_NONE);
+    for (int row : {18, 21, 24}) {
+        editorHandleMouseMotion(static_cast<int>(std::lround(editorGetLaneX(keys, row))), y + row);
+    }
+    editorHandleMouseButton(static_cast<int>(std::lround(editorGetLaneX(keys, 24))), y, SDL_BUTTON_LEFT, 0, KMOD_NONE);
+}
+
+TEST_F(EditorTest, UndoAndRedoTakeBackEveryKeyEditAndTheUnsavedMarksFollow) {
+    SyncTrack *track = rampTrack();
+    open();
+    const double rowSeconds = 1.0 / syncGetRowRate();
+    struct Case {
+        const char *name;
+        int row;
+        std::function<void(EditorTest *)> edit;
+    } cases[] = {
+        {"insert", 8, [](EditorTest *t) { t->key(SDLK_i); }},
+        {"delete", 16, [](EditorTest *t) { t->key(SDLK_DELETE); }},
+        {"value", 16, [](EditorTest *t) { t->typeValue({SDLK_3, SDLK_PERIOD, SDLK_5}); }},
+        {"value of a new key", 4, [](EditorTest *t) { t->typeValue({SDLK_7}); }},
+        {"interpolation", 16, [](EditorTest *t) { t->key(SDLK_t); }},
+        {"drag", 0, [](EditorTest *) { dragKey16To24(); }},
+    };
+    const SyncKeys saved = track->keys;
+    for (const Case &c : cases) {
+        setTime(c.row * rowSeconds);
+        c.edit(this);
+        const SyncKeys edited = track->keys;
+        ASSERT_FALSE(sameKeys(edited, saved)) << c.name;
+        EXPECT_EQ(editorGetUnsavedCount(), 1) << c.name;
+        key(SDLK_z, KMOD_LCTRL);
+        EXPECT_TRUE(sameKeys(track->keys, saved)) << c.name << ": one undo takes the whole edit back";
+        EXPECT_EQ(editorGetUnsavedCount(), 0) << c.name << ": back as saved";
+        key(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
+        EXPECT_TRUE(sameKeys(track->keys, edited)) << c.name;
+        EXPECT_EQ(editorGetUnsavedCount(), 1) << c.name;
+        key(SDLK_z, KMOD_LCTRL);
+        key(SDLK_y, KMOD_LCTRL);
+        EXPECT_TRUE(sameKeys(track->keys, edited)) << c.name << ": Ctrl+Y redoes too";
+        key(SDLK_z, KMOD_LCTRL);
+        ASSERT_TRUE(sameKeys(track->keys, saved)) << c.name;
+    }
+    std::string log = logOf([this] { key(SDLK_z, KMOD_LCTRL); });
+    EXPECT_TRUE(sameKeys(track->keys, saved)) << "the first edit's undo was the last";
+    EXPECT_TRUE(hasLogLine(log, "Editor: nothing to undo")) << log;
+}
+
+TEST_F(EditorTest, ASavedStateFollowsUndoAndANewEditEndsRedo) {
+    std::string folder = demo.path() + "/data/sync";
+    syncLoadFolder(folder);
+    SyncTrack *track = rampTrack();
+    open();
+    setTime(8 / syncGetRowRate());
+    key(SDLK_i);
+    key(SDLK_s, KMOD_LCTRL);
+    ASSERT_EQ(editorGetUnsavedCount(), 0);
+    key(SDLK_z, KMOD_LCTRL);
+    EXPECT_EQ(track->keys.count(8), 0u);
+    EXPECT_EQ(editorGetUnsavedCount(), 1) << "the undo left the saved state";
+    key(SDLK_y, KMOD_LCTRL);
+    EXPECT_EQ(editorGetUnsavedCount(), 0) << "the redo came back to it";
+
+    key(SDLK_z, KMOD_LCTRL);
+    setTime(4 / syncGetRowRate());
+    key(SDLK_i);
+    std::string log = logOf([this] { key(SDLK_y, KMOD_LCTRL); });
+    EXPECT_TRUE(hasLogLine(log, "Editor: nothing to redo")) << log;
+    EXPECT_EQ(track->keys.count(8), 0u);
+    EXPECT_EQ(track->keys.count(4), 1u);
+}
+
+TEST_F(EditorTest, EditsAreKeptInTheRecoveryFileAndOfferedAtTheNextStart) {
+    std::string folder = demo.path() + "/data/sync";
+    std::string recovery = folder + "/.velmora-recovery";
+    syncLoadFolder(folder);
+    SyncTrack *track = rampTrack();
+    open();
+    setTime(8 / syncGetRowRate());
+    key(SDLK_i);
+    const SyncKeys edited = track->keys;
+    // Written a delay after the last change, by the frame loop's clock.
+    editorPollRecovery(1000);
+    editorPollRecovery(1000 + EDITOR_RECOVERY_DELAY_MILLISECONDS - 1);
+    EXPECT_FALSE(fileExists(recovery)) << "written before its delay";
+    editorPollRecovery(1000 + EDITOR_RECOVERY_DELAY_MILLISECONDS);
+    ASSERT_TRUE(fileExists(recovery));
+    EXPECT_FALSE(fileExists(recovery + ".tmp"));
+    const std::string kept =
+        "# velmora unsaved sync track edits\ntrack ramp.track\n0 0 linear\n8 4 linear\n16 8 step\n";
+    EXPECT_EQ(readWholeFile(recovery), kept);
+
+    // The next start: the track as its (missing) file has it, then the offer.
+    editorReset();
+    syncReset();
+    syncLoadFolder(folder);
+    std::string log = logOf([] { editorInit(); });
+    EXPECT_TRUE(hasLogLine(log, "WARNING: Editor: '" + recovery +
+                                    "' keeps unsaved edits of 1 sync track(s) from an earlier run: R restores them, "
+                                    "D discards them"))
+        << log;
+    EXPECT_NE(editorGetQuestion().find("R  restore them"), std::string::npos) << editorGetQuestion();
+    // Until answered nothing edits or saves.
+    track = syncGetTrack("ramp");
+    editorToggle();
+    log = logOf([this] {
+        key(SDLK_i);
+        key(SDLK_s, KMOD_LCTRL);
+    });
+    EXPECT_TRUE(track->keys.empty());
+    EXPECT_EQ(countOccurrences(log, "WARNING: Editor: keys are not edited or saved until"), 2) << log;
+    editorPollRecovery(100000);
+    editorPollRecovery(200000);
+    EXPECT_EQ(readWholeFile(recovery), kept) << "the offer was overwritten";
+
+    log = logOf([this] { key(SDLK_r); });
+    EXPECT_TRUE(
+        hasLogLine(log, "Editor: restored the unsaved edits of 1 sync track(s); Ctrl+S in the editor saves them"))
+        << log;
+    EXPECT_TRUE(sameKeys(track->keys, edited));
+    EXPECT_TRUE(editorIsTrackUnsaved(*track)) << "restored edits are not saved yet";
+    EXPECT_EQ(editorGetQuestion(), "");
+    key(SDLK_s, KMOD_LCTRL);
+    EXPECT_FALSE(fileExists(recovery)) << "a save leaves nothing to recover";
+    EXPECT_NE(readWholeFile(folder + "/ramp.track").find("\n8 4 linear\n"), std::string::npos);
+
+    // D discards them: the file goes, the tracks stay as their files have them.
+    key(SDLK_DELETE);
+    editorDeinit();
+    ASSERT_TRUE(fileExists(recovery));
+    editorReset();
+    syncReset();
+    syncLoadFolder(folder);
+    editorInit();
+    log = logOf([this] { key(SDLK_d); });
+    EXPECT_TRUE(hasLogLine(log, "Editor: the earlier run's unsaved edits are discarded")) << log;
+    EXPECT_FALSE(fileExists(recovery));
+    EXPECT_EQ(syncGetTrack("ramp")->keys.count(8), 1u);
+}
+
+TEST_F(EditorTest, ARecoveryFileThatDoesNotReadIsOfferedNeverAndMovedAside) {
+    std::string folder = demo.path() + "/data/sync";
+    syncLoadFolder(folder);
+    demo.write("data/sync/.velmora-recovery", "track ramp.track\n0 zero linear\n");
+    std::string log = logOf([] { editorInit(); });
+    EXPECT_NE(log.find("WARNING: Unsaved sync track edits in '" + folder +
+                       "/.velmora-recovery' not read: line 2: expected a number as the value; the file is moved to '" +
+                       folder + "/.velmora-recovery.unread'"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(editorGetQuestion(), "");
+    EXPECT_EQ(readWholeFile(folder + "/.velmora-recovery.unread"), "track ramp.track\n0 zero linear\n");
+    SyncTrack *track = rampTrack();
+    editorToggle();
+    key(SDLK_i);
+    EXPECT_EQ(track->keys.size(), 2u);
+}
+
+TEST_F(EditorTest, EscapeCancelsTypingThenHidesTheEditorThenAsksBeforeAQuitWithUnsavedEdits) {
+    std::string folder = demo.path() + "/data/sync";
+    syncLoadFolder(folder);
+    SyncTrack *track = rampTrack();
+    open();
+    setTime(16 / syncGetRowRate());
+    key(SDLK_RETURN);
+    key(SDLK_5);
+    EXPECT_EQ(editorHandleQuit(1), 1);
+    EXPECT_FALSE(editorIsEditingValue());
+    EXPECT_EQ(track->keys.at(16).value, 8.0f) << "a cancelled value was set";
+    EXPECT_TRUE(editorIsShown());
+    EXPECT_EQ(editorHandleQuit(1), 1);
+    EXPECT_FALSE(editorIsShown());
+    EXPECT_EQ(editorHandleQuit(1), 0) << "nothing unsaved: Escape quits";
+    EXPECT_EQ(editorHandleQuit(0), 0) << "nothing unsaved: closing the window quits";
+
+    editorToggle();
+    key(SDLK_t);
+    editorToggle();
+    struct Step {
+        int escape;  // else the window's close button
+        int taken;
+        bool asking;
+    } steps[] = {{1, 1, true}, {1, 1, false}, {0, 1, true}, {1, 1, false}, {0, 1, true}, {0, 0, true}};
+    for (const Step &step : steps) {
+        EXPECT_EQ(editorHandleQuit(step.escape), step.taken);
+        EXPECT_EQ(!editorGetQuestion().empty(), step.asking);
+    }
+    EXPECT_EQ(isUserExit(), 0) << "the editor only answers; the input quits";
+    EXPECT_NE(editorGetQuestion().find("S  save them and quit"), std::string::npos) << editorGetQuestion();
+    // While it asks every other key waits.
+    key(SDLK_i);
+    key(SDLK_z, KMOD_LCTRL);
+    EXPECT_EQ(track->keys.at(16).interpolation, SYNC_LINEAR);
+    EXPECT_EQ(track->keys.count(8), 0u);
+
+    key(SDLK_s);
+    EXPECT_EQ(isUserExit(), 1);
+    EXPECT_EQ(editorGetUnsavedCount(), 0);
+    EXPECT_NE(readWholeFile(folder + "/ramp.track").find("16 8 linear"), std::string::npos);
+
+    // D: quits without writing, and keeps nothing to recover.
+    inputReset();
+    editorToggle();
+    key(SDLK_t);
+    editorDeinit();
+    ASSERT_TRUE(fileExists(folder + "/.velmora-recovery"));
+    editorReset();
+    syncReset();
+    syncLoadFolder(folder);
+    editorInit();
+    key(SDLK_r);
+    ASSERT_EQ(editorHandleQuit(0), 1);
+    std::string log = logOf([this] { key(SDLK_d); });
+    EXPECT_TRUE(hasLogLine(log, "Editor: unsaved edits of 1 sync track(s) discarded")) << log;
+    EXPECT_EQ(isUserExit(), 1);
+    EXPECT_FALSE(fileExists(folder + "/.velmora-recovery"));
+    EXPECT_NE(readWholeFile(folder + "/ramp.track").find("16 8 linear"), std::string::npos);
+    log = logOf([] { editorDeinit(); });
+    EXPECT_EQ(log.find("unsaved"), std::string::npos) << log;
 }
 
 TEST_F(EditorTest, WithARocketEditorConnectedItsKeysAreReadOnlyAndTheRulerStillSeeks) {

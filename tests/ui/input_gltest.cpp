@@ -1,5 +1,6 @@
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -212,4 +213,52 @@ TEST_F(InputTest, ModifiersPersistAcrossCalls) {
     EXPECT_EQ(commands(), Commands{});
     pushKeys({{SDL_KEYDOWN, SDLK_5}});
     EXPECT_EQ(commands(), Commands{INPUT_REFRESH_SHALLOW});
+}
+
+// A handler that takes quit events keeps the program running; one that answers a question it
+// asked quits through inputRequestExit.
+static int takeEverything(const SDL_Event *) { return 1; }
+static int quitOnQ(const SDL_Event *event) {
+    if (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_q) {
+        inputRequestExit();
+    }
+    return 1;
+}
+
+TEST_F(InputTest, AHandlerMayTakeQuitEventsAndQuitItself) {
+    setToolMode(1);
+    inputSetEventHandler(takeEverything);
+    pushQuit();
+    pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    pushKey(SDL_KEYUP, SDLK_ESCAPE);
+    EXPECT_EQ(commands(), Commands{});
+    EXPECT_EQ(isUserExit(), 0);
+
+    inputSetEventHandler(quitOnQ);
+    pushKey(SDL_KEYDOWN, SDLK_q);
+    pushKey(SDL_KEYDOWN, SDLK_a);
+    std::string log;
+    EXPECT_EQ(commands(&log), Commands{INPUT_QUIT});
+    EXPECT_EQ(isUserExit(), 1);
+    EXPECT_EQ(countOccurrences(log, "User requested exit.\n"), 1) << log;
+    EXPECT_EQ(queuedEvents(SDL_KEYDOWNMASK), 1) << "events after the quit stay queued";
+}
+
+TEST_F(InputTest, CaughtSignalsQuitBeforeAnyEvent) {
+    const struct {
+        int number;
+        const char *line;
+    } cases[] = {{SIGTERM, "Signal SIGTERM received: ending the demo."},
+                 {SIGINT, "Signal SIGINT received: ending the demo."}};
+    for (const auto &c : cases) {
+        inputReset();
+        inputCatchSignals();
+        pushKeys({ctrlDown, {SDL_KEYDOWN, SDLK_5}});
+        ASSERT_EQ(raise(c.number), 0);
+        std::string log;
+        EXPECT_EQ(commands(&log), Commands{INPUT_QUIT}) << c.line;
+        EXPECT_EQ(isUserExit(), 1);
+        EXPECT_TRUE(hasLogLine(log, c.line)) << log;
+        drainQueue();
+    }
 }

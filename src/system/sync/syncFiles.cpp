@@ -90,8 +90,7 @@ static int interpolationOfName(const std::string &word) {
     return -1;
 }
 
-// One key line into key; NULL when it parses, else what is wrong with it.
-static const char *parseKeyLine(const std::string &line, SyncKey *key) {
+const char *syncParseKeyLine(const std::string &line, SyncKey *key) {
     const char *text = line.c_str();
     char *end = NULL;
     if (!isdigit(static_cast<unsigned char>(*text))) {
@@ -163,7 +162,7 @@ int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys) {
         SyncKey key;
         const char *problem = line.find('\0') != std::string::npos
             ? "a zero byte in the line"
-            : parseKeyLine(line.substr(first), &key);
+            : syncParseKeyLine(line.substr(first), &key);
         if (problem == NULL && !read.emplace(key.row, key).second) {
             problem = "a second key on the same row";
         }
@@ -194,6 +193,10 @@ static std::string valueText(float value) {
     return shortest;
 }
 
+std::string syncFormatKeyLine(const SyncKey &key) {
+    return std::to_string(key.row) + " " + valueText(key.value) + " " + INTERPOLATION_NAMES[key.interpolation] + "\n";
+}
+
 int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
     if (makeFolders(folder) != 0) {
         LOG(LEVEL_ERROR, "Sync folder '%s' cannot be made: %s", folder.c_str(), strerror(errno));
@@ -216,9 +219,7 @@ int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
         shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }, '?');
     std::string text = "# velmora sync track " + shown + "\n# row value interpolation\n";
     for (const auto &entry : track.keys) {
-        const SyncKey &key = entry.second;
-        text += std::to_string(key.row) + " " + valueText(key.value) + " " + INTERPOLATION_NAMES[key.interpolation] +
-            "\n";
+        text += syncFormatKeyLine(entry.second);
     }
     FILE *file = fopen(temporary.c_str(), "wb");
     bool written = file != NULL && fwrite(text.data(), 1, text.size(), file) == text.size();

@@ -26,6 +26,10 @@ const char SYNC_BESIDE_EXTENSION[] = ".saved";
 // 0 when it is no track file name this module would write.
 std::string syncEncodeFileName(const std::string &name);
 int syncDecodeFileName(const std::string &fileName, std::string *name);
+// One key line ("64 15.5 smooth", no leading blanks) into key; NULL when it parses, else what is
+// wrong with it. And a key as such a line, with its line break.
+const char *syncParseKeyLine(const std::string &line, SyncKey *key);
+std::string syncFormatKeyLine(const SyncKey &key);
 // Reads one track file into keys. On a line that does not parse logs the file and the line,
 // leaves keys empty and returns 0.
 int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys);

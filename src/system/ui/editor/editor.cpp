@@ -15,9 +15,27 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/player/player.h"
 #include "system/sync/syncFiles.h"
+#include "system/sync/syncRecovery.h"
 #include "system/timer/timer.h"
 #include "system/ui/editor/editorDraw.h"
+#include "system/ui/input/inputSdl.h"
 #include "system/ui/window/window.h"
+
+enum class EditorQuestion {
+    NONE,
+    QUIT,     // quit with unsaved edits?
+    RECOVERY  // restore the edits an earlier run kept?
+};
+
+// One key of a track before and after an edit; a key that was or is not there is absent.
+struct EditorKeyChange {
+    std::string track;
+    uint32_t row;
+    int had, has;
+    SyncKey before, after;
+};
+// What one undo takes back: the changes in the order they were made.
+typedef std::vector<EditorKeyChange> EditorEdit;
 
 struct EditorState {
     int initialized = 0;
@@ -29,14 +47,28 @@ struct EditorState {
     int editingValue = 0;
     std::string valueText;
     std::unordered_set<std::string> unsavedTracks;
+    // By track name: its keys as last saved or read, for every track changed since; a track is
+    // unsaved while its keys differ from these.
+    std::unordered_map<std::string, SyncKeys> savedKeys;
+    std::vector<EditorEdit> undoEdits;
+    std::vector<EditorEdit> redoEdits;
     int readOnlyWarned = 0;
     int rulerDragging = 0;
     int keyDragging = 0;
+    int dragEditOpen = 0;  // the drag's moves so far are the last edit
     uint32_t dragRow = 0;
     float dragLow = 0.0f;
     float dragHigh = 1.0f;
     // By effect name: its last error line.
     std::unordered_map<std::string, std::string> effectErrors;
+    EditorQuestion question = EditorQuestion::NONE;
+    // The recovery file's edits while they are offered.
+    std::vector<SyncRecoveredTrack> recovered;
+    // Changes to the keys, counted; the recovery file follows them after a delay.
+    unsigned int changes = 0;
+    unsigned int changesSeen = 0;
+    unsigned int changedAt = 0;
+    int recoveryDue = 0;
 };
 
 static EditorState editor;
@@ -134,22 +166,84 @@ static void keepEffectErrors(int level, const char *, const char *, int, const c
 
 static void forgetEffectErrors() { editor.effectErrors.clear(); }
 
+// Asks, on screen and in the log, what to do with the edits an earlier run kept.
+static void offerRecovery() {
+    std::vector<SyncRecoveredTrack> tracks;
+    if (syncReadRecovery(&tracks) != 1) {
+        return;
+    }
+    if (tracks.empty()) {
+        syncRemoveRecovery();
+        return;
+    }
+    editor.recovered = tracks;
+    editor.question = EditorQuestion::RECOVERY;
+    LOG(LEVEL_WARNING,
+        "Editor: '%s' keeps unsaved edits of %d sync track(s) from an earlier run: R restores them, D discards them",
+        syncGetRecoveryPath().c_str(), static_cast<int>(tracks.size()));
+    playerRequestForcedDraw();
+}
+
 void editorInit() {
     if (editor.initialized) {
         return;
     }
     editor.initialized = 1;
     editorReadSettings();
+    offerRecovery();
     logAddSink(keepEffectErrors);
     playerAddRebuildListener(forgetEffectErrors);
     playerAddDrawOver(editorDraw);
 }
 
+// Writes the unsaved tracks to the recovery file, or removes it when none is unsaved; 0 when
+// that failed (logged). An earlier run's file stays until the author answers its offer.
+static int keepRecovery() {
+    editor.recoveryDue = 0;
+    if (editor.question == EditorQuestion::RECOVERY) {
+        return 1;
+    }
+    if (editor.unsavedTracks.empty()) {
+        return syncRemoveRecovery();
+    }
+    std::vector<const SyncTrack *> tracks;
+    for (int i = 0; i < syncGetTrackCount(); i++) {
+        if (editorIsTrackUnsaved(*syncGetTrackAt(i))) {
+            tracks.push_back(syncGetTrackAt(i));
+        }
+    }
+    return syncWriteRecovery(tracks);
+}
+
+void editorPollRecovery(unsigned int nowMilliseconds) {
+    if (editor.changes != editor.changesSeen) {
+        editor.changesSeen = editor.changes;
+        editor.changedAt = nowMilliseconds;
+        editor.recoveryDue = 1;
+    }
+    if (editor.recoveryDue && nowMilliseconds - editor.changedAt >= EDITOR_RECOVERY_DELAY_MILLISECONDS) {
+        keepRecovery();
+    }
+}
+
+// After a save or a discard nothing is due for the recovery file.
+static void forgetEdits() {
+    editor.unsavedTracks.clear();
+    editor.savedKeys.clear();
+    editor.changesSeen = editor.changes;
+    editor.recoveryDue = 0;
+}
+
 void editorDeinit() {
-    if (!editor.unsavedTracks.empty()) {
-        LOG(LEVEL_WARNING, "Editor: %d sync track(s) have unsaved edits, not written (Ctrl+S in the editor saves)",
-            static_cast<int>(editor.unsavedTracks.size()));
-        editor.unsavedTracks.clear();
+    if (editor.initialized && (editor.recoveryDue || !editor.unsavedTracks.empty())) {
+        int kept = keepRecovery();
+        if (!editor.unsavedTracks.empty()) {
+            std::string where = kept ? "kept in '" + syncGetRecoveryPath() + "' for the next start"
+                                     : std::string("and could not be kept for the next start either");
+            LOG(LEVEL_WARNING, "Editor: %d sync track(s) have unsaved edits, not written to their files; %s",
+                static_cast<int>(editor.unsavedTracks.size()), where.c_str());
+        }
+        forgetEdits();
     }
     if (editor.initialized) {
         logRemoveSink(keepEffectErrors);
@@ -178,6 +272,9 @@ void editorToggle() {
 int editorIsShown() { return editor.shown; }
 
 void editorUpdate() {
+    if (editor.initialized) {
+        editorPollRecovery(SDL_GetTicks());
+    }
     if (!editor.looping || editor.loopEnd <= editor.loopStart || timerIsPaused()) {
         return;
     }
@@ -332,33 +429,105 @@ uint32_t editorGetPlayheadRow() {
 
 int editorIsReadOnly() { return syncIsEditorConnected(); }
 
-// The selected track when its keys may be edited here.
-static SyncTrack *editableTrack() {
-    SyncTrack *track = syncGetTrackAt(editorGetSelectedTrack());
-    if (track == NULL) {
-        return NULL;
+// 0 (logged) while the earlier run's edits wait for an answer: nothing may change the tracks
+// or the recovery file before.
+static int recoveryAnswered() {
+    if (editor.question == EditorQuestion::RECOVERY) {
+        LOG(LEVEL_WARNING,
+            "Editor: keys are not edited or saved until the earlier run's unsaved edits are restored "
+            "(R) or discarded (D)");
+        return 0;
+    }
+    return 1;
+}
+
+// 1 when keys may be edited here now; else says why.
+static int editsAllowed() {
+    if (!recoveryAnswered()) {
+        return 0;
     }
     if (editorIsReadOnly()) {
         if (!editor.readOnlyWarned) {
             editor.readOnlyWarned = 1;
             LOG(LEVEL_WARNING, "Editor: a Rocket editor is connected and owns the keys; they are read-only here");
         }
-        return NULL;
+        return 0;
     }
     editor.readOnlyWarned = 0;
-    return track;
+    return 1;
 }
 
-static int edited(SyncTrack *track, int changed) {
-    if (changed) {
-        editor.unsavedTracks.insert(track->name);
-    }
-    return changed;
+// The selected track when its keys may be edited here.
+static SyncTrack *editableTrack() {
+    SyncTrack *track = syncGetTrackAt(editorGetSelectedTrack());
+    return track != NULL && editsAllowed() ? track : NULL;
 }
 
 static const SyncKey *keyAt(const SyncTrack &track, uint32_t row) {
     auto found = track.keys.find(row);
     return found != track.keys.end() ? &found->second : NULL;
+}
+
+static bool sameKeys(const SyncKeys &a, const SyncKeys &b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+        if (x->first != y->first || x->second.value != y->second.value ||
+            x->second.interpolation != y->second.interpolation) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Before a track's keys change: its keys as saved, when not already held.
+static void holdSavedKeys(const SyncTrack &track) { editor.savedKeys.try_emplace(track.name, track.keys); }
+
+// After a track's keys changed: unsaved while they differ from the saved ones.
+static void noteChanged(const SyncTrack &track) {
+    if (sameKeys(track.keys, editor.savedKeys[track.name])) {
+        editor.unsavedTracks.erase(track.name);
+    } else {
+        editor.unsavedTracks.insert(track.name);
+    }
+    editor.changes++;
+}
+
+// Puts the key at the row (or, key NULL, removes the one there); 1 when the keys changed.
+static int setOrDeleteKey(SyncTrack *track, uint32_t row, const SyncKey *key) {
+    holdSavedKeys(*track);
+    int changed = key != NULL ? syncSetKey(track, row, key->value, key->interpolation) : syncDeleteKey(track, row);
+    if (changed) {
+        noteChanged(*track);
+    }
+    return changed;
+}
+
+// Every key edit goes through here, so that it can be undone: a drag's moves add to one edit.
+static int changeKey(SyncTrack *track, uint32_t row, const SyncKey *key) {
+    const SyncKey *old = keyAt(*track, row);
+    EditorKeyChange change =
+        {track->name, row, old != NULL, key != NULL, old != NULL ? *old : SyncKey(), key != NULL ? *key : SyncKey()};
+    if (!setOrDeleteKey(track, row, key)) {
+        return 0;
+    }
+    if (editor.keyDragging && editor.dragEditOpen && !editor.undoEdits.empty()) {
+        editor.undoEdits.back().push_back(change);
+    } else {
+        if (editor.undoEdits.size() >= EDITOR_UNDO_LIMIT) {
+            editor.undoEdits.erase(editor.undoEdits.begin());
+        }
+        editor.undoEdits.push_back(EditorEdit{change});
+    }
+    editor.dragEditOpen = editor.keyDragging;
+    editor.redoEdits.clear();
+    return 1;
+}
+
+static int putKey(SyncTrack *track, uint32_t row, float value, int interpolation) {
+    SyncKey key = {row, value, interpolation};
+    return changeKey(track, row, &key);
 }
 
 // A new key eases like the key before it; the first one linearly.
@@ -376,12 +545,12 @@ int editorInsertKey() {
     float value = syncInterpolate(track->keys, syncGetRow());
     const SyncKey *existing = keyAt(*track, row);
     int interpolation = existing != NULL ? existing->interpolation : interpolationForNewKey(*track, row);
-    return edited(track, syncSetKey(track, row, value, interpolation));
+    return putKey(track, row, value, interpolation);
 }
 
 int editorDeleteKey() {
     SyncTrack *track = editableTrack();
-    return track != NULL ? edited(track, syncDeleteKey(track, editorGetPlayheadRow())) : 0;
+    return track != NULL ? changeKey(track, editorGetPlayheadRow(), NULL) : 0;
 }
 
 int editorCycleInterpolation() {
@@ -390,8 +559,7 @@ int editorCycleInterpolation() {
     if (key == NULL) {
         return 0;
     }
-    return edited(track,
-                  syncSetKey(track, key->row, key->value, (key->interpolation + 1) % SYNC_INTERPOLATION_COUNT));
+    return putKey(track, key->row, key->value, (key->interpolation + 1) % SYNC_INTERPOLATION_COUNT);
 }
 
 void editorBeginValueEdit() {
@@ -442,7 +610,14 @@ int editorCommitValue() {
     uint32_t row = editorGetPlayheadRow();
     const SyncKey *existing = keyAt(*track, row);
     int interpolation = existing != NULL ? existing->interpolation : interpolationForNewKey(*track, row);
-    return edited(track, syncSetKey(track, row, value, interpolation));
+    return putKey(track, row, value, interpolation);
+}
+
+void editorCancelValueEdit() {
+    if (editor.editingValue) {
+        editor.editingValue = 0;
+        playerRequestForcedDraw();
+    }
 }
 
 int editorMoveKey(uint32_t fromRow, uint32_t row, float value) {
@@ -453,15 +628,51 @@ int editorMoveKey(uint32_t fromRow, uint32_t row, float value) {
     }
     int interpolation = key->interpolation;
     if (row != fromRow) {
-        syncDeleteKey(track, fromRow);
+        changeKey(track, fromRow, NULL);
     }
-    return edited(track, syncSetKey(track, row, value, interpolation));
+    return putKey(track, row, value, interpolation);
 }
 
+// Takes the last edit off one stack, sets its keys as they were before it (undo) or after it,
+// and puts it on the other.
+static int replayEdit(std::vector<EditorEdit> *from, std::vector<EditorEdit> *to, bool undo) {
+    const char *what = undo ? "undo" : "redo";
+    if (from->empty()) {
+        LOG(LEVEL_PLAIN, "Editor: nothing to %s", what);
+        return 0;
+    }
+    if (!editsAllowed()) {
+        return 0;
+    }
+    EditorEdit edit = from->back();
+    from->pop_back();
+    for (size_t i = 0; i < edit.size(); i++) {
+        const EditorKeyChange &change = edit[undo ? edit.size() - 1 - i : i];
+        SyncTrack *track = syncGetTrack(change.track.c_str());
+        ASSERT(track != NULL);
+        int present = undo ? change.had : change.has;
+        setOrDeleteKey(track, change.row, present ? (undo ? &change.before : &change.after) : NULL);
+    }
+    LOG(LEVEL_PLAIN, "Editor %s: track '%s' row %u (%d more to %s)", what, edit.front().track.c_str(),
+        edit.front().row, static_cast<int>(from->size()), what);
+    to->push_back(edit);
+    editor.dragEditOpen = 0;
+    playerRequestForcedDraw();
+    return 1;
+}
+
+int editorUndo() { return replayEdit(&editor.undoEdits, &editor.redoEdits, true); }
+
+int editorRedo() { return replayEdit(&editor.redoEdits, &editor.undoEdits, false); }
+
 int editorSave() {
+    if (!recoveryAnswered()) {
+        return 0;
+    }
     int written = syncSaveTracks();
     if (written == syncGetTrackCount()) {
-        editor.unsavedTracks.clear();
+        forgetEdits();
+        syncRemoveRecovery();
     }
     playerRequestForcedDraw();
     return written;
@@ -470,6 +681,123 @@ int editorSave() {
 int editorGetUnsavedCount() { return static_cast<int>(editor.unsavedTracks.size()); }
 
 int editorIsTrackUnsaved(const SyncTrack &track) { return editor.unsavedTracks.count(track.name) != 0; }
+
+// Questions
+
+static void restoreRecovered() {
+    for (const SyncRecoveredTrack &recovered : editor.recovered) {
+        SyncTrack *track = syncGetTrack(recovered.name.c_str());
+        if (track == NULL) {
+            continue;
+        }
+        holdSavedKeys(*track);
+        track->keys.clear();
+        for (const SyncKey &key : recovered.keys) {
+            track->keys.emplace_hint(track->keys.end(), key.row, key);
+        }
+        noteChanged(*track);
+    }
+    LOG(LEVEL_PLAIN, "Editor: restored the unsaved edits of %d sync track(s); Ctrl+S in the editor saves them",
+        static_cast<int>(editor.recovered.size()));
+    editor.recovered.clear();
+    editor.question = EditorQuestion::NONE;
+}
+
+static void discardRecovered() {
+    if (syncRemoveRecovery()) {
+        LOG(LEVEL_PLAIN, "Editor: the earlier run's unsaved edits are discarded");
+    }
+    editor.recovered.clear();
+    editor.question = EditorQuestion::NONE;
+}
+
+static void saveAndQuit() {
+    editorSave();
+    if (editor.unsavedTracks.empty()) {
+        editor.question = EditorQuestion::NONE;
+        inputRequestExit();
+    }
+}
+
+static void discardAndQuit() {
+    LOG(LEVEL_PLAIN, "Editor: unsaved edits of %d sync track(s) discarded", editorGetUnsavedCount());
+    forgetEdits();
+    syncRemoveRecovery();
+    editor.question = EditorQuestion::NONE;
+    inputRequestExit();
+}
+
+// The open question's answer keys; 1 when the key was taken. The quit question takes every key.
+static int answerQuestion(int key) {
+    if (editor.question == EditorQuestion::QUIT) {
+        if (key == SDLK_s) {
+            saveAndQuit();
+        } else if (key == SDLK_d) {
+            discardAndQuit();
+        }
+        return 1;
+    }
+    if (editor.question == EditorQuestion::RECOVERY && (key == SDLK_r || key == SDLK_d)) {
+        if (key == SDLK_r) {
+            restoreRecovered();
+        } else {
+            discardRecovered();
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int editorHandleQuit(int escape) {
+    if (!editor.initialized) {
+        return 0;
+    }
+    playerRequestForcedDraw();
+    if (editor.question == EditorQuestion::QUIT) {
+        // A second close of the window quits: the edits are kept in the recovery file.
+        if (escape) {
+            editor.question = EditorQuestion::NONE;
+        }
+        return escape;
+    }
+    if (escape && editor.editingValue) {
+        editorCancelValueEdit();
+        return 1;
+    }
+    if (escape && editor.shown) {
+        editorToggle();
+        return 1;
+    }
+    if (editor.unsavedTracks.empty() || editor.question == EditorQuestion::RECOVERY) {
+        return 0;
+    }
+    editor.question = EditorQuestion::QUIT;
+    LOG(LEVEL_WARNING,
+        "Editor: %d sync track(s) have unsaved edits: S saves them and quits, D discards them and quits, Escape goes "
+        "back",
+        editorGetUnsavedCount());
+    return 1;
+}
+
+std::string editorGetQuestion() {
+    char text[512];
+    switch (editor.question) {
+    case EditorQuestion::QUIT:
+        snprintf(text, sizeof(text),
+                 "%d sync track(s) have unsaved edits.\n\nS  save them and quit\nD  discard them and quit\nEsc  go "
+                 "back to the demo",
+                 editorGetUnsavedCount());
+        return text;
+    case EditorQuestion::RECOVERY:
+        snprintf(text, sizeof(text),
+                 "An earlier run kept unsaved edits of %d sync track(s)\nin '%s'.\n\nR  restore them (they stay "
+                 "unsaved until Ctrl+S)\nD  discard them",
+                 static_cast<int>(editor.recovered.size()), syncGetRecoveryPath().c_str());
+        return text;
+    default:
+        return "";
+    }
+}
 
 // Keys and mouse
 
@@ -511,16 +839,25 @@ static int handleValueKey(int key) {
 }
 
 int editorHandleKey(int key, int modifiers) {
+    if (answerQuestion(key)) {
+        playerRequestForcedDraw();
+        return 1;
+    }
     if (!editor.shown) {
         return 0;
     }
     // Ctrl keeps the clock's keys (Ctrl+1, 2, 3, 5) working while the editor is open.
     bool ctrl = (modifiers & KMOD_CTRL) != 0;
     if (ctrl) {
-        if (key != SDLK_s) {
+        if (key == SDLK_s) {
+            editorSave();
+        } else if (key == SDLK_z && (modifiers & KMOD_SHIFT) == 0) {
+            editorUndo();
+        } else if (key == SDLK_z || key == SDLK_y) {
+            editorRedo();
+        } else {
             return 0;
         }
-        editorSave();
         return 1;
     }
     if (editor.editingValue) {
@@ -574,7 +911,8 @@ static void pressInPanel(const EditorLayout &layout, int x, int y) {
     editorSelectTrack(index);
     SyncTrack *track = syncGetTrackAt(index);
     EditorRect keys = editorGetLaneKeys(layout, index);
-    if (!wasSelected || track == NULL || !isInside(keys, x, y) || editorIsReadOnly()) {
+    if (!wasSelected || track == NULL || !isInside(keys, x, y) || editorIsReadOnly() ||
+        editor.question != EditorQuestion::NONE) {
         return;
     }
     double row = laneRowAt(keys, x);
@@ -582,6 +920,7 @@ static void pressInPanel(const EditorLayout &layout, int x, int y) {
     auto from = track->keys.lower_bound(static_cast<uint32_t>(std::max(0.0, row - reach)));
     for (auto key = from; key != track->keys.end() && key->first <= row + reach; ++key) {
         editor.keyDragging = 1;
+        editor.dragEditOpen = 0;
         editor.dragRow = key->first;
         editorGetValueRange(*track, &editor.dragLow, &editor.dragHigh);
         break;

@@ -38,17 +38,38 @@ struct EditorLayout {
     int laneCount;        // lanes shown
 };
 
-// Sets up the editor for tool mode: reads the settings file, draws over the player's frames while
-// shown and keeps each effect's last error line. Hidden until toggled.
+// Unsaved edits are kept in the recovery file this long after the last change.
+const unsigned int EDITOR_RECOVERY_DELAY_MILLISECONDS = 2000;
+// Key edits that can be undone; older ones are forgotten.
+const size_t EDITOR_UNDO_LIMIT = 1000;
+
+// Sets up the editor for tool mode: reads the settings file, offers the unsaved edits an earlier
+// run kept in the recovery file, draws over the player's frames while shown or asking, and keeps
+// each effect's last error line. Hidden until toggled.
 void editorInit();
-// Warns once, when tracks have unsaved edits, that nothing was written; frees the editor.
+// Keeps unsaved edits in the recovery file, warning once that the track files were not written;
+// frees the editor.
 void editorDeinit();
 // Shows or hides it (Tab); nothing before editorInit. The first track is selected on opening.
 void editorToggle();
 int editorIsShown();
 // Once per frame after the clock's update: a running clock past the loop's end goes back to
-// its start.
+// its start; unsaved edits go to the recovery file when due.
 void editorUpdate();
+// Writes the unsaved edits to the recovery file (or removes it when nothing is unsaved) once
+// EDITOR_RECOVERY_DELAY_MILLISECONDS have passed since the last change, by a millisecond clock.
+void editorPollRecovery(unsigned int nowMilliseconds);
+
+// Escape or the window's close button (escape 0); 1 when the editor took it, 0 when the program
+// may quit. In this order: the quit question open, Escape goes back to the demo and a second
+// close quits; typing a value, Escape cancels it; shown, Escape hides the editor; with unsaved
+// edits, the quit question opens.
+int editorHandleQuit(int escape);
+// The question the editor asks on screen ("" for none): to quit with unsaved edits (S saves and
+// quits, D discards them and quits), or, after a start that found a recovery file, whether to
+// restore its edits (R) or discard them (D). Until answered, the earlier edits are never
+// overwritten and no key may be edited.
+std::string editorGetQuestion();
 
 // The window's areas for its size and the current tracks and selection.
 EditorLayout editorGetLayout(int width, int height);
@@ -94,7 +115,8 @@ int editorInsertKey();
 int editorDeleteKey();
 int editorCycleInterpolation();
 // Enter: starts typing a value for the key at the playhead; typed characters (digits, '.', '-',
-// 'e') go into the text, Backspace takes one off, Enter again sets the key to the number.
+// 'e') go into the text, Backspace takes one off, Enter again sets the key to the number, Escape
+// cancels.
 void editorBeginValueEdit();
 int editorIsEditingValue();
 const std::string &editorGetValueText();
@@ -102,9 +124,16 @@ void editorTypeValue(char character);
 void editorEraseValueCharacter();
 // Sets the key (made when missing) to the typed value; 0 (logged) for a text that is no finite number.
 int editorCommitValue();
+void editorCancelValueEdit();
 // Moves the key at fromRow of the selected track to row and value, keeping its interpolation.
+// The moves of one drag are one edit to undo.
 int editorMoveKey(uint32_t fromRow, uint32_t row, float value);
-// Ctrl+S: writes every track's file; returns the number written.
+// Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y: takes back the last key edit, or makes again the last one
+// taken back; 0 (logged) when there is none. A track that is back as saved is no longer unsaved.
+int editorUndo();
+int editorRedo();
+// Ctrl+S: writes every track's file and, when all were written, removes the recovery file;
+// returns the number written.
 int editorSave();
 // The tracks edited since the last save.
 int editorGetUnsavedCount();
@@ -113,7 +142,8 @@ int editorIsTrackUnsaved(const SyncTrack &track);
 int editorIsReadOnly();
 
 // What the editor does with a key press (SDLKey, SDLMod) and with the mouse (window coordinates,
-// SDL's button numbers); 1 when it took it.
+// SDL's button numbers); 1 when it took it. A question's answer keys count also while hidden;
+// the quit question takes every key, and while a question is open no key is dragged.
 int editorHandleKey(int key, int modifiers);
 int editorHandleMouseButton(int x, int y, int button, int pressed, int modifiers);
 int editorHandleMouseMotion(int x, int y);

@@ -42,6 +42,8 @@ struct EditorDrawState {
     bool held[MOUSE_BUTTONS] = {};
     // Shift and Ctrl as of the event at hand (KMOD_SHIFT, KMOD_CTRL bits).
     int modifiers = 0;
+    // The editor took the press of Escape, so its release is not a quit either.
+    bool escapeTaken = false;
     // A press not yet seen by a frame: a click within one frame still reaches ImGui.
     bool pressedSinceFrame[MOUSE_BUTTONS] = {};
     // The song's loudness along the time line, for this width, length and song.
@@ -146,12 +148,29 @@ static void trackModifiers(const SDL_Event &event) {
     view.modifiers = event.type == SDL_KEYDOWN ? view.modifiers | bit : view.modifiers & ~bit;
 }
 
+// Escape and the window's close button: the editor may take them before they quit.
+static int handleQuit(const SDL_Event &event) {
+    if (event.type == SDL_KEYUP) {
+        bool taken = view.escapeTaken;
+        view.escapeTaken = false;
+        return taken;
+    }
+    int taken = editorHandleQuit(event.type == SDL_KEYDOWN);
+    view.escapeTaken = event.type == SDL_KEYDOWN && taken;
+    return taken;
+}
+
 int editorHandleEvent(const SDL_Event *event) {
-    if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) {
+    bool key = event->type == SDL_KEYDOWN || event->type == SDL_KEYUP;
+    if (key) {
         trackModifiers(*event);
     }
+    if (event->type == SDL_QUIT || (key && event->key.keysym.sym == SDLK_ESCAPE)) {
+        return handleQuit(*event);
+    }
     if (!editorIsShown()) {
-        return 0;
+        // A question on screen takes its answer also with the editor hidden.
+        return event->type == SDL_KEYDOWN && editorHandleKey(event->key.keysym.sym, view.modifiers);
     }
     ensureContext();
     ImGuiIO &io = ImGui::GetIO();
@@ -171,7 +190,7 @@ int editorHandleEvent(const SDL_Event *event) {
         if (event->key.keysym.sym < 512) {
             io.KeysDown[event->key.keysym.sym] = true;
         }
-        if (io.WantCaptureKeyboard) {
+        if (io.WantCaptureKeyboard && editorGetQuestion().empty()) {
             if (event->key.keysym.unicode >= 32) {
                 io.AddInputCharacter(event->key.keysym.unicode);
             }
@@ -720,8 +739,29 @@ static void drawEffects(int width, const EditorLayout &layout) {
     ImGui::End();
 }
 
+// The editor's question, in the middle of the window over everything.
+static void drawQuestion(int width, int height) {
+    std::string question = editorGetQuestion();
+    if (question.empty()) {
+        return;
+    }
+    // Sized here: a window that sizes itself stays hidden in its first frame, which may be the
+    // only one a paused demo draws.
+    ImVec2 text = ImGui::CalcTextSize(question.c_str());
+    ImVec2 padding = ImGui::GetStyle().WindowPadding;
+    ImGui::SetNextWindowSize(ImVec2(text.x + 2 * padding.x, text.y + 2 * padding.y + ImGui::GetFrameHeight()),
+                             ImGuiCond_Always);
+    ImGui::SetNextWindowPos(ImVec2(width * 0.5f, height * 0.4f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowBgAlpha(0.95f);
+    ImGui::Begin("Velmora editor", nullptr,
+                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::TextUnformatted(question.c_str());
+    ImGui::End();
+}
+
 void editorDraw() {
-    if (!editorIsShown()) {
+    if (!editorIsShown() && editorGetQuestion().empty()) {
         return;
     }
     int width = getWindowWidth();
@@ -733,11 +773,14 @@ void editorDraw() {
     SavedGlState saved = beginEditorState(width, height);
     ensureFontTexture();
     beginImGuiFrame(width, height);
-    EditorLayout layout = editorGetLayout(width, height);
-    ImDrawList *draw = ImGui::GetBackgroundDrawList();
-    drawTimeline(draw, layout);
-    drawTracks(draw, layout);
-    drawEffects(width, layout);
+    if (editorIsShown()) {
+        EditorLayout layout = editorGetLayout(width, height);
+        ImDrawList *draw = ImGui::GetBackgroundDrawList();
+        drawTimeline(draw, layout);
+        drawTracks(draw, layout);
+        drawEffects(width, layout);
+    }
+    drawQuestion(width, height);
     ImGui::Render();
     renderDrawData(ImGui::GetDrawData(), height);
     endEditorState(saved);

@@ -1,6 +1,7 @@
 #include "system/ui/input/inputSdl.h"
 
 #include <SDL/SDL.h>
+#include <signal.h>
 
 #include "system/debug/debugOpenGl.h"
 
@@ -12,6 +13,11 @@ struct InputState {
 };
 
 static InputState input;
+
+// Set by the signal handler, which may do nothing else; read by the loop.
+static volatile sig_atomic_t caughtSignal = 0;
+
+static void catchSignal(int number) { caughtSignal = number; }
 
 static bool isEscapeEvent(const SDL_Event &event) {
     return (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.keysym.sym == SDLK_ESCAPE;
@@ -69,6 +75,7 @@ static bool isHandledEvent(const SDL_Event &event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         return event.key.keysym.sym != SDLK_TAB;
+    case SDL_QUIT:
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -83,20 +90,28 @@ InputCommand inputNextCommand() {
     if (input.exitRequested) {
         return INPUT_NONE;
     }
+    if (caughtSignal != 0) {
+        LOG(LEVEL_PLAIN, "Signal %s received: ending the demo.", caughtSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        input.exitRequested = 1;
+        return INPUT_QUIT;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT || isEscapeEvent(event)) {
-            LOG(LEVEL_PLAIN, "User requested exit.");
-            input.exitRequested = 1;
-            return INPUT_QUIT;
-        }
         bool pressed = event.type == SDL_KEYDOWN && event.key.state == SDL_PRESSED;
         bool modifier = (pressed && trackModifier(event.key.keysym.sym, 1)) ||
             (event.type == SDL_KEYUP && trackModifier(event.key.keysym.sym, 0));
         // The handler sees the modifier keys too: SDL's own modifier state is that of the last
         // event taken off the display, not of the event at hand.
-        if ((input.handler != nullptr && isHandledEvent(event) && input.handler(&event)) || modifier) {
+        bool taken = input.handler != nullptr && isHandledEvent(event) && input.handler(&event);
+        if (input.exitRequested) {
+            return INPUT_QUIT;
+        }
+        if (taken || modifier) {
             continue;
+        }
+        if (event.type == SDL_QUIT || isEscapeEvent(event)) {
+            inputRequestExit();
+            return INPUT_QUIT;
         }
         if (pressed) {
             InputCommand command = commandOfKey(event.key.keysym.sym);
@@ -112,6 +127,26 @@ InputCommand inputNextCommand() {
 
 void inputSetEventHandler(int (*handler)(const SDL_Event *event)) { input.handler = handler; }
 
+void inputRequestExit() {
+    if (!input.exitRequested) {
+        LOG(LEVEL_PLAIN, "User requested exit.");
+        input.exitRequested = 1;
+    }
+}
+
+void inputCatchSignals() {
+    struct sigaction action = {};
+    action.sa_handler = catchSignal;
+    sigemptyset(&action.sa_mask);
+    // A second signal ends a program that no longer takes commands (a script in an endless loop).
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGTERM, &action, NULL);
+    sigaction(SIGINT, &action, NULL);
+}
+
 int isUserExit() { return input.exitRequested; }
 
-void inputReset() { input = InputState(); }
+void inputReset() {
+    input = InputState();
+    caughtSignal = 0;
+}
