@@ -45,6 +45,11 @@ void vboDisablePointer(Vbo *vbo, GLenum type);
 void vboDrawArrays(Vbo *vbo);
 // Enables every array that has a buffer, draws, and disables them again.
 void vboDraw(Vbo *vbo);
+// Every client array off (the texture coordinates of every unit too), client texture unit 0
+// active and no array or element buffer bound: where the engine's own array draws start, whatever
+// a script left enabled or pointed at. Callers keep the script's state around it with
+// glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT) and glPopClientAttrib.
+void vboResetClientArrays();
 void vboSetFaceCount(Vbo *vbo, int count);
 // Every field to 0; no buffer is generated or deleted.
 void vboSetDefaults(Vbo *vbo);
