@@ -85,6 +85,7 @@ bool isIdentifierPart(char c) { return isIdentifierStart(c) || (c >= '0' && c <=
 // overcounts.
 Tokens lex(const char *text, size_t size) {
     Tokens tokens;
+    tokens.reserve(size / 4);
     bool lineStart = true;
     bool space = true;
     size_t i = 0;
@@ -252,7 +253,7 @@ class Checker {
                 use.size = 0;
                 use.sizePerArgument = 1;
                 use.riseFromArguments = true;
-            } else if (token.identifier && !expand(token.text, tokens, match, i, end, parameters, level, &use, &next)) {
+            } else if (token.identifier && !expand(tokens, match, i, end, parameters, level, &use, &next)) {
                 return false;
             }
             if (isOpening(token.text)) {
@@ -296,46 +297,54 @@ class Checker {
         return true;
     }
 
-    // What the name used at tokens[i] expands to: its object-like definitions, and its
-    // function-like ones when a call follows (*next moves past the arguments). A body that ends
-    // in a function-like macro's name calls it with what follows the use.
-    bool expand(std::string_view text, const Tokens &tokens, const std::vector<size_t> &match, size_t i, size_t end,
+    // What the name at tokens[i] expands to: its object-like definitions, and its function-like
+    // ones when a call follows (*next moves past the arguments, which are measured once). A body
+    // that ends in a macro's name calls it with what follows the use; a cycle of such names ends
+    // at the limit.
+    bool expand(const Tokens &tokens, const std::vector<size_t> &match, size_t i, size_t end,
                 const std::vector<std::string_view> *parameters, int level, Summary *use, size_t *next) {
-        if (level > SHADER_MAX_NESTING) {
-            return fail("its macros or macro calls are nested more than 256 deep");
-        }
-        auto found = macros.find(text);
-        if (found == macros.end() || found->second.state == Name::MEASURING) {
-            return true;
-        }
-        Name &name = found->second;
-        if (!measure(&name, level)) {
-            return false;
-        }
-        if (name.hasObject) {
-            use->size += name.object.size;
-            use->rise = std::max(use->rise, name.object.rise);
-            use->net = std::max(use->net, name.object.net);
-        }
-        if (i + 1 >= end || tokens[i + 1].text != "(" || match[i + 1] >= end) {
-            return true;
-        }
-        if (name.hasFunction) {
-            Summary arguments;
-            if (!walk(tokens, match, i + 2, match[i + 1], parameters, &arguments, false, level + 1)) {
+        const bool called = i + 1 < end && tokens[i + 1].text == "(" && match[i + 1] < end;
+        Summary arguments;
+        bool measured = false;
+        std::string_view text = tokens[i].text;
+        for (int hop = 0; hop <= SHADER_MAX_NESTING; hop++) {
+            auto found = macros.find(text);
+            if (found == macros.end() || found->second.state == Name::MEASURING) {
+                return true;
+            }
+            Name &name = found->second;
+            if (!measure(&name, level)) {
                 return false;
             }
-            const Summary &function = name.function;
-            use->size += function.size + function.sizePerArgument * arguments.size;
-            use->sizePerArgument += function.sizePerArgument * arguments.sizePerArgument;
-            use->rise = std::max(use->rise, function.rise + (function.riseFromArguments ? arguments.rise : 0.0));
-            use->riseFromArguments =
-                use->riseFromArguments || (function.riseFromArguments && arguments.riseFromArguments);
-            use->net = std::max(use->net, function.net);
-            *next = match[i + 1];
+            if (name.hasObject) {
+                use->size += name.object.size;
+                use->rise = std::max(use->rise, name.object.rise);
+                use->net = std::max(use->net, name.object.net);
+            }
+            if (!called) {
+                return true;
+            }
+            if (name.hasFunction) {
+                if (!measured && !walk(tokens, match, i + 2, match[i + 1], parameters, &arguments, false, level + 1)) {
+                    return false;
+                }
+                measured = true;
+                const Summary &function = name.function;
+                use->size += function.size + function.sizePerArgument * arguments.size;
+                use->sizePerArgument += function.sizePerArgument * arguments.sizePerArgument;
+                use->rise =
+                    std::max(use->rise, function.rise + (function.riseFromArguments ? arguments.rise : 0.0));
+                use->riseFromArguments =
+                    use->riseFromArguments || (function.riseFromArguments && arguments.riseFromArguments);
+                use->net = std::max(use->net, function.net);
+                *next = match[i + 1];
+            }
+            if (name.tail.empty() || name.tail == text) {
+                return true;
+            }
+            text = name.tail;
         }
-        return name.tail.empty() || name.tail == text ||
-               expand(name.tail, tokens, match, i, end, parameters, level + 1, use, next);
+        return fail("its macros or macro calls are nested more than 256 deep");
     }
 
     std::unordered_map<std::string_view, Name> macros;
