@@ -20,6 +20,13 @@ std::string repeat(const std::string &text, int count) {
     return result;
 }
 
+std::string replaceAll(std::string text, const std::string &from, const std::string &to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 std::string fragment(const std::string &body) { return "void main() {\n" + body + "\ngl_FragColor = vec4(x);\n}\n"; }
 
 // Each level names the one below twice.
@@ -57,6 +64,10 @@ TEST(ShaderCheckTest, RefusesWhatTheCompilerCannotTake) {
         {"long expression chain", fragment("float x = 1.0" + repeat("+1.0", 5000) + ";"),
          "an expression longer than 4096 tokens"},
         {"doubling defines", doublingDefines(30), "expands to more than 16384 tokens"},
+        {"doubling defines that go on after comments over lines", replaceAll(doublingDefines(30), " + ", " /*\n*/ + "),
+         "expands to more than 16384 tokens"},
+        {"doubling defines after comments over lines", replaceAll(doublingDefines(30), "\n#define", " /*\n*/ #define"),
+         "expands to more than 16384 tokens"},
         {"doubling function-like macro",
          "#define D(a) a a\n" + fragment("float x = " + repeat("D(", 30) + "1.0" + repeat(")", 30) + ";"),
          "expands to more than 16384 tokens"},

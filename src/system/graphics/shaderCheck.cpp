@@ -19,6 +19,7 @@ struct Token {
     std::string_view text;
     bool identifier;
     bool lineStart;    // first token of a line: a '#' here starts a directive
+    bool afterComment;  // first after a comment over several lines: a '#' here may start one too
     bool spaceBefore;  // "#define F (x)" is an object-like macro, "#define F(x)" is not
 };
 
@@ -87,6 +88,7 @@ Tokens lex(const char *text, size_t size) {
     Tokens tokens;
     tokens.reserve(size / 4);
     bool lineStart = true;
+    bool afterComment = false;
     bool space = true;
     size_t i = 0;
     while (i < size) {
@@ -106,9 +108,11 @@ Tokens lex(const char *text, size_t size) {
                 i++;
             }
         } else if (c == '/' && i + 1 < size && text[i + 1] == '*') {
-            // A comment is a space even across lines, so a directive goes on after it.
+            // A comment is a space even across lines, so a directive goes on after it; whether a
+            // '#' after it starts one is counted both ways.
             i += 2;
             while (i < size && !(text[i - 1] == '*' && text[i] == '/')) {
+                afterComment = afterComment || text[i] == '\n';
                 i++;
             }
             i++;
@@ -130,13 +134,16 @@ Tokens lex(const char *text, size_t size) {
             } else {
                 i++;
             }
-            tokens.push_back({std::string_view(text + start, i - start), identifier, lineStart, space});
+            tokens.push_back({std::string_view(text + start, i - start), identifier, lineStart, afterComment, space});
             lineStart = false;
+            afterComment = false;
             space = false;
         }
     }
     return tokens;
 }
+
+bool startsDirective(const Token &token) { return token.text == "#" && (token.lineStart || token.afterComment); }
 
 class Checker {
   public:
@@ -145,10 +152,10 @@ class Checker {
         Tokens stream;
         for (size_t i = 0; i < tokens.size();) {
             size_t end = i + 1;
-            while (end < tokens.size() && !tokens[end].lineStart) {
+            while (end < tokens.size() && !tokens[end].lineStart && !startsDirective(tokens[end])) {
                 end++;
             }
-            bool directive = tokens[i].text == "#" && tokens[i].lineStart;
+            bool directive = startsDirective(tokens[i]);
             std::string_view name = directive && i + 1 < end ? tokens[i + 1].text : std::string_view();
             if (name == "define") {
                 if (!define(tokens, i + 2, end)) {
