@@ -97,19 +97,20 @@ TEST(ShaderSafetyEndToEnd, ClientArraysAScriptLeavesEnabledDoNotReachTheEngineDr
     // Enabled with nothing to point at, and pointed past a small array.
     demo.effect("Leaver", "this.run = function() {\n"
                           "  glEnableClientState(GL_COLOR_ARRAY);\n"
-                          "  glEnableClientState(GL_SECONDARY_COLOR_ARRAY);\n"
-                          "  glColorPointer(4, GL_FLOAT, 4096, new Float32Array(4));\n"
-                          "  glEnableClientState(GL_FOG_COORD_ARRAY);\n"
+                          "  glColorPointer(4, GL_FLOAT, 256, new Float32Array(4));\n"
+                          "  glEnableClientState(GL_EDGE_FLAG_ARRAY);\n"
+                          "  glEnableClientState(GL_INDEX_ARRAY);\n"
                           "};\n");
     demo.effect("Model", "this.init = function() { this.model = loadObject('data/models/sculpture.3ds'); };\n"
                          "this.run = function() {\n"
-                         "  displayObject(this.model, 'Camera_ISO', 0, 1);\n"
+                         "  displayObject(this.model.ptr, 'Camera01', 0, 1);\n"
                          "  debugPrint('model drawn');\n"
                          "};\n");
     demo.write("data/models/sculpture.3ds", readWholeFile(std::string(VELMORA_SOURCE_DIR) + "/data/models/sculpture.3ds"));
     DemoResult result = runDemo(demo.path(), {"--noMenu", "--muteSound", "--resolution", "320x180", "--verbose"}, 60);
     EXPECT_EQ(result.exitStatus, 0) << result.output.substr(0, 2000);
     EXPECT_NE(result.output.find("model drawn"), std::string::npos) << result.output.substr(0, 2000);
+    EXPECT_EQ(result.output.find("OpenGL Error"), std::string::npos) << result.output.substr(0, 2000);
 }
 
 }  // namespace
