@@ -43,7 +43,7 @@ void vboEnablePointer(Vbo *vbo, GLenum type);
 void vboDisablePointer(Vbo *vbo, GLenum type);
 // Draws count vertices as triangles from the enabled arrays, through the index buffer if any.
 void vboDrawArrays(Vbo *vbo);
-// Enables every array that has a buffer, draws, and disables them again.
+// Enables every array that has a buffer, draws, and gives the client arrays back as they were.
 void vboDraw(Vbo *vbo);
 // Every client array off (the texture coordinates of every unit too), client texture unit 0
 // active and no array or element buffer bound: where the engine's own array draws start, whatever
