@@ -24,6 +24,7 @@
 #include "system/graphics/font.h"
 #include "system/graphics/image.h"
 #include "system/graphics/object/object3d.h"
+#include "system/graphics/shader.h"
 #include "system/io/io.h"
 #include "system/sync/sync.h"
 #include "system/sync/syncEditor.h"
@@ -42,6 +43,7 @@ const FuzzTarget FUZZ_TARGETS[] = {
     {"fontPicture", fuzzFontPicture, true},
     {"menuLabel", fuzzMenuLabel, true},
     {"song", fuzzSong, false},
+    {"shader", fuzzShader, true},
 };
 const int FUZZ_TARGET_COUNT = static_cast<int>(sizeof(FUZZ_TARGETS) / sizeof(FUZZ_TARGETS[0]));
 
@@ -292,6 +294,21 @@ int fuzzSong(const uint8_t *data, size_t size) {
     soundStop();
     // The check opens a mixer of its own, so this one closes for the next input.
     soundReset();
+    freeRegistry();
+    return 0;
+}
+
+int fuzzShader(const uint8_t *data, size_t size) {
+    std::string path = writeInput("shader.fs", data, size);
+    addShaderProgram("fuzz");
+    addShaderToProgramByName("fuzz", "fuzzFragment", path.c_str());
+    initShaders();
+    activateShaderProgram("fuzz");
+    glRectf(-1, -1, 1, 1);
+    disableShaderProgram();
+    deinitShaders();
+    while (glGetError() != GL_NO_ERROR) {
+    }
     freeRegistry();
     return 0;
 }

@@ -47,6 +47,9 @@ int fuzzMenuLabel(const uint8_t *data, size_t size);
 // check does (to the end and after seeks), and played and moved as the playing song.
 int fuzzSong(const uint8_t *data, size_t size);
 
+// Fragment shaders: checked, compiled by the driver when they pass, linked, drawn once and freed.
+int fuzzShader(const uint8_t *data, size_t size);
+
 // A target's source: the libFuzzer entry points around one entry of this list.
 #define VELMORA_FUZZ_TARGET(entry, openGl) \
     extern "C" int LLVMFuzzerInitialize(int *, char ***) { \

@@ -203,6 +203,28 @@ def songs():
                 write("song", "tone." + kind, file.read())
 
 
+# Shaders -----------------------------------------------------------------------------------------
+
+def shaders():
+    write("shader", "uniforms.fs", "uniform float time;\nuniform vec2 resolution;\nuniform sampler1D spectrum;\n"
+                                   "void main() {\n  vec2 p = gl_FragCoord.xy / resolution;\n"
+                                   "  float v = sin(p.x * 10.0 + time) + cos(p.y * 7.0 - time);\n"
+                                   "  gl_FragColor = vec4(v, texture1D(spectrum, p.x).r, 0.5, 1.0);\n}\n")
+    write("shader", "macros.fs", "#version 120\n#define PI 3.14159265\n#define ROT(a) mat2(cos(a), -sin(a), sin(a), cos(a))\n"
+                                 "#define TWICE(x) ((x) + (x))\n#ifdef GL_ES\nprecision mediump float;\n#else\n"
+                                 "#define lowp\n#endif\n#if __VERSION__ >= 120 && defined(PI)\n#define TONE 0.5\n#else\n"
+                                 "#define TONE 1.0\n#endif\nvoid main() {\n  vec2 p = ROT(PI / 4.0) * gl_FragCoord.xy;\n"
+                                 "  gl_FragColor = vec4(TWICE(p.x) * TONE, p.y, 0.0, 1.0);\n}\n")
+    write("shader", "functions.fs", "#version 120\nstruct Ray { vec3 origin; vec3 direction; };\n"
+                                    "float sphere(vec3 p, float r) { return length(p) - r; }\n"
+                                    "float march(Ray ray) {\n  float t = 0.0;\n"
+                                    "  for (int i = 0; i < 32; i++) {\n    float d = sphere(ray.origin + ray.direction * t, 1.0);\n"
+                                    "    if (d < 0.001) break;\n    t += d;\n  }\n  return t;\n}\n"
+                                    "const float weights[3] = float[](0.25, 0.5, 0.25);\n"
+                                    "void main() {\n  Ray ray = Ray(vec3(0.0, 0.0, -3.0), normalize(vec3(gl_FragCoord.xy / 100.0 - 1.0, 1.0)));\n"
+                                    "  float t = march(ray) * weights[1];\n  gl_FragColor = vec4(vec3(1.0 / (1.0 + t)), 1.0);\n}\n")
+
+
 if __name__ == "__main__":
     pictures()
     fonts()
@@ -210,3 +232,4 @@ if __name__ == "__main__":
     texts()
     rocket()
     songs()
+    shaders()

@@ -13,6 +13,7 @@
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/graphics/shaderCheck.h"
 #include "system/io/io.h"
 #include "system/loading/loading.h"
 
@@ -188,14 +189,29 @@ static char *getInfoLog(GLuint object, void (*getParameter)(GLuint, GLenum, GLin
     return log;
 }
 
+// The file's text when the driver may compile it; NULL otherwise, with the reason in reason (empty
+// for a missing or empty file, and for one too large, which the read logs).
+static char *readShaderText(const Shader *shader, char *reason, size_t reasonSize) {
+    size_t size = 0;
+    char *source = readFileBytes(getFilePath(shader->filename), SHADER_MAX_FILE_BYTES, &size);
+    reason[0] = '\0';
+    if (source != NULL && !shaderCheck(source, size, reason, reasonSize)) {
+        free(source);
+        return NULL;
+    }
+    return source;
+}
+
 int compileShader(Shader *shader) {
-    char *source = readTextFile(shader->filename);
+    char reason[200];
+    char *source = readShaderText(shader, reason, sizeof(reason));
     unsigned int kind = 0;
     int type = getShaderType(shader->filename, &kind);
-    // Neither a missing text nor a kind unknown to us or to the driver is handed to OpenGL.
+    // Neither a missing or refused text nor a kind unknown to us or to the driver is handed to OpenGL.
     if (source == NULL || kind == 0 || (kind == GL_GEOMETRY_SHADER && !driverHasGeometryShaders(shader))) {
         free(source);
-        LOG(LEVEL_ERROR, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename, "");
+        LOG(LEVEL_ERROR, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename,
+            reason[0] != '\0' ? (std::string("refused before the driver saw it: ") + reason).c_str() : "");
         return 0;
     }
     GLuint id = glCreateShader(kind);

@@ -169,13 +169,30 @@ void vboDrawArrays(Vbo *vbo) {
 static const GLenum DRAW_ORDER[] = {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_NORMAL_ARRAY};
 
 void vboDraw(Vbo *vbo) {
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    vboResetClientArrays();
     for (GLenum type : DRAW_ORDER) {
         vboEnablePointer(vbo, type);
     }
     vboDrawArrays(vbo);
-    for (GLenum type : DRAW_ORDER) {
-        vboDisablePointer(vbo, type);
+    glPopClientAttrib();
+}
+
+void vboResetClientArrays() {
+    static const GLenum arrays[] = {GL_VERTEX_ARRAY,    GL_NORMAL_ARRAY,    GL_COLOR_ARRAY,
+                                    GL_INDEX_ARRAY,     GL_EDGE_FLAG_ARRAY, GL_FOG_COORD_ARRAY,
+                                    GL_SECONDARY_COLOR_ARRAY};
+    for (GLenum array : arrays) {
+        glDisableClientState(array);
     }
+    GLint units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &units);
+    for (GLint unit = units - 1; unit >= 0; unit--) {
+        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 }
 
 void vboSetFaceCount(Vbo *vbo, int count) {

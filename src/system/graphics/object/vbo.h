@@ -43,8 +43,13 @@ void vboEnablePointer(Vbo *vbo, GLenum type);
 void vboDisablePointer(Vbo *vbo, GLenum type);
 // Draws count vertices as triangles from the enabled arrays, through the index buffer if any.
 void vboDrawArrays(Vbo *vbo);
-// Enables every array that has a buffer, draws, and disables them again.
+// Enables every array that has a buffer, draws, and gives the client arrays back as they were.
 void vboDraw(Vbo *vbo);
+// Every client array off (the texture coordinates of every unit too), client texture unit 0
+// active and no array or element buffer bound: where the engine's own array draws start, whatever
+// a script left enabled or pointed at. Callers keep the script's state around it with
+// glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT) and glPopClientAttrib.
+void vboResetClientArrays();
 void vboSetFaceCount(Vbo *vbo, int count);
 // Every field to 0; no buffer is generated or deleted.
 void vboSetDefaults(Vbo *vbo);

@@ -13,6 +13,7 @@
 
 #include "system/audio/analysis.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/graphics/object/vbo.h"
 #include "system/player/player.h"
 #include "system/sync/sync.h"
 #include "system/timer/timer.h"
@@ -259,6 +260,8 @@ static SavedGlState beginEditorState(int width, int height) {
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &saved.unpackBuffer);
     glPushAttrib(EDITOR_ATTRIBUTES);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    // The lists are drawn from arrays; one a script left enabled would be read as well.
+    vboResetClientArrays();
     for (int unit = EDITOR_TEXTURE_UNITS - 1; unit >= 0; unit--) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glMatrixMode(GL_TEXTURE);

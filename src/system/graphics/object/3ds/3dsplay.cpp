@@ -622,8 +622,7 @@ static std::vector<float> interleaveVertices(const Lib3dsMesh *mesh, const MeshV
 // so they are set around the recording and put back after it.
 static void beginArrays(const std::vector<float> &interleaved) {
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    vboResetClientArrays();
     // A mesh without faces has no vertices, and no arrays to point at: it records nothing.
     if (interleaved.empty()) {
         return;
@@ -736,6 +735,8 @@ static void drawMeshBuffers(Object3d *object, Lib3dsMesh *mesh, MeshCache *cache
     object->textured = textured;
 
     Vbo *vbo = cache->vbo;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    vboResetClientArrays();
     vboEnablePointer(vbo, GL_VERTEX_ARRAY);
     vboEnablePointer(vbo, GL_NORMAL_ARRAY);
     if (textured) {
@@ -745,14 +746,10 @@ static void drawMeshBuffers(Object3d *object, Lib3dsMesh *mesh, MeshCache *cache
         }
     }
     vboDrawArrays(vbo);
+    glPopClientAttrib();
     if (textured) {
-        if (!generated) {
-            vboDisablePointer(vbo, GL_TEXTURE_COORD_ARRAY);
-        }
         bindMaterialTexture(material, 0);
     }
-    vboDisablePointer(vbo, GL_NORMAL_ARRAY);
-    vboDisablePointer(vbo, GL_VERTEX_ARRAY);
     if (blended) {
         glDisable(GL_BLEND);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
