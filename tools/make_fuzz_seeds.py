@@ -203,6 +203,17 @@ def songs():
                 write("song", "tone." + kind, file.read())
 
 
+# Data paths --------------------------------------------------------------------------------------
+
+def paths():
+    for seed, text in (("bare.name", "inside.txt"), ("data.name", "data/inside.txt"), ("upper.name", "data/INSIDE.TXT"),
+                       ("jpg.name", "data/picture.jpg"), ("absolute.name", "/etc/passwd"),
+                       ("climb.name", "../../../../etc/passwd"), ("linkOut.name", "data/out/etc/passwd"),
+                       ("linkUp.name", "data/up/../x"), ("linkFile.name", "passwd"), ("loop.name", "data/loop/x"),
+                       ("backslash.name", "data\\inside.txt")):
+        write("paths", seed, text)
+
+
 if __name__ == "__main__":
     pictures()
     fonts()
@@ -210,3 +221,4 @@ if __name__ == "__main__":
     texts()
     rocket()
     songs()
+    paths()
