@@ -134,9 +134,11 @@ int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys) {
     keys->clear();
     size_t size = 0;
     char *bytes = ioReadWhole(path.c_str(), SYNC_TRACK_FILE_LIMIT, &size);
+    // An empty file is a track without keys; a refused one was logged with the reason.
     if (bytes == NULL && errno != 0) {
-        // An empty file is a track without keys.
-        LOG(LEVEL_ERROR, "Sync track file '%s' cannot be read: %s", path.c_str(), strerror(errno));
+        if (errno != EPERM) {
+            LOG(LEVEL_ERROR, "Sync track file '%s' cannot be read: %s", path.c_str(), strerror(errno));
+        }
         return 0;
     }
     std::string text = bytes != NULL ? std::string(bytes, size) : std::string();
