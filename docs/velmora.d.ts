@@ -283,7 +283,7 @@ declare function setPlaylistMusic(file: string): void;
 declare function setPlaylistLength(length: string): void;
 /** Logs each value on its own line (shown with --verbose). */
 declare function debugPrint(...values: any[]): void;
-/** The whole text of a data file, or nothing when it cannot be read or is empty. */
+/** The whole text of a data file of the demo (at most 64 MB), or nothing when it cannot be read or is empty. */
 declare function readFile(file: string): string | undefined;
 /** Runs a script file of the data folder in the global scope. */
 declare function evalFile(file: string): void;

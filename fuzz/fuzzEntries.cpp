@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,7 @@ const FuzzTarget FUZZ_TARGETS[] = {
     {"menuLabel", fuzzMenuLabel, true},
     {"song", fuzzSong, false},
     {"shader", fuzzShader, true},
+    {"paths", fuzzPaths, false},
 };
 const int FUZZ_TARGET_COUNT = static_cast<int>(sizeof(FUZZ_TARGETS) / sizeof(FUZZ_TARGETS[0]));
 
@@ -309,6 +313,58 @@ int fuzzShader(const uint8_t *data, size_t size) {
     deinitShaders();
     while (glGetError() != GL_NO_ERROR) {
     }
+    freeRegistry();
+    return 0;
+}
+
+// The file reached lies in the working directory or in the start path's data folder, checked
+// here apart from io's own check.
+static bool reachedInside(const char *reached) {
+    char resolved[PATH_MAX], folder[PATH_MAX];
+    if (realpath(reached, resolved) == NULL) {
+        return true;
+    }
+    std::string file = resolved;
+    for (const std::string &root : {std::string("."), fuzz.folder + "/data"}) {
+        if (realpath(root.c_str(), folder) != NULL &&
+            (file == folder || file.compare(0, strlen(folder) + 1, std::string(folder) + "/") == 0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int fuzzPaths(const uint8_t *data, size_t size) {
+    static bool planted = false;
+    if (!planted) {
+        planted = true;
+        writeInput("inside.txt", reinterpret_cast<const uint8_t *>("inside"), 6);
+        for (const char *link : {"out=/", "up=..", "self=.", "loop=loop", "tmp=/tmp", "passwd=/etc/passwd"}) {
+            std::string entry = link;
+            size_t equals = entry.find('=');
+            if (symlink(entry.substr(equals + 1).c_str(), dataPath(entry.substr(0, equals).c_str()).c_str()) != 0 &&
+                errno != EEXIST) {
+                perror(link);
+            }
+        }
+    }
+    std::string name(reinterpret_cast<const char *>(data), strnlen(reinterpret_cast<const char *>(data), size));
+    const char *path = getFilePath(name.c_str());
+    if (path != NULL && !reachedInside(path)) {
+        abort();
+    }
+    free(readTextFile(name.c_str()));
+    int descriptor = ioOpenForReading(name.c_str(), 1 << 20);
+    if (descriptor >= 0) {
+        char opened[64];
+        snprintf(opened, sizeof(opened), "/proc/self/fd/%d", descriptor);
+        if (!reachedInside(opened)) {
+            abort();
+        }
+        close(descriptor);
+    }
+    hasFileExtension(name.c_str(), ".png");
+    isDataFolderPath(path);
     freeRegistry();
     return 0;
 }

@@ -49,6 +49,9 @@ int fuzzSong(const uint8_t *data, size_t size);
 
 // Fragment shaders: checked, compiled by the driver when they pass, linked, drawn once and freed.
 int fuzzShader(const uint8_t *data, size_t size);
+// Data paths: the bytes up to the first NUL as a name a script gives, resolved, read and opened
+// in a demo folder holding links that lead out of it; aborts when anything outside is reached.
+int fuzzPaths(const uint8_t *data, size_t size);
 
 // A target's source: the libFuzzer entry points around one entry of this list.
 #define VELMORA_FUZZ_TARGET(entry, openGl) \

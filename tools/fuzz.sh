@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(picture model3ds trackFile rocketStream playlist commandLine fontPicture menuLabel song shader)
+[ ${#targets[@]} -gt 0 ] || targets=(picture model3ds trackFile rocketStream playlist commandLine fontPicture menuLabel song shader paths)
 
 bash tools/setup_fuzz.sh
 # Absolute: each target works in a scratch folder of its own.

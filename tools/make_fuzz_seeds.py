@@ -223,6 +223,15 @@ def shaders():
                                     "const float weights[3] = float[](0.25, 0.5, 0.25);\n"
                                     "void main() {\n  Ray ray = Ray(vec3(0.0, 0.0, -3.0), normalize(vec3(gl_FragCoord.xy / 100.0 - 1.0, 1.0)));\n"
                                     "  float t = march(ray) * weights[1];\n  gl_FragColor = vec4(vec3(1.0 / (1.0 + t)), 1.0);\n}\n")
+# Data paths --------------------------------------------------------------------------------------
+
+def paths():
+    for seed, text in (("bare.name", "inside.txt"), ("data.name", "data/inside.txt"), ("upper.name", "data/INSIDE.TXT"),
+                       ("jpg.name", "data/picture.jpg"), ("absolute.name", "/etc/passwd"),
+                       ("climb.name", "../../../../etc/passwd"), ("linkOut.name", "data/out/etc/passwd"),
+                       ("linkUp.name", "data/up/../x"), ("linkFile.name", "passwd"), ("loop.name", "data/loop/x"),
+                       ("backslash.name", "data\\inside.txt")):
+        write("paths", seed, text)
 
 
 if __name__ == "__main__":
@@ -233,3 +242,4 @@ if __name__ == "__main__":
     rocket()
     songs()
     shaders()
+    paths()

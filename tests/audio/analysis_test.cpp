@@ -46,6 +46,8 @@ class AnalysisTest : public ::testing::Test {
     void SetUp() override {
         REQUIRE_PROGRAM("sox", "sox");
         directory = makeTempDir();
+        // The songs are the demo's own: a demo reads nothing outside its folder.
+        ASSERT_TRUE(folder.enter(directory));
         ASSERT_TRUE(sox("-n -r 44100 -c 2 " + directory + "/low.wav synth 1 sine 440 vol 0.5"));
         ASSERT_TRUE(sox("-n -r 44100 -c 2 " + directory + "/high.wav synth 1 sine 2000 vol 0.5"));
         analysisFreeSong();
@@ -63,6 +65,7 @@ class AnalysisTest : public ::testing::Test {
         return path;
     }
     std::string directory;
+    WorkingFolder folder;
 };
 
 TEST_F(AnalysisTest, StrongestBandHoldsTheToneBeforeAndAfterOneSecondInEveryFormat) {
@@ -159,7 +162,7 @@ TEST_F(AnalysisTest, TrackerModulesMissingSongsAndNoSongGiveZerosWithOneWarning)
         const char *modules[] = {"music/openmpt_test.mod", "music/openmpt_test.xm", "music/openmpt_test.s3m",
                                  "music/libxmp_it_sample_porta.it"};
         for (const char *module : modules)
-            cases.push_back({module, testDataPath(module), "cannot be analysed"});
+            cases.push_back({module, copyTestData(module, directory), "cannot be analysed"});
     }
     for (const NoSongCase &c : cases) {
         // A decoded song first, so each case replaces it.

@@ -85,10 +85,12 @@ void claimFlacLength(std::string &file, uint64_t samples) {
 class HostileSongTest : public ::testing::Test {
   protected:
     std::string directory;
+    WorkingFolder folder;
     SavedEnvironment driver{"SDL_AUDIODRIVER"};
 
     void SetUp() override {
         directory = makeTempDir();
+        ASSERT_TRUE(folder.enter(directory));
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         soundReset();
         analysisFreeSong();

@@ -42,11 +42,12 @@ class SlowPlaybackTest : public ::testing::Test {
     std::string output;
     std::string tone;
     DiskAudio audio;
+    WorkingFolder folder;
 
     void SetUp() override {
         REQUIRE_PROGRAM("sox", "sox");
         dir = makeTempDir();
-        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(folder.enter(dir));
         output = dir + "/out.raw";
         tone = dir + "/tone.ogg";
         ASSERT_TRUE(makeToneSong(tone, TONE_SECONDS)) << "sox could not make the tone";

@@ -31,6 +31,7 @@ struct PlaylistCase {
 class PlaylistTest : public ::testing::Test {
   protected:
     std::string dir;
+    WorkingFolder folder;
     SavedEnvironment driver{"SDL_AUDIODRIVER"};
 
     void SetUp() override {
@@ -40,7 +41,7 @@ class PlaylistTest : public ::testing::Test {
         timerReset();
         timerAddListener(soundFollowClock);
         dir = makeTempDir();
-        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(folder.enter(dir));
     }
 
     void TearDown() override {
@@ -609,7 +610,10 @@ TEST_F(PlaylistTest, BundledPlaylistNamesTheBundledSoundtrack) {
     ASSERT_EQ(soundGetPlaylistSize(), 1) << log;
     EXPECT_STREQ(soundGetSongName(0), "Velmora");
     EXPECT_EQ(soundGetSongLength(0), 48);
-    // Our copy of the list sits in the temp folder; the real one next to the song.
+    // Our copy of the list sits in the temp folder; the real one next to the song, in the
+    // bundled demo played from its folder.
+    WorkingFolder bundled;
+    ASSERT_TRUE(bundled.enter(VELMORA_SOURCE_DIR));
     soundLoadPlaylist(list.c_str());
     ASSERT_EQ(soundGetPlaylistSize(), 1);
     EXPECT_EQ(std::string(soundGetSongFilename(0)), std::string(VELMORA_SOURCE_DIR) + "/data/music/velmora.ogg");

@@ -47,11 +47,12 @@ class SlowTestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
     std::string dir;
     std::string output;
     DiskAudio audio;
+    WorkingFolder folder;
 
     void SetUp() override {
         SKIP_WITHOUT_TESTDATA();
         dir = makeTempDir();
-        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(folder.enter(dir));
         output = dir + "/out.raw";
         audio.route(output);
     }
@@ -83,7 +84,7 @@ class SlowTestdataMusicTest : public ::testing::TestWithParam<MusicCase> {
 
 TEST_P(SlowTestdataMusicTest, LoadsAndPlaysOrFailsCleanly) {
     const MusicCase &c = GetParam();
-    std::string path = testDataPath(c.file);
+    std::string path = copyTestData(c.file, dir);
     soundInit();
     ASSERT_EQ(soundIsMixerOpen(), 1);
     ASSERT_EQ(soundAddSongToPlaylist(path.c_str(), c.name, 0), 0);
@@ -119,16 +120,19 @@ INSTANTIATE_TEST_SUITE_P(Files, SlowTestdataMusicTest, ::testing::ValuesIn(MUSIC
 TEST(SlowTestdataMusicPlaylist, PlaylistOfTheTestFilesPlaysEachInTurn) {
     SKIP_WITHOUT_TESTDATA();
     std::string dir = makeTempDir();
+    WorkingFolder folder;
+    ASSERT_TRUE(folder.enter(dir));
     SavedEnvironment driver("SDL_AUDIODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     soundReset();
-    // The playlist names the files relative to its own folder, which links to the test data.
-    ASSERT_EQ(symlink(testDataPath("music").c_str(), (dir + "/music").c_str()), 0);
+    // The playlist names the files relative to its own folder, which holds copies of the test
+    // data (a link out of the demo is not followed).
     std::string list = dir + "/list.pls";
     std::string text = "[playlist]\n";
     int n = 0;
     for (const MusicCase &c : MUSIC_CASES) {
         n++;
+        copyTestData(c.file, dir);
         std::string number = std::to_string(n);
         text += "File" + number + "=" + c.file + "\nTitle" + number + "=" + c.name + "\nLength" + number + "=1\n";
     }

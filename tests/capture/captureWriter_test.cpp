@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -38,7 +39,26 @@ TEST(CaptureWriterTest, PngThatCannotBeWrittenSaysWhy) {
     const unsigned char pixel[] = {1, 2, 3};
     char error[256] = "";
     EXPECT_EQ(captureWritePng("/nonexistent/folder/frame.png", 1, 1, pixel, error, sizeof(error)), -1);
-    EXPECT_STREQ(error, "No such file or directory");
+    EXPECT_STREQ(error, "the folder '/nonexistent/folder' cannot be opened: No such file or directory");
+}
+
+// A link planted where a frame or a screenshot goes, dangling or to a user's file, is not
+// written through: the target stays as it was, or is not made.
+TEST(CaptureWriterTest, PngIsNotWrittenThroughALink) {
+    const unsigned char pixel[] = {1, 2, 3};
+    std::string folder = makeTempDir();
+    writeFile(folder + "/user.txt", "the user's");
+    for (const std::string &target : {folder + "/user.txt", folder + "/made-by-the-link.png"}) {
+        SCOPED_TRACE(target);
+        std::string frame = folder + "/frame_000000.png";
+        unlink(frame.c_str());
+        ASSERT_EQ(symlink(target.c_str(), frame.c_str()), 0);
+        char error[256] = "";
+        EXPECT_EQ(captureWritePng(frame.c_str(), 1, 1, pixel, error, sizeof(error)), -1);
+        EXPECT_STREQ(error, "a link stands there, which is not written through");
+    }
+    EXPECT_EQ(readWholeFile(folder + "/user.txt"), "the user's");
+    EXPECT_NE(access((folder + "/made-by-the-link.png").c_str(), F_OK), 0);
 }
 
 // Frames small enough to be written faster than they are handed over, and more of them than

@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +47,26 @@ std::string readWholeFile(const std::string &path) {
 }
 
 std::string testDataPath(const std::string &relative) { return std::string(VELMORA_TESTDATA) + "/" + relative; }
+
+std::string copyTestData(const std::string &relative, const std::string &folder) {
+    std::string copy = folder + "/" + relative;
+    writeFile(copy, readWholeFile(testDataPath(relative)));
+    return copy;
+}
+
+WorkingFolder::~WorkingFolder() {
+    if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
+        ADD_FAILURE() << "cannot go back to " << previous_;
+    }
+}
+
+bool WorkingFolder::enter(const std::string &folder) {
+    char current[PATH_MAX];
+    if (previous_.empty() && getcwd(current, sizeof(current)) != NULL) {
+        previous_ = current;
+    }
+    return !previous_.empty() && chdir(folder.c_str()) == 0;
+}
 
 bool testDataAvailable() {
     struct stat info;

@@ -13,6 +13,24 @@ std::string readWholeFile(const std::string &path);
 // The third-party test data folder, and whether it is there (tests skip without it).
 std::string testDataPath(const std::string &relative);
 bool testDataAvailable();
+// Copies a file of the test data into the folder, keeping its relative path, so a demo played
+// there holds it as its own (a demo reads nothing outside its folder); the copy's path.
+std::string copyTestData(const std::string &relative, const std::string &folder);
+
+// Makes the folder the working directory, as the program playing the demo in it has it, and
+// puts the previous one back when destroyed.
+class WorkingFolder {
+  public:
+    WorkingFolder() = default;
+    ~WorkingFolder();
+    WorkingFolder(const WorkingFolder &) = delete;
+    WorkingFolder &operator=(const WorkingFolder &) = delete;
+    // False when the folder cannot be entered.
+    bool enter(const std::string &folder);
+
+  private:
+    std::string previous_;
+};
 // Moves the file's modification time the seconds forward, as a later save would; false on failure.
 bool makeFileNewer(const std::string &path, int seconds);
 // The usage text the program prints for --help and -h: a line per switch of the table.

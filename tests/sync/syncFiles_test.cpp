@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/boundedRun.h"
 #include "support/logCapture.h"
 #include "support/testSupport.h"
 #include "sync/fakeEditor.h"
@@ -22,7 +24,20 @@
 
 namespace {
 
-class SyncFilesTest : public SyncTest {};
+// The temporary folder is the demo's: the working directory, as it is for the program playing it.
+class SyncFilesTest : public SyncTest {
+  protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        ASSERT_NE(getcwd(previousDirectory, sizeof(previousDirectory)), nullptr);
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+    }
+    void TearDown() override {
+        SyncTest::TearDown();
+        ASSERT_EQ(chdir(previousDirectory), 0);
+    }
+    char previousDirectory[PATH_MAX];
+};
 
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> listFolder(const std::string &folder) {
@@ -65,7 +80,7 @@ TEST_F(SyncFilesTest, FileNamesEncodeEveryUnsafeByte) {
         EXPECT_EQ(name, c.name);
     }
     for (const char *notATrack : {"camera.txt", ".track", "a%3a.track", "a%3.track", "a%.track", "a%ZZb.track",
-                                  "a:b.track", "a%3Ab.TRACK", ".x.track", "..track"}) {
+                                  "a:b.track", "a%3Ab.TRACK", ".x.track", "..track", "%00.track", "a%00b.track"}) {
         std::string name;
         EXPECT_FALSE(syncDecodeFileName(notATrack, &name)) << notATrack;
     }
@@ -177,6 +192,7 @@ TEST_F(SyncFilesTest, FolderMakesATrackPerFileAndLeavesOtherFilesAlone) {
               std::string::npos)
         << output;
     EXPECT_NE(output.find("ERROR: Sync track file '" + folder + "/broken.track' line 1 refused"), std::string::npos);
+    EXPECT_TRUE(hasLogLine(output, "Sync tracks loaded: 3 from '" + folder + "'")) << output;
     // In file name order, the same on every run.
     ASSERT_EQ(syncGetTrackCount(), 3);
     EXPECT_EQ(syncGetTrackAt(0)->name, "a:b");
@@ -215,6 +231,18 @@ TEST_F(SyncFilesTest, SaveWritesEveryTrackAndKeepsTheOldFileWhenItCannot) {
     std::string output = logOf([&] { EXPECT_EQ(syncSaveFolder(blocked), 0); });
     EXPECT_NE(output.find("ERROR: Sync folder '" + blocked + "' cannot be made: Not a directory"), std::string::npos)
         << output;
+
+    // Below the demo folder the sync folder is made by the write, and a link standing for it
+    // (or for a track's file) is refused, so nothing is written where it points.
+    std::string elsewhere = directory + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir("data", 0755), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), "data/sync"), 0);
+    output = logOf([&] { EXPECT_EQ(syncSaveFolder("data/sync"), 0); });
+    EXPECT_TRUE(hasLogLine(output, "ERROR: Sync track 'one' cannot be saved to 'data/sync/one.track': "
+                                   "'data/sync' is a link, which is not followed"))
+        << output;
+    EXPECT_EQ(listFolder(elsewhere), std::vector<std::string>());
     EXPECT_EQ(readWholeFile(blocked), "a note\n");
 }
 
@@ -302,6 +330,39 @@ TEST_F(SyncFilesTest, DescendingRowsReadIntoRisingKeys) {
     writeFile(path, "9 1 step\n3 2 step\n9 3 step\n");
     EXPECT_FALSE(syncReadTrackFile(path, &keys));
     EXPECT_TRUE(keys.empty());
+}
+
+// What a downloaded demo may hold in its sync folder: a name that decodes to a zero byte, a FIFO,
+// links to a device and out of the demo. Each is refused with a line naming it, and the load
+// finishes at once.
+TEST_F(SyncFilesTest, HostileTrackFilesAreRefusedWithoutWaiting) {
+    std::string folder = "data/sync";
+    writeFile(folder + "/good.track", "0 1 step\n");
+    writeFile(directory + "-secret.track", "0 5 step\n");
+    ASSERT_EQ(mkfifo((folder + "/fifo.track").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", (folder + "/zero.track").c_str()), 0);
+    ASSERT_EQ(symlink((directory + "-secret.track").c_str(), (folder + "/secret.track").c_str()), 0);
+    writeFile(folder + "/%00.track", "0 1 step\n");
+    std::string output;
+    bool finished = finishesWithin(
+        10,
+        [&] {
+            setVerbose(1);
+            printf("read %d\n", syncLoadFolder(folder));
+            printf("secret %g\n", syncGetValue("secret"));
+        },
+        &output);
+    ASSERT_TRUE(finished) << "the load waited or ended the program\n" << output;
+    for (const char *line : {
+             "read 4",
+             "secret 0",
+             "WARNING: Sync folder 'data/sync': '%00.track' is not a track file name and is left alone",
+             "WARNING: 'data/sync/fifo.track' is not a regular file and is not read!",
+             "WARNING: 'data/sync/zero.track' is not a regular file and is not read!",
+             "ERROR: 'data/sync/secret.track' lies outside the demo folder and is not read!",
+         }) {
+        EXPECT_TRUE(hasLogLine(output, line)) << line << "\n" << output;
+    }
 }
 
 // In tool mode a track file saved by hand shows at the next frame, as a saved effect does.

@@ -104,7 +104,7 @@ TEST_F(RegularFileTest, FileBytesKeepTheirLengthAndRespectTheLimit) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(readFileBytes(path.c_str(), 4, &size), nullptr);
     std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("WARNING: '" + path + "' has 5 bytes, more than the 4 that are read!"), std::string::npos)
+    EXPECT_NE(log.find("ERROR: '" + path + "' has 5 bytes, more than the 4 that are read!"), std::string::npos)
         << log;
 }
 

@@ -1,6 +1,7 @@
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/boundedRun.h"
 #include "support/demoFolder.h"
 #include "support/logCapture.h"
 #include "support/testSupport.h"
@@ -253,6 +255,48 @@ TEST_F(EditorTest, SettingsFileThatDoesNotReadKeepsTheSection) {
     editorReset();
     EXPECT_EQ(editorReadSettings(), 1);
     EXPECT_FLOAT_EQ(editorGetLoopEnd(), 3.25f);
+}
+
+// The settings file of a downloaded demo: a link planted at it or at its temporary file is not
+// written through, one leading out is not read, and a FIFO in its place is not waited on.
+TEST_F(EditorTest, SettingsNeverGoThroughALinkNorWaitOnAFifo) {
+    std::string user = makeTempDir() + "/user.txt";
+    writeFile(user, "the user's");
+    std::string settings = demo.path() + "/" + EDITOR_SETTINGS_FILE;
+    ASSERT_EQ(symlink(user.c_str(), (settings + ".tmp").c_str()), 0);
+    open();
+    click(WIDTH / 5, RULER_Y, KMOD_LSHIFT);
+    EXPECT_EQ(readWholeFile(user), "the user's");
+    EXPECT_NE(readWholeFile(settings).find("loop 2 0\n"), std::string::npos) << readWholeFile(settings);
+
+    ASSERT_EQ(unlink(settings.c_str()), 0);
+    ASSERT_EQ(symlink(user.c_str(), settings.c_str()), 0);
+    editorReset();
+    std::string log = logOf([&] { EXPECT_EQ(editorReadSettings(), 0); });
+    EXPECT_TRUE(hasLogLine(log, std::string("ERROR: '") + EDITOR_SETTINGS_FILE +
+                                    "' lies outside the demo folder and is not read!"))
+        << log;
+    open();
+    log = logOf([&] { click(WIDTH / 5, RULER_Y, KMOD_LSHIFT); });
+    EXPECT_TRUE(hasLogLine(log, std::string("ERROR: Editor settings cannot be saved to '") + EDITOR_SETTINGS_FILE +
+                                    "': a link stands there, which is not written through"))
+        << log;
+    EXPECT_EQ(readWholeFile(user), "the user's");
+
+    ASSERT_EQ(unlink(settings.c_str()), 0);
+    ASSERT_EQ(mkfifo(settings.c_str(), 0644), 0);
+    bool finished = finishesWithin(
+        10,
+        [] {
+            setVerbose(1);
+            printf("read %d\n", editorReadSettings());
+        },
+        &log);
+    ASSERT_TRUE(finished) << "the settings read waited on the FIFO\n" << log;
+    EXPECT_TRUE(hasLogLine(log, "read 0")) << log;
+    EXPECT_TRUE(hasLogLine(log, std::string("WARNING: '") + EDITOR_SETTINGS_FILE +
+                                    "' is not a regular file and is not read!"))
+        << log;
 }
 
 TEST_F(EditorTest, KeysAtThePlayheadChangeWhatScriptsReadAndAreMarkedUnsaved) {

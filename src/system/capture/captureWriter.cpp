@@ -333,6 +333,7 @@ int captureWriterEndVideo() {
 struct PngWrite {
     char *error;
     int errorSize;
+    std::vector<unsigned char> bytes;
 };
 
 static void pngError(png_structp png, png_const_charp message) {
@@ -343,20 +344,21 @@ static void pngError(png_structp png, png_const_charp message) {
 
 static void pngWarning(png_structp, png_const_charp) {}
 
+static void pngAppend(png_structp png, png_bytep data, png_size_t length) {
+    PngWrite *write = static_cast<PngWrite *>(png_get_io_ptr(png));
+    write->bytes.insert(write->bytes.end(), data, data + length);
+}
+
+static void pngFlush(png_structp) {}
+
 int captureWritePng(const char *path, int width, int height, const unsigned char *rgbBottomFirst, char *error,
                     int errorSize) {
-    FILE *file = fopen(path, "wb");
-    if (file == NULL) {
-        snprintf(error, errorSize, "%s", strerror(errno));
-        return -1;
-    }
-    PngWrite write = {error, errorSize};
+    PngWrite write = {error, errorSize, {}};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &write, pngError, pngWarning);
     png_infop info = png != NULL ? png_create_info_struct(png) : NULL;
     if (info == NULL) {
         snprintf(error, errorSize, "out of memory");
         png_destroy_write_struct(&png, NULL);
-        fclose(file);
         return -1;
     }
     std::vector<png_bytep> rows(height);
@@ -365,10 +367,10 @@ int captureWritePng(const char *path, int width, int height, const unsigned char
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        fclose(file);
         return -1;
     }
-    png_init_io(png, file);
+    // Made in memory, then written whole: a link planted where the frame goes is not followed.
+    png_set_write_fn(png, &write, pngAppend, pngFlush);
     // Fast settings: a capture writes thousands of frames, and size matters less than time; runs
     // of equal bytes, which the filtered rows of a drawn frame are full of, are found cheapest.
     png_set_compression_level(png, 1);
@@ -380,11 +382,7 @@ int captureWritePng(const char *path, int width, int height, const unsigned char
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (fclose(file) != 0) {
-        snprintf(error, errorSize, "%s", strerror(errno));
-        return -1;
-    }
-    return 0;
+    return ioWriteWhole(path, write.bytes.data(), write.bytes.size(), error, static_cast<size_t>(errorSize)) ? 0 : -1;
 }
 
 // Hands the frame to ffmpeg top row first, the rows gathered straight from the buffer: no copy,

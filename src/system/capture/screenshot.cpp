@@ -36,10 +36,11 @@ int captureScreenshot() {
             *c = '_';
         }
     }
-    // A screenshot of the same moment taken earlier is kept: the new one gets a number.
+    // A screenshot of the same moment taken earlier is kept: the new one gets a number. So does a
+    // link standing at the name, dangling or not, which the write would refuse.
     std::string path = folder + "/velmora-" + time + ".png";
     struct stat info;
-    for (int number = 2; stat(path.c_str(), &info) == 0; number++) {
+    for (int number = 2; lstat(path.c_str(), &info) == 0; number++) {
         path = folder + "/velmora-" + time + "-" + std::to_string(number) + ".png";
     }
     int width = getWindowWidth();

@@ -21,6 +21,8 @@
 static const int PATH_BUFFER_SIZE = 2048;
 // Distinct names a demo resolves are few; past this the cache simply starts over.
 static const size_t PATH_CACHE_LIMIT = 1024;
+// Music is streamed, everything else read whole: no data file of a demo comes near this.
+static const size_t REGULAR_FILE_LIMIT = static_cast<size_t>(1) << 30;
 
 struct IoState {
     char startPath[PATH_BUFFER_SIZE] = "";
@@ -37,6 +39,41 @@ static IoState io;
 static int fileExists(const char *path) {
     struct stat info;
     return stat(path, &info) == 0;
+}
+
+// What getFilePath gives for a refused name: no open finds it.
+static const char REFUSED_PATH[] = "";
+
+static bool isBelow(const std::string &path, const std::string &folder) {
+    if (folder.empty()) {
+        return false;
+    }
+    if (folder == "/") {
+        return true;
+    }
+    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+static std::string realPathOf(const char *path) {
+    char resolved[PATH_MAX];
+    return realpath(path, resolved) != NULL ? resolved : "";
+}
+
+// 1 when the resolved path lies in the working directory (the demo folder once entered) or in
+// data/ below the start path (the engine's own data).
+static bool isInsideDemo(const std::string &resolved) {
+    std::string engineData = io.startPath[0] != '\0' ? realPathOf((std::string(io.startPath) + "data").c_str()) : "";
+    return !resolved.empty() && (isBelow(resolved, realPathOf(".")) || isBelow(resolved, engineData));
+}
+
+// 1 when the file at path (resolved through the link opened, /proc/self/fd/N, when given) lies
+// inside the demo; else logs the name as given.
+static bool isReadable(const char *name, const char *opened = NULL) {
+    if (isInsideDemo(realPathOf(opened != NULL ? opened : name))) {
+        return true;
+    }
+    LOG(LEVEL_ERROR, "'%s' lies outside the demo folder and is not read!", name);
+    return false;
 }
 
 void setStartPath(const char *programPath) {
@@ -180,7 +217,7 @@ const char *getFilePath(const char *name) {
         return NULL;
     }
     if (fileExists(name)) {
-        return name;
+        return isReadable(name) ? name : REFUSED_PATH;
     }
     if (strchr(name, '\\') != NULL) {
         LOG(LEVEL_ERROR, "File path must not contains backslashes!");
@@ -205,6 +242,10 @@ const char *getFilePath(const char *name) {
         return cached->second;
     }
 
+    if (fileExists(path) && !isReadable(path)) {
+        return REFUSED_PATH;
+    }
+
     char *registered = static_cast<char *>(memoryAddGeneral(NULL, PATH_BUFFER_SIZE));
     size_t length = strlen(path);
     memcpy(registered, path, length + 1);
@@ -217,22 +258,94 @@ const char *getFilePath(const char *name) {
     return registered;
 }
 
-FILE *openRegularFile(const char *path) {
+// Opens the path for reading when it is a regular file of at most maxBytes and, when confined,
+// lies in the demo folder as opened (its links resolved by the kernel, so none can be swapped in
+// between a check and the open). -1 when missing (errno from open, no log) or refused (logged,
+// errno EPERM).
+static int openChecked(const char *path, size_t maxBytes, bool confined) {
     if (path == NULL) {
-        return NULL;
+        errno = ENOENT;
+        return -1;
     }
     // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
     int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
-        return NULL;
+        return -1;
     }
     struct stat info;
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         LOG(LEVEL_WARNING, "'%s' is not a regular file and is not read!", path);
         close(descriptor);
-        return NULL;
+        errno = EPERM;
+        return -1;
+    }
+    // From the size alone, so a sparse file of a terabyte is refused at once.
+    if (static_cast<uintmax_t>(info.st_size) > maxBytes) {
+        LOG(LEVEL_ERROR, "'%s' has %lld bytes, more than the %zu that are read!", path,
+            static_cast<long long>(info.st_size), maxBytes);
+        close(descriptor);
+        errno = EPERM;
+        return -1;
+    }
+    if (confined) {
+        char opened[64];
+        snprintf(opened, sizeof(opened), "/proc/self/fd/%d", descriptor);
+        if (!isReadable(path, opened)) {
+            close(descriptor);
+            errno = EPERM;
+            return -1;
+        }
     }
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
+// The opened file read whole, with a zero byte after it; NULL with errno 0 for an empty file.
+// Closes it.
+static char *readOpened(int descriptor, size_t *size) {
+    struct stat info;
+    if (descriptor < 0) {
+        return NULL;
+    }
+    if (fstat(descriptor, &info) != 0 || info.st_size < 1) {
+        close(descriptor);
+        errno = 0;
+        return NULL;
+    }
+    size_t length = static_cast<size_t>(info.st_size);
+    char *bytes = static_cast<char *>(malloc(length + 1));
+    ASSERT(bytes != NULL);
+    // A file that shrank while it was read gives what was there.
+    size_t done = 0;
+    while (done < length) {
+        ssize_t count = read(descriptor, bytes + done, length - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(count);
+    }
+    bytes[done] = '\0';
+    close(descriptor);
+    if (size != NULL) {
+        *size = done;
+    }
+    return bytes;
+}
+
+int ioOpenForReading(const char *path, size_t maxBytes) { return openChecked(path, maxBytes, true); }
+
+char *ioReadWhole(const char *path, size_t limit, size_t *size) {
+    return readOpened(openChecked(path, limit, true), size);
+}
+
+FILE *openRegularFile(const char *path) {
+    int descriptor = openChecked(path, REGULAR_FILE_LIMIT, false);
+    if (descriptor < 0) {
+        return NULL;
+    }
     FILE *file = fdopen(descriptor, "rb");
     if (file == NULL) {
         close(descriptor);
@@ -241,43 +354,121 @@ FILE *openRegularFile(const char *path) {
 }
 
 char *readFileBytes(const char *path, size_t limit, size_t *size) {
-    FILE *file = openRegularFile(path);
-    if (file == NULL) {
-        return NULL;
-    }
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || info.st_size < 1) {
-        fclose(file);
-        return NULL;
-    }
-    if (static_cast<uintmax_t>(info.st_size) > limit) {
-        LOG(LEVEL_WARNING, "'%s' has %lld bytes, more than the %zu that are read!", path,
-            static_cast<long long>(info.st_size), limit);
-        fclose(file);
-        return NULL;
-    }
-    size_t length = static_cast<size_t>(info.st_size);
-    char *bytes = static_cast<char *>(malloc(length + 1));
-    ASSERT(bytes != NULL);
-    // A file that shrank while it was read gives what was there.
-    length = fread(bytes, 1, length, file);
-    bytes[length] = '\0';
-    fclose(file);
-    if (size != NULL) {
-        *size = length;
-    }
-    return bytes;
+    return readOpened(openChecked(path, limit, false), size);
 }
 
 char *readTextFile(const char *name) {
     if (name == NULL) {
         return NULL;
     }
-    const char *path = getFilePath(name);
-    if (path == NULL) {
-        return NULL;
+    return ioReadWhole(getFilePath(name), IO_READ_LIMIT, NULL);
+}
+
+// The folder a file is written in, opened: see ioWriteWhole. -1 with the reason in why.
+static int openWriteFolder(const std::string &folder, std::string *why) {
+    if (folder[0] == '/') {
+        int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) {
+            *why = "the folder '" + folder + "' cannot be opened: " + strerror(errno);
+        }
+        return descriptor;
     }
-    return readFileBytes(path, SIZE_MAX - 1, NULL);
+    int descriptor = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string walked;
+    for (size_t start = 0; descriptor >= 0 && start < folder.size();) {
+        size_t end = folder.find('/', start);
+        if (end == std::string::npos) {
+            end = folder.size();
+        }
+        std::string part = folder.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        walked += walked.empty() ? part : "/" + part;
+        if (mkdirat(descriptor, part.c_str(), 0777) != 0 && errno != EEXIST) {
+            *why = "the folder '" + walked + "' cannot be made: " + strerror(errno);
+            close(descriptor);
+            return -1;
+        }
+        int next = openat(descriptor, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info;
+        if (next < 0 && fstatat(descriptor, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+            *why = "'" + walked + "' is a link, which is not followed";
+        } else if (next < 0) {
+            *why = "the folder '" + walked + "' cannot be opened: " + strerror(errno);
+        }
+        close(descriptor);
+        descriptor = next;
+    }
+    if (descriptor < 0 && why->empty()) {
+        *why = std::string("the working folder cannot be opened: ") + strerror(errno);
+    }
+    return descriptor;
+}
+
+static bool writeAll(int descriptor, const char *bytes, size_t size) {
+    while (size > 0) {
+        ssize_t count = write(descriptor, bytes, size);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        bytes += count;
+        size -= static_cast<size_t>(count);
+    }
+    return true;
+}
+
+bool ioWriteWhole(const char *path, const void *bytes, size_t size, char *error, size_t errorSize) {
+    std::string whole = path != NULL ? path : "";
+    size_t slash = whole.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
+    std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    std::string why;
+    if (name.empty() || name == "." || name == "..") {
+        snprintf(error, errorSize, "'%s' names no file", whole.c_str());
+        return false;
+    }
+    int descriptor = openWriteFolder(folder, &why);
+    if (descriptor < 0) {
+        snprintf(error, errorSize, "%s", why.c_str());
+        return false;
+    }
+    // Hidden beside the file, so a folder's readers skip it.
+    std::string temporary = (name[0] == '.' ? name : "." + name) + ".tmp";
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int file = openat(descriptor, temporary.c_str(), flags, 0666);
+    if (file < 0 && errno == EEXIST && unlinkat(descriptor, temporary.c_str(), 0) == 0) {
+        // Left by a crash, or planted: removing a link leaves its target alone.
+        file = openat(descriptor, temporary.c_str(), flags, 0666);
+    }
+    bool written = file >= 0 && writeAll(file, static_cast<const char *>(bytes), size);
+    if (file >= 0 && close(file) != 0) {
+        written = false;
+    }
+    if (!written) {
+        why = strerror(errno);
+    } else {
+        struct stat info;
+        if (fstatat(descriptor, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+            why = "a link stands there, which is not written through";
+            written = false;
+        } else if (renameat(descriptor, temporary.c_str(), descriptor, name.c_str()) != 0) {
+            why = strerror(errno);
+            written = false;
+        }
+    }
+    if (!written) {
+        if (file >= 0) {
+            unlinkat(descriptor, temporary.c_str(), 0);
+        }
+        snprintf(error, errorSize, "%s", why.c_str());
+    }
+    close(descriptor);
+    return written;
 }
 
 int isDataFolderPath(const char *path) {

@@ -55,7 +55,8 @@ static duk_ret_t jsDebugPrint(duk_context *ctx) {
     return 0;
 }
 
-// A data file's bytes, resolved like every data path; NULL bytes when it cannot be read or is empty.
+// A data file's bytes, resolved and confined like every data path; NULL bytes when it cannot be
+// read, is empty or is larger than IO_READ_LIMIT (logged, never read).
 struct FileBytes {
     char *bytes;  // the caller's to free
     size_t size;
@@ -63,7 +64,7 @@ struct FileBytes {
 
 static FileBytes readDataFile(const char *name) {
     FileBytes file = {NULL, 0};
-    file.bytes = readFileBytes(getFilePath(name), SIZE_MAX - 1, &file.size);
+    file.bytes = ioReadWhole(getFilePath(name), IO_READ_LIMIT, &file.size);
     return file;
 }
 
@@ -97,7 +98,9 @@ static const JsFunction utilityFunctions[] = {
     JS_WRAPPER("debugPrint", jsDebugPrint, jsReturns(JS_VALUE_NOTHING),
                "Logs each value on its own line (shown with --verbose).", Rest<String>("values")),
     JS_FN_AS("readFile", readDataFile, TextOrNothing(),
-             "The whole text of a data file, or nothing when it cannot be read or is empty.", String("file")),
+             "The whole text of a data file of the demo (at most 64 MB), or nothing when it cannot be read or is "
+             "empty.",
+             String("file")),
     JS_FN_AS("evalFile", jsEvalFile, ByType(), "Runs a script file of the data folder in the global scope.",
              String("file")),
     JS_FN(getScreenWidth,

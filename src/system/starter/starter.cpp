@@ -2,8 +2,13 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <ftw.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,20 +32,9 @@ static int isEmptyPlace(const char *folder) {
     return empty;
 }
 
-static int writeStarterFile(const std::string &folder, const StarterFile &file) {
-    std::string path = folder + "/" + file.path;
-    std::string parent = path.substr(0, path.rfind('/'));
-    FILE *out = makeFolders(parent) == 0 ? fopen(path.c_str(), "wb") : NULL;
-    if (out == NULL) {
-        LOG(LEVEL_ERROR, "Cannot write '%s': %s", path.c_str(), strerror(errno));
-        return -1;
-    }
-    size_t written = fwrite(file.bytes, 1, file.size, out);
-    if (fclose(out) != 0 || written != file.size) {
-        LOG(LEVEL_ERROR, "Cannot write '%s': %s", path.c_str(), strerror(errno));
-        return -1;
-    }
-    return 0;
+// Removes what a starter left half written: files and folders, links not followed.
+static int removeEntry(const char *path, const struct stat *, int kind, struct FTW *) {
+    return kind == FTW_DP ? rmdir(path) : unlink(path);
 }
 
 int starterWrite(const char *folder) {
@@ -52,16 +46,50 @@ int starterWrite(const char *folder) {
         LOG(LEVEL_ERROR, "Cannot make the demo '%s': it exists and is not an empty folder", folder);
         return -1;
     }
-    if (makeFolders(folder) != 0) {
+    std::string target = folder;
+    while (target.size() > 1 && target.back() == '/') {
+        target.pop_back();
+    }
+    size_t slash = target.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    char parentPath[PATH_MAX];
+    if (makeFolders(parent) != 0 || realpath(parent.c_str(), parentPath) == NULL) {
         LOG(LEVEL_ERROR, "Cannot make the demo folder '%s': %s", folder, strerror(errno));
         return -1;
     }
+    // The folder the user named, as named: its files are then written below an absolute path.
+    target = std::string(parentPath) + (strcmp(parentPath, "/") == 0 ? "" : "/") + target.substr(slash + 1);
+    // Written beside the folder and moved into place when whole, so a full disk leaves no
+    // half starter that a second --new would refuse.
+    std::string partial = target + ".partial-XXXXXX";
+    if (mkdtemp(&partial[0]) == NULL) {
+        LOG(LEVEL_ERROR, "Cannot make the demo folder '%s': %s", folder, strerror(errno));
+        return -1;
+    }
+    // mkdtemp makes it private; the demo gets the mode any new folder gets.
+    mode_t mask = umask(0);
+    umask(mask);
+    chmod(partial.c_str(), 0777 & ~mask);
     int count = 0;
     const StarterFile *files = getStarterFiles(&count);
     for (int i = 0; i < count; i++) {
-        if (writeStarterFile(folder, files[i]) != 0) {
+        std::string path = partial + "/" + files[i].path;
+        std::string parentOfFile = path.substr(0, path.rfind('/'));
+        char error[512] = "";
+        if (makeFolders(parentOfFile) != 0) {
+            snprintf(error, sizeof(error), "%s", strerror(errno));
+        }
+        if (error[0] != '\0' || !ioWriteWhole(path.c_str(), files[i].bytes, files[i].size, error, sizeof(error))) {
+            LOG(LEVEL_ERROR, "Cannot write '%s/%s': %s", folder, files[i].path, error);
+            nftw(partial.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
             return -1;
         }
+    }
+    // Over an empty folder too: rename replaces it.
+    if (rename(partial.c_str(), target.c_str()) != 0) {
+        LOG(LEVEL_ERROR, "Cannot make the demo folder '%s': %s", folder, strerror(errno));
+        nftw(partial.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        return -1;
     }
     return 0;
 }

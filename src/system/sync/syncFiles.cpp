@@ -19,6 +19,8 @@
 #include "system/player/player.h"
 
 static const char TRACK_EXTENSION[] = ".track";
+// Far more keys than a demo's track holds; a file linked to a huge one is refused from its size.
+static const size_t SYNC_TRACK_FILE_LIMIT = 16u * 1024 * 1024;
 static const char *const INTERPOLATION_NAMES[SYNC_INTERPOLATION_COUNT] = {"step", "linear", "smooth", "ramp"};
 
 struct SyncFilesState {
@@ -73,7 +75,8 @@ int syncDecodeFileName(const std::string &fileName, std::string *name) {
         }
     }
     // Only the one spelling this module writes names a track, so two files never fight over one.
-    if (decoded.empty() || decoded.size() > static_cast<size_t>(SYNC_MAX_NAME_LENGTH) ||
+    // A zero byte would cut the name short: "%00" would name the empty track.
+    if (decoded.empty() || decoded.find('\0') != std::string::npos || decoded.size() > static_cast<size_t>(SYNC_MAX_NAME_LENGTH) ||
         syncEncodeFileName(decoded) != fileName) {
         return 0;
     }
@@ -128,18 +131,17 @@ const char *syncParseKeyLine(const std::string &line, SyncKey *key) {
 
 int syncReadTrackFile(const std::string &path, std::vector<SyncKey> *keys) {
     keys->clear();
-    FILE *file = fopen(path.c_str(), "rb");
-    if (file == NULL) {
-        LOG(LEVEL_ERROR, "Sync track file '%s' cannot be read: %s", path.c_str(), strerror(errno));
+    size_t size = 0;
+    char *bytes = ioReadWhole(path.c_str(), SYNC_TRACK_FILE_LIMIT, &size);
+    // An empty file is a track without keys; a refused one was logged with the reason.
+    if (bytes == NULL && errno != 0) {
+        if (errno != EPERM) {
+            LOG(LEVEL_ERROR, "Sync track file '%s' cannot be read: %s", path.c_str(), strerror(errno));
+        }
         return 0;
     }
-    std::string text;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        text.append(buffer, count);
-    }
-    fclose(file);
+    std::string text = bytes != NULL ? std::string(bytes, size) : std::string();
+    free(bytes);
 
     // A tree, so keys in any order (descending ones too) are read in n log n.
     std::map<uint32_t, SyncKey> read;
@@ -198,7 +200,9 @@ std::string syncFormatKeyLine(const SyncKey &key) {
 }
 
 int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
-    if (makeFolders(folder) != 0) {
+    // The demo's own folder (relative) is made by the write without following a link; an
+    // absolute one lies beside the program or was named by the user.
+    if (!folder.empty() && folder[0] == '/' && makeFolders(folder) != 0) {
         LOG(LEVEL_ERROR, "Sync folder '%s' cannot be made: %s", folder.c_str(), strerror(errno));
         return 0;
     }
@@ -212,7 +216,6 @@ int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
         LOG(LEVEL_WARNING, "Sync track file '%s' did not read and is kept; track '%s' is saved beside it to '%s'",
             track.file.c_str(), track.name.c_str(), path.c_str());
     }
-    std::string temporary = folder + "/." + fileName + ".tmp";
     // The name is only a comment here (the file name holds it); a line break in it must not end the comment.
     std::string shown = track.name;
     std::replace_if(
@@ -221,15 +224,9 @@ int syncWriteTrackFile(const std::string &folder, const SyncTrack &track) {
     for (const auto &entry : track.keys) {
         text += syncFormatKeyLine(entry.second);
     }
-    FILE *file = fopen(temporary.c_str(), "wb");
-    bool written = file != NULL && fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != NULL && fclose(file) != 0) {
-        written = false;
-    }
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        LOG(LEVEL_ERROR, "Sync track '%s' cannot be saved to '%s': %s", track.name.c_str(), path.c_str(),
-            strerror(errno));
-        remove(temporary.c_str());
+    char error[512];
+    if (!ioWriteWhole(path.c_str(), text.data(), text.size(), error, sizeof(error))) {
+        LOG(LEVEL_ERROR, "Sync track '%s' cannot be saved to '%s': %s", track.name.c_str(), path.c_str(), error);
         return 0;
     }
     return 1;

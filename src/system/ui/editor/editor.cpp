@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "system/debug/debugOpenGl.h"
+#include "system/io/io.h"
 #include "system/player/player.h"
 #include "system/sync/syncFiles.h"
 #include "system/sync/syncRecovery.h"
@@ -84,30 +85,29 @@ std::string editorGetSettingsPath() {
 
 static void writeSettings() {
     std::string path = editorGetSettingsPath();
-    std::string temporary = path + ".tmp";
-    FILE *file = fopen(temporary.c_str(), "w");
-    bool written = file != NULL &&
-        fprintf(file, "# velmora editor settings\nloop %.9g %.9g\n", editor.loopStart, editor.loopEnd) > 0;
-    if (file != NULL && fclose(file) != 0) {
-        written = false;
-    }
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        LOG(LEVEL_ERROR, "Editor settings cannot be saved to '%s': %s", path.c_str(), strerror(errno));
-        remove(temporary.c_str());
+    char text[128];
+    int length = snprintf(text, sizeof(text), "# velmora editor settings\nloop %.9g %.9g\n", editor.loopStart,
+                          editor.loopEnd);
+    char error[512];
+    if (!ioWriteWhole(path.c_str(), text, static_cast<size_t>(length), error, sizeof(error))) {
+        LOG(LEVEL_ERROR, "Editor settings cannot be saved to '%s': %s", path.c_str(), error);
     }
 }
 
+// Settings are two numbers: a file much larger is no settings file.
+static const size_t EDITOR_SETTINGS_LIMIT = 4096;
+
 int editorReadSettings() {
     std::string path = editorGetSettingsPath();
-    FILE *file = fopen(path.c_str(), "r");
-    if (file == NULL) {
-        return 1;
+    size_t size = 0;
+    char *text = ioReadWhole(path.c_str(), EDITOR_SETTINGS_LIMIT, &size);
+    if (text == NULL) {
+        return errno != EPERM;
     }
-    char line[256];
     int ok = 1;
     float start = editor.loopStart, end = editor.loopEnd;
-    while (fgets(line, sizeof(line), file) != NULL) {
-        if (line[0] == '#' || line[0] == '\n') {
+    for (char *line = strtok(text, "\n"); line != NULL; line = strtok(NULL, "\n")) {
+        if (line[0] == '#') {
             continue;
         }
         char rest[2];
@@ -117,7 +117,7 @@ int editorReadSettings() {
             break;
         }
     }
-    fclose(file);
+    free(text);
     if (!ok) {
         LOG(LEVEL_WARNING, "Editor settings '%s' not read: a line is not 'loop START END' in seconds", path.c_str());
         return 0;

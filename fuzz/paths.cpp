@@ -1,0 +1,4 @@
+// Fuzz target: data paths a script names.
+#include "fuzzEntries.h"
+
+VELMORA_FUZZ_TARGET(fuzzPaths, false)
