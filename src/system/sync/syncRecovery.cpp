@@ -19,23 +19,18 @@ std::string syncGetRecoveryPath() { return syncGetTrackFolder() + "/" + SYNC_REC
 // The text as the whole file at path: a temporary file renamed over it, so the old file stays
 // whole until the new one is.
 static int writeRecoveryFile(const std::string &path, const std::string &text) {
-    std::string temporary = path + ".tmp";
-    FILE *file = fopen(temporary.c_str(), "wb");
-    bool written = file != NULL && fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != NULL && fclose(file) != 0) {
-        written = false;
-    }
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        LOG(LEVEL_ERROR, "Unsaved sync track edits cannot be kept in '%s': %s", path.c_str(), strerror(errno));
-        remove(temporary.c_str());
+    char error[512];
+    if (!ioWriteWhole(path.c_str(), text.data(), text.size(), error, sizeof(error))) {
+        LOG(LEVEL_ERROR, "Unsaved sync track edits cannot be kept in '%s': %s", path.c_str(), error);
         return 0;
     }
     return 1;
 }
 
 int syncWriteRecovery(const std::vector<const SyncTrack *> &tracks) {
+    // A folder below the demo is made by the write itself, without following links.
     const std::string &folder = syncGetTrackFolder();
-    if (makeFolders(folder) != 0) {
+    if (!folder.empty() && folder[0] == '/' && makeFolders(folder) != 0) {
         LOG(LEVEL_ERROR, "Sync folder '%s' cannot be made for the unsaved edits: %s", folder.c_str(),
             strerror(errno));
         return 0;
@@ -104,7 +99,7 @@ int syncReadRecovery(std::vector<SyncRecoveredTrack> *tracks) {
         return 0;
     }
     size_t size = 0;
-    char *bytes = readFileBytes(path.c_str(), SYNC_RECOVERY_MAX_BYTES, &size);
+    char *bytes = ioReadWhole(path.c_str(), SYNC_RECOVERY_MAX_BYTES, &size);
     if (bytes == NULL) {
         return refuse(path, "the file is empty, too large or cannot be opened");
     }
