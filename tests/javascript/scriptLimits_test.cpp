@@ -89,11 +89,14 @@ TEST_F(ScriptLimitsTest, TimeIsMeasuredPerCall) {
 }
 
 TEST_F(ScriptLimitsTest, AllocatingWithoutEndIsOutOfMemoryAndTheContextGoesOn) {
-    jsSetHeapCeiling(jsGetHeapBytes() + (32u << 20));
-    const char *text = "(function () { var kept = []; for (;;) { kept.push(new Array(1000).join('x') + kept.length); } })()";
+    // Room for the refusal, not the time limit, to end it.
+    jsSetCallTimeLimit(60);
+    jsSetHeapCeiling(jsGetHeapBytes() + (8u << 20));
+    const char *text =
+        "(function () { var kept = []; for (;;) { kept.push(new Array(10000).join('x') + kept.length); } })()";
     std::string log = logOf([&] { jsEvalString(text); });
     EXPECT_NE(log.find(std::string("ERROR: eval failed for '") + text +
-                       "': RangeError: out of memory (scripts may hold"),
+                       "': Error: out of memory (scripts may hold"),
               std::string::npos)
         << log;
     EXPECT_LE(jsGetHeapBytes(), jsGetHeapCeiling());
@@ -103,6 +106,6 @@ TEST_F(ScriptLimitsTest, AllocatingWithoutEndIsOutOfMemoryAndTheContextGoesOn) {
 TEST_F(ScriptLimitsTest, OneHugeAllocationIsRefused) {
     jsSetHeapCeiling(jsGetHeapBytes() + (16u << 20));
     std::string log = logOf([] { jsEvalString("var big = new ArrayBuffer(64 * 1024 * 1024);"); });
-    EXPECT_NE(log.find("RangeError: out of memory"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error: out of memory (scripts may hold"), std::string::npos) << log;
     EXPECT_EQ(scriptValue("typeof big"), "undefined");
 }

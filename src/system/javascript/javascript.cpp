@@ -160,9 +160,9 @@ static std::string errorText(duk_context *ctx) {
         snprintf(reason, sizeof(reason), "RangeError: ran longer than %g s and was stopped", host.callLimit);
         return reason;
     }
-    if (text == "RangeError: alloc failed") {
-        snprintf(reason, sizeof(reason), "RangeError: out of memory (scripts may hold %zu MB)",
-                 host.heapCeiling >> 20);
+    static const std::string allocFailed = "Error: alloc failed";
+    if (text == allocFailed) {
+        snprintf(reason, sizeof(reason), "Error: out of memory (scripts may hold %zu MB)", host.heapCeiling >> 20);
         return reason;
     }
     return text;

@@ -130,7 +130,7 @@ const size_t JS_DEFAULT_HEAP_CEILING = static_cast<size_t>(1) << 30;
 void jsSetCallTimeLimit(double seconds);
 double jsGetCallTimeLimit();
 // The most bytes the script heap may hold. An allocation past it fails, after a garbage
-// collection, as the script's RangeError "out of memory"; the program goes on.
+// collection, as the script's error "out of memory"; the program goes on.
 void jsSetHeapCeiling(size_t bytes);
 size_t jsGetHeapCeiling();
 // The bytes the script heap holds now.
