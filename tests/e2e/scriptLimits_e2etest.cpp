@@ -23,11 +23,11 @@ struct EndlessStep {
 const EndlessStep endlessSteps[] = {
     {"run", "this.run = function() { while (true) {} };",
      "eval failed for '_playerEffectSpin.run();': RangeError: ran longer than 0.2 s and was stopped "
-     "(data/js/Spin.js:1)"},
+     "(data/js/Spin.js:2)"},
     {"init", "this.init = function() { while (true) {} }; this.run = function() {};",
-     "RangeError: ran longer than 2 s and was stopped (data/js/Spin.js:1)"},
+     "RangeError: ran longer than 2 s and was stopped (data/js/Spin.js:2)"},
     {"deinit", "this.deinit = function() { while (true) {} }; this.run = function() {};",
-     "RangeError: ran longer than 0.2 s and was stopped (data/js/Spin.js:1)"},
+     "RangeError: ran longer than 0.2 s and was stopped (data/js/Spin.js:2)"},
 };
 
 TEST(ScriptLimitsEndToEnd, EndlessEffectIsStoppedAndTheDemoEndsNormally) {
