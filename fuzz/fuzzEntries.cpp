@@ -28,7 +28,11 @@
 #include "system/graphics/image.h"
 #include "system/graphics/object/object3d.h"
 #include "system/graphics/shader.h"
+#include "system/graphics/trueType.h"
 #include "system/io/io.h"
+#include "system/javascript/javascript.h"
+#include "system/loading/loading.h"
+#include "system/player/player.h"
 #include "system/sync/sync.h"
 #include "system/sync/syncEditor.h"
 #include "system/sync/syncFiles.h"
@@ -48,6 +52,8 @@ const FuzzTarget FUZZ_TARGETS[] = {
     {"song", fuzzSong, false},
     {"shader", fuzzShader, true},
     {"paths", fuzzPaths, false},
+    {"script", fuzzScript, true},
+    {"trueTypeFont", fuzzTrueTypeFont, false},
 };
 const int FUZZ_TARGET_COUNT = static_cast<int>(sizeof(FUZZ_TARGETS) / sizeof(FUZZ_TARGETS[0]));
 
@@ -365,6 +371,51 @@ int fuzzPaths(const uint8_t *data, size_t size) {
     }
     hasFileExtension(name.c_str(), ".png");
     isDataFolderPath(path);
+    freeRegistry();
+    return 0;
+}
+
+// Scripts: short limits, so that an endless or greedy text costs the fuzzer little.
+static const double FUZZ_SCRIPT_SECONDS = 0.1;
+static const size_t FUZZ_SCRIPT_HEAP = 64u << 20;
+
+int fuzzScript(const uint8_t *data, size_t size) {
+    std::string text(reinterpret_cast<const char *>(data), size);
+    double seconds = jsGetCallTimeLimit();
+    size_t ceiling = jsGetHeapCeiling();
+    jsSetCallTimeLimit(FUZZ_SCRIPT_SECONDS);
+    jsSetHeapCeiling(FUZZ_SCRIPT_HEAP);
+    // As a running demo's frame: the run-time limit, not the loading one.
+    loadingFinish();
+    if (jsInit() == 0) {
+        jsEvalString(text.c_str());
+        int compiled = jsCompileString(text.c_str());
+        jsCallCompiled(compiled);
+        jsFreeCompiled(compiled);
+    }
+    jsDeinit();
+    playerReset();
+    syncReset();
+    soundReset();
+    menuReset();
+    setTextDefaults();
+    loadingReset();
+    jsSetCallTimeLimit(seconds);
+    jsSetHeapCeiling(ceiling);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    freeRegistry();
+    return 0;
+}
+
+int fuzzTrueTypeFont(const uint8_t *data, size_t size) {
+    writeInput("font.ttf", data, size);
+    for (int pixelSize : {1, 16, 200}) {
+        FontFace *face = loadFontFace("data/font.ttf", pixelSize);
+        if (face != NULL) {
+            faceMeasureText(face, "Hostile glyphs \xc3\x84\xce\xa9\xe2\x82\xac\xef\xbf\xbd\n fi");
+        }
+    }
     freeRegistry();
     return 0;
 }

@@ -46,6 +46,11 @@ int fuzzMenuLabel(const uint8_t *data, size_t size);
 // Song files (WAV, Ogg Vorbis, FLAC, anything): decoded for the analysis, decoded as the song
 // check does (to the end and after seeks), and played and moved as the playing song.
 int fuzzSong(const uint8_t *data, size_t size);
+// Script text evaluated, and compiled and called, in a new context with every engine function,
+// under a short call limit and a small heap ceiling.
+int fuzzScript(const uint8_t *data, size_t size);
+// TrueType and OpenType font files, loaded at a few pixel sizes and measuring text.
+int fuzzTrueTypeFont(const uint8_t *data, size_t size);
 
 // Fragment shaders: checked, compiled by the driver when they pass, linked, drawn once and freed.
 int fuzzShader(const uint8_t *data, size_t size);

@@ -11,12 +11,12 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(picture model3ds trackFile rocketStream playlist commandLine fontPicture menuLabel song shader paths)
+[ ${#targets[@]} -gt 0 ] || targets=(picture model3ds trackFile rocketStream playlist commandLine fontPicture menuLabel song shader paths script trueTypeFont)
 
 bash tools/setup_fuzz.sh
 # Absolute: each target works in a scratch folder of its own.
 build=$PWD/build-fuzz
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
       -DVELMORA_TESTS=OFF -DVELMORA_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j2 --target $(printf 'fuzz_%s ' "${targets[@]}")
 
@@ -28,13 +28,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Inputs past these sizes add nothing the smaller ones do not reach, only time.
 max_len() {
     case "$1" in
-        model3ds|picture|fontPicture|song) echo 65536 ;;
+        model3ds|picture|fontPicture|song|trueTypeFont) echo 65536 ;;
         rocketStream|shader) echo 16384 ;;
         *) echo 4096 ;;
     esac
 }
 draws() {
-    case "$1" in picture|model3ds|fontPicture|menuLabel|shader) return 0 ;; *) return 1 ;; esac
+    case "$1" in picture|model3ds|fontPicture|menuLabel|shader|script) return 0 ;; *) return 1 ;; esac
 }
 
 summary=()

@@ -232,6 +232,94 @@ def paths():
                        ("linkUp.name", "data/up/../x"), ("linkFile.name", "passwd"), ("loop.name", "data/loop/x"),
                        ("backslash.name", "data\\inside.txt")):
         write("paths", seed, text)
+# TrueType fonts ------------------------------------------------------------------------------------
+
+def sfnt(tables):
+    # The table directory sorted by tag, each table padded to four bytes with its checksum.
+    tags = sorted(tables)
+    count = len(tags)
+    power = 1 << (count.bit_length() - 1)
+    header = struct.pack(">IHHHH", 0x00010000, count, power * 16, power.bit_length() - 1, count * 16 - power * 16)
+    offset = len(header) + 16 * count
+    records, body = b"", b""
+    for tag in tags:
+        data = tables[tag] + b"\0" * (-len(tables[tag]) % 4)
+        checksum = sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
+        records += struct.pack(">4sIII", tag, checksum, offset + len(body), len(tables[tag]))
+        body += data
+    return header + records + body
+
+
+def simple_glyph(contours):
+    # Every point on the curve, coordinates as words relative to the previous point.
+    points = [point for contour in contours for point in contour]
+    xs, ys = [x for x, _ in points], [y for _, y in points]
+    ends, total = [], 0
+    for contour in contours:
+        total += len(contour)
+        ends.append(total - 1)
+    data = struct.pack(">hhhhh", len(contours), min(xs), min(ys), max(xs), max(ys))
+    data += struct.pack(">%dH" % len(ends), *ends) + struct.pack(">H", 0) + b"\1" * len(points)
+    previous = 0
+    for x in xs:
+        data += struct.pack(">h", x - previous)
+        previous = x
+    previous = 0
+    for y in ys:
+        data += struct.pack(">h", y - previous)
+        previous = y
+    return data + b"\0" * (len(data) % 2)
+
+
+def true_type(long_offsets):
+    # .notdef (empty), 'A' a square with a hole, 'B' a triangle.
+    glyphs = [b"", simple_glyph([[(100, 0), (100, 700), (500, 700), (500, 0)], [(200, 100), (400, 100), (400, 600), (200, 600)]]),
+              simple_glyph([[(50, 0), (300, 700), (550, 0)]])]
+    offsets, glyf = [], b""
+    for glyph in glyphs:
+        offsets.append(len(glyf))
+        glyf += glyph
+    offsets.append(len(glyf))
+    loca = struct.pack(">%dI" % len(offsets), *offsets) if long_offsets else \
+        struct.pack(">%dH" % len(offsets), *[offset // 2 for offset in offsets])
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 1000, 0, 0, 0, 0, 600, 700, 0,
+                       8, 2, 1 if long_offsets else 0, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, 600, 0, 0, 550, 1, 0, 0, 0, 0, 0, 0, 0,
+                       len(glyphs))
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, len(glyphs), 8, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = b"".join(struct.pack(">Hh", 600, 50) for _ in glyphs)
+    # Format 4: 'A' and 'B' to glyphs 1 and 2, and the closing segment.
+    segments = [(0x41, 0x42, (1 - 0x41) & 0xFFFF), (0xFFFF, 0xFFFF, 1)]
+    subtable = struct.pack(">HHHHHHH", 4, 16 + 8 * len(segments), 0, 2 * len(segments), 4, 1, 0)
+    subtable += b"".join(struct.pack(">H", end) for _, end, _ in segments) + b"\0\0"
+    subtable += b"".join(struct.pack(">H", start) for start, _, _ in segments)
+    subtable += b"".join(struct.pack(">H", delta) for _, _, delta in segments) + b"\0\0" * len(segments)
+    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + subtable
+    family = "Seed".encode("utf-16-be")
+    name = struct.pack(">HHH", 0, 1, 18) + struct.pack(">HHHHHH", 3, 1, 0x409, 1, len(family), 0) + family
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, -100, 50, 0, 0, 0, 0, 0)
+    return sfnt({b"head": head, b"hhea": hhea, b"maxp": maxp, b"hmtx": hmtx, b"cmap": cmap, b"loca": loca,
+                 b"glyf": glyf, b"name": name, b"post": post})
+
+
+def true_type_fonts():
+    write("trueTypeFont", "twoGlyphs.ttf", true_type(False))
+    write("trueTypeFont", "twoGlyphsLongOffsets.ttf", true_type(True))
+
+
+# Scripts -------------------------------------------------------------------------------------------
+
+def scripts():
+    write("script", "scenes.js", "addPlayerEffect('Spin', 'data/js/spin.js');\n"
+          "addPlayerScene(undefined, 'spin', 'Spin', '0:00', '0:01.5');\n"
+          "getSceneName(); convertTimeToSeconds('1:02.5'); setResourceCount(3);\n")
+    write("script", "drawing.js", "setClearColor(0, 0, 0, 1); glPushMatrix(); glBegin(GL_TRIANGLES);\n"
+          "glColor4f(1, 0.5, 0, 1); glVertex3f(0, 0, 0); glVertex3f(1, 0, 0); glVertex3f(0, 1, 0);\n"
+          "glEnd(); glPopMatrix(); var t = imageLoadImage('data/missing.png'); setTextSize(2, 2);\n")
+    write("script", "values.js", "var c = getCamera(); debugPrint(c.position.x, interpolateLinear(0.25, 10, 20));\n"
+          "syncGetValue('camera:x'); random(7); readFile('data/none.txt');\n")
+    write("script", "endless.js", "var i = 0; try { while (true) { i++; } } finally { i = 0; }\n")
+    write("script", "greedy.js", "var kept = []; for (;;) { kept.push(new Array(4096).join('x') + kept.length); }\n")
 
 
 if __name__ == "__main__":
@@ -243,3 +331,5 @@ if __name__ == "__main__":
     songs()
     shaders()
     paths()
+    true_type_fonts()
+    scripts()

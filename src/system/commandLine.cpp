@@ -1,5 +1,6 @@
 #include "system/commandLine.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "system/capture/capture.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
+#include "system/javascript/javascript.h"
 #include "system/starter/starter.h"
 #include "system/sync/syncEditor.h"
 #include "system/timer/timer.h"
@@ -179,6 +181,19 @@ static int framesPerSecond(const char *value) {
     return COMMAND_LINE_OK;
 }
 
+static int scriptTimeout(const char *value) {
+    char *end = NULL;
+    double seconds = strtod(value, &end);
+    if (end == value || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0 ||
+        seconds > MAX_SCRIPT_TIMEOUT_SECONDS) {
+        LOG(LEVEL_ERROR, "Script timeout '%s' is not a number of seconds above 0 and at most %g", value,
+            MAX_SCRIPT_TIMEOUT_SECONDS);
+        return COMMAND_LINE_INVALID;
+    }
+    jsSetCallTimeLimit(seconds);
+    return COMMAND_LINE_OK;
+}
+
 static int help(const char *) {
     printCommandLineHelp();
     return COMMAND_LINE_DONE;
@@ -214,6 +229,10 @@ static const CommandLineSwitch switches[] = {
      vsync},
     {"--fps", NULL, "<N>", "Caps live frames per second at N, 1 to 1000, sleeping between frames (default: no cap)",
      framesPerSecond},
+    {"--scriptTimeout", NULL, "<N>",
+     "Stops a script call (an effect's init, run or deinit) that takes more than N seconds of processor time "
+     "(default 1; ten times as long while loading)",
+     scriptTimeout},
     {"--version", NULL, NULL, "Prints the program's version", version},
     {"--help", "-h", NULL, "Shows this text", help},
 };

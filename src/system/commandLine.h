@@ -33,6 +33,7 @@ int handleCommandLineArguments(int argc, char **argv);
 void printCommandLineHelp();
 
 const int MAX_FRAMES_PER_SECOND = 1000;  // the highest --fps cap
+const double MAX_SCRIPT_TIMEOUT_SECONDS = 3600.0;  // the highest --scriptTimeout
 
 struct StartupSettings {
     int mute;

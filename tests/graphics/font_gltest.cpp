@@ -983,6 +983,16 @@ TEST_F(FaceTest, AtlasGrowsAndKeepsTheGlyphsPlacedBefore) {
 }
 
 // One 3D unit is the face's line height: the 3D quads are the 2D ones in line heights.
+TEST_F(FaceTest, EverySizeOfAFontFileSharesOneCopyOfItsBytes) {
+    size_t fileSize = readWholeFile(DEJAVU_SANS_FILE).size();
+    for (int size = 8; size <= 40; size++) {
+        ASSERT_NE(loadFontFace("data/fonts/DejaVuSans.ttf", size), nullptr) << size;
+    }
+    EXPECT_EQ(trueTypeGetFileBytes(), fileSize);
+    memoryDeinit();
+    EXPECT_EQ(trueTypeGetFileBytes(), 0u);
+}
+
 TEST_F(FaceTest, ThreeDimensionalTextIsMeasuredInLineHeights) {
     FontFace *face = loadFontFace("DejaVu Sans", 50);
     ASSERT_NE(face, nullptr);

@@ -62,6 +62,19 @@ TEST_F(SyncTest, InterpolationTable) {
 }
 
 // A long track is searched, not walked: every key of 10,000 is found where it is.
+TEST_F(SyncTest, TracksPastTheCapAreRefusedByName) {
+    for (int i = 0; i < SYNC_MAX_TRACKS; i++) {
+        ASSERT_NE(syncGetTrack(("t" + std::to_string(i)).c_str()), nullptr) << i;
+    }
+    std::string log = logOf([] {
+        EXPECT_EQ(syncGetTrack("oneTooMany"), nullptr);
+        EXPECT_EQ(syncGetValue("oneTooMany"), 0.0f);
+    });
+    EXPECT_EQ(log, "ERROR: Sync track 'oneTooMany' refused: there are 4096 tracks already, the most a demo may have\n");
+    EXPECT_EQ(syncGetTrackCount(), SYNC_MAX_TRACKS);
+    EXPECT_NE(syncGetTrack("t17"), nullptr);
+}
+
 TEST_F(SyncTest, LongTrackFindsEveryKey) {
     SyncKeys keys;
     for (uint32_t i = 0; i < 10000; i++) {

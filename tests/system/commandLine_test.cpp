@@ -11,6 +11,7 @@
 #include "system/capture/capture.h"
 #include "system/commandLine.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/javascript/javascript.h"
 #include "system/player/player.h"
 #include "system/starter/starter.h"
 #include "system/ui/window/window.h"
@@ -162,6 +163,11 @@ const RefusedCase refusedCases[] = {
     {{"--captureLength", "1e9"}, "Capture length '1e9' is not"},
     {{"--captureLength", "5s"}, "Capture length '5s' is not"},
     {{"--captureFps", "60fps"}, "Capture frames per second '60fps' is not"},
+    {{"--scriptTimeout", "0"}, "Script timeout '0' is not a number of seconds above 0 and at most 3600"},
+    {{"--scriptTimeout", "-1"}, "Script timeout '-1' is not"},
+    {{"--scriptTimeout", "2s"}, "Script timeout '2s' is not"},
+    {{"--scriptTimeout", "nan"}, "Script timeout 'nan' is not"},
+    {{"--scriptTimeout", "3601"}, "Script timeout '3601' is not"},
     // The argument of a switch is never read as a switch.
     {{"--changePosition", "--verbose"}, "Start position '--verbose' is not"},
     {{"--resolution", "--noMenu"}, "Resolution '--noMenu' is not"},
@@ -188,6 +194,17 @@ TEST_F(CommandLineTest, MalformedValuesAreRefusedWithAReason) {
         EXPECT_EQ(getWindowMultisample(), 0);
     }
     captureReset();
+}
+
+TEST_F(CommandLineTest, ScriptTimeoutSetsTheLimitOfOneScriptCall) {
+    for (const char *seconds : {"0.25", "3600", "2"}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(parse({"--scriptTimeout", seconds}), COMMAND_LINE_OK);
+        EXPECT_EQ(jsGetCallTimeLimit(), atof(seconds));
+    }
+    EXPECT_EQ(parse({"--scriptTimeout", "0"}), COMMAND_LINE_INVALID);
+    EXPECT_EQ(jsGetCallTimeLimit(), 2.0);
+    jsSetCallTimeLimit(JS_DEFAULT_CALL_SECONDS);
 }
 
 TEST_F(CommandLineTest, MultisampleTakesTheCountsAWindowCanAskFor) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,9 +26,17 @@ struct FaceGlyph {
     int advance;
 };
 
+// A font file's bytes, read once for every size of it: a large font at many sizes would
+// otherwise hold as many copies.
+struct FontFile {
+    char *bytes = NULL;
+    size_t size = 0;
+    ~FontFile() { free(bytes); }
+};
+
 struct FaceGlyphs {
     FT_Face face = NULL;
-    char *fileBytes = NULL;  // FreeType reads the face from these while it lives
+    std::shared_ptr<FontFile> file;  // FreeType reads the face from these while it lives
     std::unordered_map<unsigned int, FaceGlyph> byIndex;
     std::vector<unsigned char> pixels;  // luminance and alpha per pixel, top row first
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
@@ -37,6 +46,8 @@ struct FaceGlyphs {
 
 struct TrueTypeState {
     FT_Library library = NULL;
+    // By resolved path: the files some face still reads.
+    std::unordered_map<std::string, std::weak_ptr<FontFile>> files;
 };
 
 static TrueTypeState trueType;
@@ -66,7 +77,6 @@ static void releaseFace(void *record) {
     }
     if (face->glyphs != NULL) {
         FT_Done_Face(face->glyphs->face);
-        free(face->glyphs->fileBytes);
         delete face->glyphs;
         face->glyphs = NULL;
     }
@@ -129,6 +139,25 @@ static bool matchPattern(const char *pattern, std::string *file, int *index) {
     return true;
 }
 
+// The bytes of the file at the path, shared with the faces that read it already; NULL (logged)
+// when it cannot be read.
+static std::shared_ptr<FontFile> readFontFile(const char *path) {
+    std::weak_ptr<FontFile> &known = trueType.files[path];
+    std::shared_ptr<FontFile> file = known.lock();
+    if (file != NULL) {
+        return file;
+    }
+    file = std::make_shared<FontFile>();
+    file->bytes = readFileBytes(path, FONT_FILE_LIMIT, &file->size);
+    if (file->bytes == NULL) {
+        trueType.files.erase(path);
+        LOG(LEVEL_ERROR, "Font file '%s' is missing or cannot be read, text uses the built-in font", path);
+        return NULL;
+    }
+    known = file;
+    return file;
+}
+
 // The face from the file's bytes, read through the data file reader like every data file.
 static FaceGlyphs *openFace(const char *source, const char *path, int index) {
     if (trueType.library == NULL && FT_Init_FreeType(&trueType.library) != 0) {
@@ -136,25 +165,31 @@ static FaceGlyphs *openFace(const char *source, const char *path, int index) {
         trueType.library = NULL;
         return NULL;
     }
-    size_t size = 0;
-    char *bytes = readFileBytes(path, FONT_FILE_LIMIT, &size);
-    if (bytes == NULL) {
-        LOG(LEVEL_ERROR, "Font file '%s' is missing or cannot be read, text uses the built-in font", path);
+    std::shared_ptr<FontFile> file = readFontFile(path);
+    if (file == NULL) {
         return NULL;
     }
     FT_Face face = NULL;
-    FT_Error error = FT_New_Memory_Face(trueType.library, reinterpret_cast<const FT_Byte *>(bytes),
-                                        static_cast<FT_Long>(size), index, &face);
+    FT_Error error = FT_New_Memory_Face(trueType.library, reinterpret_cast<const FT_Byte *>(file->bytes),
+                                        static_cast<FT_Long>(file->size), index, &face);
     if (error != 0) {
         LOG(LEVEL_ERROR, "Font file '%s' is no font FreeType reads (error %d), text uses the built-in font", path,
             error);
-        free(bytes);
         return NULL;
     }
     FaceGlyphs *glyphs = new FaceGlyphs();
     glyphs->face = face;
-    glyphs->fileBytes = bytes;
+    glyphs->file = file;
     return glyphs;
+}
+
+size_t trueTypeGetFileBytes() {
+    size_t total = 0;
+    for (const auto &entry : trueType.files) {
+        std::shared_ptr<FontFile> file = entry.second.lock();
+        total += file != NULL ? file->size : 0;
+    }
+    return total;
 }
 
 FontFace *loadFontFace(const char *source, int pixelSize) {
@@ -186,7 +221,6 @@ FontFace *loadFontFace(const char *source, int pixelSize) {
     if (FT_Set_Pixel_Sizes(glyphs->face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
         LOG(LEVEL_ERROR, "Font '%s' has no %d pixel size, text uses the built-in font", source, pixelSize);
         FT_Done_Face(glyphs->face);
-        free(glyphs->fileBytes);
         delete glyphs;
         return NULL;
     }

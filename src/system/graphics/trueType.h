@@ -5,6 +5,8 @@
 // once, when text first asks for it, into the face's atlas: one texture that grows as new
 // characters come. Faces are registry records, kept by a shallow refresh and freed by a deep one.
 
+#include <cstddef>
+
 struct FaceGlyphs;
 
 struct FontFace {
@@ -42,6 +44,10 @@ FaceExtent faceMeasureText(FontFace *face, const char *text);
 // bitmap text does. Binds the atlas (uploading what is new) and leaves it bound; the caller
 // sets blending and enables texturing.
 void faceDrawText(FontFace *face, const char *text, double scaleX, double scaleY, bool wholeLines);
+
+// The bytes of the font files that faces hold, each file counted once however many sizes of
+// it are loaded.
+size_t trueTypeGetFileBytes();
 
 // Tells the registry how to make, name and free face records; loadFontFace does it.
 void faceRegisterMemoryKind();

@@ -2,14 +2,18 @@
 
 #include <GL/gl.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/javascript/openGl.h"
+#include "system/loading/loading.h"
 #include "system/ui/window/windowSdl.h"
 
 struct ScriptHost {
@@ -27,6 +31,19 @@ struct ScriptHost {
     // Counts compilations over the whole run, so a handle that was freed, or made by an
     // earlier context, names no later text.
     int serial = 0;
+    double callSeconds = JS_DEFAULT_CALL_SECONDS;
+    size_t heapCeiling = JS_DEFAULT_HEAP_CEILING;
+    size_t heapBytes = 0;
+    // Host calls nest (a script's evalFile, an effect's init that a script starts): the outermost
+    // one is timed, from the thread's processor time when it began, against its limit.
+    int depth = 0;
+    double callStart = 0.0;
+    double callLimit = 0.0;
+    // Once over its limit, every later check says so until the call ends: a script's catch or
+    // finally cannot go on.
+    bool timedOut = false;
+    // Where the fatal handler leaves a context that failed beyond repair: the outermost call.
+    jmp_buf *fatalReturn = NULL;
 };
 
 static ScriptHost host;
@@ -43,6 +60,158 @@ static const int HANDLE_SLOT_MASK = (1 << HANDLE_SLOT_BITS) - 1;
 static const char COMPILED_TABLE[] = "compiledTexts";
 // Duktape's own Math.random, kept in the stash for when no source replaces it.
 static const char DUKTAPE_RANDOM[] = "duktapeRandom";
+
+// Each block of the script heap carries its size in front, so that a free knows what it gives
+// back; 16 bytes keep the block aligned for any value.
+struct alignas(16) HeapBlock {
+    size_t size;
+};
+
+static bool heapHasRoom(size_t more) { return more <= host.heapCeiling && host.heapBytes <= host.heapCeiling - more; }
+
+// A refused allocation makes Duktape collect garbage and try again, then fail the script with a
+// RangeError ("alloc failed"), which a protected call catches.
+static void *heapAllocate(void *, duk_size_t size) {
+    if (!heapHasRoom(size)) {
+        return NULL;
+    }
+    HeapBlock *block = static_cast<HeapBlock *>(malloc(sizeof(HeapBlock) + size));
+    if (block == NULL) {
+        return NULL;
+    }
+    block->size = size;
+    host.heapBytes += size;
+    return block + 1;
+}
+
+static void *heapReallocate(void *udata, void *pointer, duk_size_t size) {
+    if (pointer == NULL) {
+        return heapAllocate(udata, size);
+    }
+    HeapBlock *block = static_cast<HeapBlock *>(pointer) - 1;
+    size_t old = block->size;
+    if (size > old && !heapHasRoom(size - old)) {
+        return NULL;
+    }
+    HeapBlock *moved = static_cast<HeapBlock *>(realloc(block, sizeof(HeapBlock) + size));
+    if (moved == NULL) {
+        return NULL;
+    }
+    moved->size = size;
+    host.heapBytes = host.heapBytes - old + size;
+    return moved + 1;
+}
+
+static void heapFree(void *, void *pointer) {
+    if (pointer != NULL) {
+        HeapBlock *block = static_cast<HeapBlock *>(pointer) - 1;
+        host.heapBytes -= block->size;
+        free(block);
+    }
+}
+
+// Processor time rather than the clock: a program stopped in a debugger, or a busy machine, does
+// not make a script late.
+static double processorSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+extern "C" duk_bool_t jsExecutionTimedOut(void *) {
+    if (host.depth > 0 && !host.timedOut && processorSeconds() - host.callStart > host.callLimit) {
+        host.timedOut = true;
+    }
+    return host.timedOut;
+}
+
+// Duktape calls it for an error no protected call catches; the host makes every call into the
+// context a protected one, so it marks a failure inside Duktape itself. It must not return.
+static void fatalHandler(void *, const char *message) {
+    LOG(LEVEL_ERROR, "The script engine failed (%s): scripts do not run any more\n",
+        message != NULL ? message : "no reason given");
+    if (host.fatalReturn != NULL) {
+        longjmp(*host.fatalReturn, 1);
+    }
+    // Reached only by code that called Duktape without the host: there is nothing to return to.
+    abort();
+}
+
+static void enterCall() {
+    if (host.depth++ == 0) {
+        host.callStart = processorSeconds();
+        host.callLimit = loadingIsOver() ? host.callSeconds : host.callSeconds * JS_LOAD_CALL_FACTOR;
+        host.timedOut = false;
+    }
+}
+
+static void leaveCall() {
+    if (--host.depth == 0) {
+        host.timedOut = false;
+    }
+}
+
+// The error on top of the stack as the author reads it: a stopped call and a refused allocation
+// say why. Replaces the error with its text.
+static std::string errorText(duk_context *ctx) {
+    std::string text = duk_safe_to_string(ctx, -1);
+    char reason[160];
+    if (host.timedOut) {
+        snprintf(reason, sizeof(reason), "RangeError: ran longer than %g s and was stopped", host.callLimit);
+        return reason;
+    }
+    static const std::string allocFailed = "Error: alloc failed";
+    if (text == allocFailed) {
+        snprintf(reason, sizeof(reason), "Error: out of memory (scripts may hold %zu MB)", host.heapCeiling >> 20);
+        return reason;
+    }
+    return text;
+}
+
+// The context, the outermost call's jump point set: a fatal error comes back here and leaves
+// the context as it is, since its state is unknown.
+static duk_int_t guardedCall(duk_context *ctx, duk_safe_call_function body, void *data) {
+    jmp_buf fatalReturn;
+    host.fatalReturn = &fatalReturn;
+    if (setjmp(fatalReturn) != 0) {
+        host.ctx = NULL;
+        host.fatalReturn = NULL;
+        return DUK_EXEC_ERROR;
+    }
+    duk_int_t result = duk_safe_call(ctx, body, data, 0, 1);
+    host.fatalReturn = NULL;
+    return result;
+}
+
+enum HostCallErrors {
+    HOST_CALL_REPORTED,
+    // A script's throwing getter or frozen function is no failure worth a line; a stopped call is.
+    HOST_CALL_QUIET,
+};
+
+// Runs body(ctx, data) in a protected call under the call's time limit. The body reports the
+// script errors it meets; an error that escapes it (the host's own steps past the heap's
+// ceiling) is logged here. Returns the protected call's result.
+static duk_int_t hostCall(duk_safe_call_function body, void *data, HostCallErrors errors = HOST_CALL_REPORTED) {
+    duk_context *ctx = host.ctx;
+    enterCall();
+    duk_int_t result;
+    if (host.depth == 1) {
+        result = guardedCall(ctx, body, data);
+        if (host.ctx == NULL) {
+            host.depth = 0;
+            return result;
+        }
+    } else {
+        result = duk_safe_call(ctx, body, data, 0, 1);
+    }
+    if (result != DUK_EXEC_SUCCESS && (errors == HOST_CALL_REPORTED || host.timedOut)) {
+        LOG(LEVEL_ERROR, "Script step not done: %s\n", errorText(ctx).c_str());
+    }
+    duk_pop(ctx);
+    leaveCall();
+    return result;
+}
 
 void jsRegisterFunctions(duk_context *ctx, const JsFunctionTable &table) {
     for (int i = 0; i < table.count; i++) {
@@ -62,7 +231,7 @@ static duk_ret_t scriptRandom(duk_context *ctx) {
     return 1;
 }
 
-static void installRandomSource(duk_context *ctx) {
+static duk_ret_t installRandomSource(duk_context *ctx, void *) {
     duk_get_global_literal(ctx, "Math");
     if (host.randomSource != NULL) {
         duk_push_c_function(ctx, scriptRandom, 0);
@@ -72,27 +241,17 @@ static void installRandomSource(duk_context *ctx) {
         duk_remove(ctx, -2);
     }
     duk_put_prop_literal(ctx, -2, "random");
-    duk_pop(ctx);
+    return 0;
 }
 
 void jsSetRandomSource(double (*next)()) {
     host.randomSource = next;
     if (host.ctx != NULL) {
-        installRandomSource(host.ctx);
+        hostCall(installRandomSource, NULL);
     }
 }
 
-int jsInit() {
-    LOG(LEVEL_PLAIN, "Initializing scripting.");
-    host.ctx = duk_create_heap(NULL, NULL, NULL, NULL, NULL);
-    if (host.ctx == NULL) {
-        LOG(LEVEL_ERROR, "Failed to create heap.");
-        return -1;
-    }
-    duk_context *ctx = host.ctx;
-    host.slots.assign(1, ScriptHost::CompiledSlot{0, NULL});
-    host.freeSlots.clear();
-
+static duk_ret_t registerGlobals(duk_context *ctx, void *) {
     duk_push_heap_stash(ctx);
     duk_push_array(ctx);
     duk_put_prop_literal(ctx, -2, COMPILED_TABLE);
@@ -101,7 +260,7 @@ int jsInit() {
     duk_put_prop_literal(ctx, -3, DUKTAPE_RANDOM);
     duk_pop_2(ctx);
     if (host.randomSource != NULL) {
-        installRandomSource(ctx);
+        installRandomSource(ctx, NULL);
     }
 
     duk_push_global_object(ctx);
@@ -119,9 +278,35 @@ int jsInit() {
     duk_push_global_object(ctx);
     jsRegisterGlFunctions(ctx);
     jsRegisterGlConstants(ctx);
-    duk_pop(ctx);
     return 0;
 }
+
+int jsInit() {
+    LOG(LEVEL_PLAIN, "Initializing scripting.");
+    host.ctx = duk_create_heap(heapAllocate, heapReallocate, heapFree, NULL, fatalHandler);
+    if (host.ctx == NULL) {
+        LOG(LEVEL_ERROR, "Failed to create heap.");
+        return -1;
+    }
+    host.slots.assign(1, ScriptHost::CompiledSlot{0, NULL});
+    host.freeSlots.clear();
+    if (hostCall(registerGlobals, NULL) != DUK_EXEC_SUCCESS) {
+        jsDeinit();
+        LOG(LEVEL_ERROR, "Failed to create heap.");
+        return -1;
+    }
+    return 0;
+}
+
+void jsSetCallTimeLimit(double seconds) { host.callSeconds = seconds; }
+
+double jsGetCallTimeLimit() { return host.callSeconds; }
+
+void jsSetHeapCeiling(size_t bytes) { host.heapCeiling = bytes; }
+
+size_t jsGetHeapCeiling() { return host.heapCeiling; }
+
+size_t jsGetHeapBytes() { return host.heapBytes; }
 
 // Compiles the source as eval code under the file name; leaves the function or the error on
 // the stack and returns 0 on success.
@@ -183,19 +368,22 @@ static std::string scriptLocation(duk_context *ctx) {
 // The error on top of the stack, for the text that raised it.
 static void reportEvalError(duk_context *ctx, const char *text) {
     std::string location = scriptLocation(ctx);
-    LOG(LEVEL_ERROR, "eval failed for '%s': %s%s\n", text, duk_safe_to_string(ctx, -1), location.c_str());
+    LOG(LEVEL_ERROR, "eval failed for '%s': %s%s\n", text, errorText(ctx).c_str(), location.c_str());
     windowSetErrorCaption("JS ERROR");
 }
 
-void jsEvalString(const char *text) {
-    duk_context *ctx = host.ctx;
-    if (ctx == NULL || text == NULL) {
-        return;
-    }
+static duk_ret_t evalString(duk_context *ctx, void *data) {
+    const char *text = static_cast<const char *>(data);
     if (evaluate(ctx, text, strlen(text), __FILE__) != 0) {
         reportEvalError(ctx, text);
     }
-    duk_pop(ctx);
+    return 0;
+}
+
+void jsEvalString(const char *text) {
+    if (host.ctx != NULL && text != NULL) {
+        hostCall(evalString, const_cast<char *>(text));
+    }
 }
 
 // Pushes the stash's table of compiled texts.
@@ -214,72 +402,88 @@ static int compiledSlot(int handle) {
     return slot;
 }
 
-int jsCompileString(const char *text) {
-    duk_context *ctx = host.ctx;
-    if (ctx == NULL || text == NULL) {
-        return 0;
-    }
+struct CompileRequest {
+    const char *text;
+    int handle;  // the result, 0 until kept
+};
+
+static duk_ret_t compileString(duk_context *ctx, void *data) {
+    CompileRequest *request = static_cast<CompileRequest *>(data);
+    const char *text = request->text;
     if (compile(ctx, text, strlen(text), __FILE__) != 0) {
         reportEvalError(ctx, text);
-        duk_pop(ctx);
         return 0;
     }
+    // The function keeps its text for the error line, and the table keeps the function.
+    duk_push_string(ctx, text);
+    duk_put_prop_literal(ctx, -2, "text");
     int slot;
     if (!host.freeSlots.empty()) {
         slot = host.freeSlots.back();
-        host.freeSlots.pop_back();
     } else {
         slot = static_cast<int>(host.slots.size());
         // A script can ask for any number of effects; the handles have room for this many texts.
         if (slot > HANDLE_SLOT_MASK) {
             LOG(LEVEL_ERROR, "Script text not compiled: all %d places for compiled texts are taken",
                 HANDLE_SLOT_MASK + 1);
-            duk_pop(ctx);
             return 0;
         }
+    }
+    pushCompiledTable(ctx);
+    duk_dup(ctx, -2);
+    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(slot));
+    // Kept: only now does the host's record change, so a step that failed left it as it was.
+    if (!host.freeSlots.empty()) {
+        host.freeSlots.pop_back();
+    } else {
         host.slots.push_back(ScriptHost::CompiledSlot{0, NULL});
     }
     host.serial = host.serial % ((1 << (31 - HANDLE_SLOT_BITS)) - 1) + 1;
-    int handle = (host.serial << HANDLE_SLOT_BITS) | slot;
-    host.slots[slot] = ScriptHost::CompiledSlot{handle, duk_get_heapptr(ctx, -1)};
-    // The function keeps its text for the error line.
-    duk_push_string(ctx, text);
-    duk_put_prop_literal(ctx, -2, "text");
-    pushCompiledTable(ctx);
-    duk_swap_top(ctx, -2);
-    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(slot));
-    duk_pop(ctx);
-    return handle;
+    request->handle = (host.serial << HANDLE_SLOT_BITS) | slot;
+    host.slots[slot] = ScriptHost::CompiledSlot{request->handle, duk_get_heapptr(ctx, -2)};
+    return 0;
 }
 
-void jsCallCompiled(int handle) {
-    duk_context *ctx = host.ctx;
-    int slot = compiledSlot(handle);
-    if (ctx == NULL || slot == 0) {
-        return;
+int jsCompileString(const char *text) {
+    CompileRequest request = {text, 0};
+    if (host.ctx != NULL && text != NULL) {
+        hostCall(compileString, &request);
     }
-    duk_push_heapptr(ctx, host.slots[slot].function);
+    return request.handle;
+}
+
+static duk_ret_t callCompiled(duk_context *ctx, void *data) {
+    duk_push_heapptr(ctx, data);
     // A copy stays below the call, to name the text if it fails.
     duk_dup_top(ctx);
     if (callGlobal(ctx) != 0) {
         duk_get_prop_literal(ctx, -2, "text");
         duk_swap_top(ctx, -2);
         reportEvalError(ctx, duk_get_string(ctx, -2));
-        duk_pop(ctx);
     }
-    duk_pop_2(ctx);
+    return 0;
+}
+
+void jsCallCompiled(int handle) {
+    int slot = compiledSlot(handle);
+    if (host.ctx != NULL && slot != 0) {
+        hostCall(callCompiled, host.slots[slot].function);
+    }
+}
+
+static duk_ret_t freeCompiled(duk_context *ctx, void *data) {
+    pushCompiledTable(ctx);
+    duk_push_undefined(ctx);
+    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(*static_cast<int *>(data)));
+    return 0;
 }
 
 void jsFreeCompiled(int handle) {
-    duk_context *ctx = host.ctx;
     int slot = compiledSlot(handle);
-    if (ctx == NULL || slot == 0) {
+    if (host.ctx == NULL || slot == 0) {
         return;
     }
-    pushCompiledTable(ctx);
-    duk_push_undefined(ctx);
-    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(slot));
-    duk_pop(ctx);
+    hostCall(freeCompiled, &slot);
     host.slots[slot] = ScriptHost::CompiledSlot{0, NULL};
     host.freeSlots.push_back(slot);
 }
@@ -297,27 +501,30 @@ static duk_ret_t markGlobalFunction(duk_context *ctx, void *name) {
     return 0;
 }
 
-static duk_ret_t pushGlobalFunctionIsMarked(duk_context *ctx, void *name) {
-    duk_get_global_string(ctx, static_cast<const char *>(name));
-    duk_push_boolean(ctx, duk_is_function(ctx, -1) && duk_has_prop_string(ctx, -1, MARKED_FUNCTION));
-    return 1;
+struct MarkQuestion {
+    const char *name;
+    int marked;  // the answer
+};
+
+static duk_ret_t globalFunctionIsMarked(duk_context *ctx, void *data) {
+    MarkQuestion *question = static_cast<MarkQuestion *>(data);
+    duk_get_global_string(ctx, question->name);
+    question->marked = duk_is_function(ctx, -1) && duk_has_prop_string(ctx, -1, MARKED_FUNCTION);
+    return 0;
 }
 
 void jsMarkGlobalFunction(const char *name) {
     if (host.ctx != NULL && name != NULL) {
-        duk_safe_call(host.ctx, markGlobalFunction, const_cast<char *>(name), 0, 1);
-        duk_pop(host.ctx);
+        hostCall(markGlobalFunction, const_cast<char *>(name), HOST_CALL_QUIET);
     }
 }
 
 int jsGlobalFunctionIsMarked(const char *name) {
-    if (host.ctx == NULL || name == NULL) {
-        return 0;
+    MarkQuestion question = {name, 0};
+    if (host.ctx != NULL && name != NULL) {
+        hostCall(globalFunctionIsMarked, &question, HOST_CALL_QUIET);
     }
-    duk_int_t result = duk_safe_call(host.ctx, pushGlobalFunctionIsMarked, const_cast<char *>(name), 0, 1);
-    int marked = result == DUK_EXEC_SUCCESS && duk_get_boolean(host.ctx, -1);
-    duk_pop(host.ctx);
-    return marked;
+    return question.marked;
 }
 
 // Reads the whole file; false when it cannot be opened or read, or is no regular file (a FIFO
@@ -337,32 +544,46 @@ static bool readScriptFile(const char *path, std::string &contents) {
     return !failed;
 }
 
-void jsEvalFile(const char *name) {
-    duk_context *ctx = host.ctx;
-    if (ctx == NULL || name == NULL) {
-        return;
-    }
-    const char *path = getFilePath(name);
-    std::string source;
+struct FileEvaluation {
+    const char *path;
+    const std::string *source;  // NULL when the file could not be read
+};
+
+static duk_ret_t evalFile(duk_context *ctx, void *data) {
+    const FileEvaluation *file = static_cast<const FileEvaluation *>(data);
     duk_int_t result;
-    if (readScriptFile(path, source)) {
-        result = evaluate(ctx, source.data(), source.size(), path);
+    if (file->source != NULL) {
+        result = evaluate(ctx, file->source->data(), file->source->size(), file->path);
     } else {
         duk_push_error_object(ctx, DUK_ERR_ERROR, "cannot read file");
         result = DUK_EXEC_ERROR;
     }
     if (result != 0) {
         std::string location = scriptLocation(ctx);
-        LOG(LEVEL_ERROR, "Error in '%s': %s%s\n", path, duk_safe_to_string(ctx, -1), location.c_str());
+        LOG(LEVEL_ERROR, "Error in '%s': %s%s\n", file->path, errorText(ctx).c_str(), location.c_str());
         windowSetErrorCaption("JS ERROR");
     }
-    duk_pop(ctx);
+    return 0;
+}
+
+void jsEvalFile(const char *name) {
+    if (host.ctx == NULL || name == NULL) {
+        return;
+    }
+    const char *path = getFilePath(name);
+    std::string source;
+    bool read = readScriptFile(path, source);
+    FileEvaluation file = {path, read ? &source : NULL};
+    hostCall(evalFile, &file);
 }
 
 int jsDeinit() {
     LOG(LEVEL_PLAIN, "Deinitializing scripting.");
     if (host.ctx != NULL) {
+        // Scripts' finalizers run here, under the same limit as any call.
+        enterCall();
         duk_destroy_heap(host.ctx);
+        leaveCall();
         host.ctx = NULL;
     }
     host.randomSource = NULL;

@@ -1,6 +1,8 @@
 #ifndef VELMORA_JAVASCRIPT_H
 #define VELMORA_JAVASCRIPT_H
 
+#include <cstddef>
+
 #include <duktape.h>
 
 // The one script context: creation, evaluation of texts and files, error reports.
@@ -115,6 +117,24 @@ void jsMarkGlobalFunction(const char *name);
 // 1 when the global name still holds the function jsMarkGlobalFunction marked, else 0.
 int jsGlobalFunctionIsMarked(const char *name);
 int jsDeinit();
+
+// Scripts may not freeze the program nor take all its memory.
+const double JS_DEFAULT_CALL_SECONDS = 1.0;
+// Loading (engine.js, processPlayer, the effects' inits under the loading bar) does the most work.
+const double JS_LOAD_CALL_FACTOR = 10.0;
+const size_t JS_DEFAULT_HEAP_CEILING = static_cast<size_t>(1) << 30;
+// The most processor time one call into scripts may take (an evaluation, an effect's init, run
+// or deinit, with whatever it evaluates in turn), in seconds; ten times as long until the
+// player's loading is over. A call past it is stopped as if it threw a RangeError "ran longer
+// than 1 s and was stopped", which is reported like any script error.
+void jsSetCallTimeLimit(double seconds);
+double jsGetCallTimeLimit();
+// The most bytes the script heap may hold. An allocation past it fails, after a garbage
+// collection, as the script's error "out of memory"; the program goes on.
+void jsSetHeapCeiling(size_t bytes);
+size_t jsGetHeapCeiling();
+// The bytes the script heap holds now.
+size_t jsGetHeapBytes();
 // The context, NULL before jsInit and after jsDeinit.
 duk_context *jsGetContext();
 // Math.random gives next()'s numbers (0 to below 1) from now until jsDeinit, in the running

@@ -1,7 +1,12 @@
 #include "system/loading/loading.h"
 
+#include <climits>
+
+#include "system/debug/debugOpenGl.h"
+
 struct LoadingState {
     int loading = 0;
+    int over = 0;
     int resourceTotal = 0;
     int resourceCounter = 0;
     double progress = 0.0;
@@ -19,7 +24,15 @@ static double clamp01(double value) {
     return value > 1.0 ? 1.0 : value;
 }
 
-void playerAddResourceCount(int count) { counter.resourceTotal += count; }
+void playerAddResourceCount(int count) {
+    long long total = static_cast<long long>(counter.resourceTotal) + count;
+    if (total < INT_MIN || total > INT_MAX) {
+        LOG(LEVEL_ERROR, "setResourceCount(%d) refused: the loading bar would count %lld resources, past %d", count,
+            total, total < 0 ? INT_MIN : INT_MAX);
+        return;
+    }
+    counter.resourceTotal = static_cast<int>(total);
+}
 
 void playerResourceLoaded() {
     if (counter.resourceTotal <= 0) {
@@ -37,10 +50,13 @@ void loadingBegin() { counter.loading = 1; }
 
 void loadingFinish() {
     counter.loading = 0;
+    counter.over = 1;
     counter.resourceTotal = -1;
 }
 
 int isLoading() { return counter.loading && counter.resourceTotal >= 0; }
+
+int loadingIsOver() { return counter.over; }
 
 void loadingSetShare(double lower, double upper) {
     counter.lowerBound = clamp01(lower);

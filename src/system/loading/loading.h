@@ -5,7 +5,8 @@
 // report what they load here, and the loading bar's progress follows. The player owns the bar
 // and redraws it when told.
 
-// Adds the count to the resource total (scripts declare theirs before loading begins).
+// Adds the count to the resource total (scripts declare theirs before loading begins); a sum
+// that an int cannot hold is refused with a log line.
 void playerAddResourceCount(int count);
 // Reports one loaded resource: the progress moves within the current share of the bar and the
 // redraw function is called; with a total of 0 or less nothing happens.
@@ -17,6 +18,9 @@ void loadingBegin();
 void loadingFinish();
 // 1 after loadingBegin while the total is not -1.
 int isLoading();
+// 1 from loadingFinish until loadingReset: the demo runs. Before that (program start, the
+// player's scripts, its loading) scripts are given more time.
+int loadingIsOver();
 // The share of the bar that the scene being loaded fills, 0 to 1 each; the progress goes to
 // its lower end.
 void loadingSetShare(double lower, double upper);

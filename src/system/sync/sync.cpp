@@ -95,6 +95,10 @@ double syncGetRow() { return timerGetTime() * syncGetRowRate(); }
 
 // Tracks
 
+static bool isNewRefusal(const char *name) {
+    return syncState.refusedNames.size() < REFUSED_NAMES_LOGGED && syncState.refusedNames.insert(name).second;
+}
+
 SyncTrack *syncGetTrack(const char *name) {
     syncLoadFolderOnce();
     std::string_view key(name);
@@ -103,10 +107,17 @@ SyncTrack *syncGetTrack(const char *name) {
         return &syncState.tracks[found->second];
     }
     if (key.empty() || key.size() > static_cast<size_t>(SYNC_MAX_NAME_LENGTH)) {
-        if (syncState.refusedNames.size() < REFUSED_NAMES_LOGGED && syncState.refusedNames.insert(name).second) {
+        if (isNewRefusal(name)) {
             LOG(LEVEL_WARNING, "Sync track name '%.*s%s' refused: a name has 1 to %d characters",
                 SYNC_MAX_NAME_LENGTH, name, key.size() > static_cast<size_t>(SYNC_MAX_NAME_LENGTH) ? "..." : "",
                 SYNC_MAX_NAME_LENGTH);
+        }
+        return NULL;
+    }
+    if (syncState.tracks.size() >= static_cast<size_t>(SYNC_MAX_TRACKS)) {
+        if (isNewRefusal(name)) {
+            LOG(LEVEL_ERROR, "Sync track '%s' refused: there are %d tracks already, the most a demo may have", name,
+                SYNC_MAX_TRACKS);
         }
         return NULL;
     }

@@ -40,6 +40,8 @@ struct SyncTrack {
 // Track names longer than this are refused: their encoded file name must fit a file system's
 // 255 bytes, and an editor has no use for more.
 const int SYNC_MAX_NAME_LENGTH = 80;
+// More tracks than an editor can show; each frame's lookups slow down with every track.
+const int SYNC_MAX_TRACKS = 4096;
 const float SYNC_DEFAULT_BPM = 120.0f;
 const int SYNC_DEFAULT_ROWS_PER_BEAT = 8;
 
@@ -59,7 +61,8 @@ int syncGetRowsPerBeat();
 // The row of the current demo time, fractional.
 double syncGetRow();
 // The track's value at the current demo time's row. The track is made on its first use; a name
-// that is empty or longer than SYNC_MAX_NAME_LENGTH is refused with a log line and gives 0.
+// that is empty or longer than SYNC_MAX_NAME_LENGTH, or a new track past SYNC_MAX_TRACKS, is
+// refused with a log line and gives 0.
 float syncGetValue(const char *name);
 // The track of that name, made when missing (and announced to a connected editor); NULL for a
 // refused name. Loads data/sync/ first when nothing has been loaded yet.

@@ -266,7 +266,10 @@ int syncLoadFolder(const std::string &folder) {
             continue;
         }
         SyncTrack *track = syncGetTrack(name.c_str());
-        ASSERT(track != NULL);
+        // A folder with more files than a demo may have tracks: the rest are refused (logged).
+        if (track == NULL) {
+            continue;
+        }
         readTrack(track, folder + "/" + fileName);
         read++;
     }

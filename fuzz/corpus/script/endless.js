@@ -1,0 +1,1 @@
+var i = 0; try { while (true) { i++; } } finally { i = 0; }
