@@ -179,6 +179,11 @@ static int framesPerSecond(const char *value) {
     return COMMAND_LINE_OK;
 }
 
+static int checkOnly(const char *) {
+    settings.check = 1;
+    return COMMAND_LINE_OK;
+}
+
 static int help(const char *) {
     printCommandLineHelp();
     return COMMAND_LINE_DONE;
@@ -214,6 +219,10 @@ static const CommandLineSwitch switches[] = {
      vsync},
     {"--fps", NULL, "<N>", "Caps live frames per second at N, 1 to 1000, sleeping between frames (default: no cap)",
      framesPerSecond},
+    {"--check", NULL, NULL,
+     "Checks the demo's scripts and shaders without playing it, printing each error as file:line:column: message; "
+     "exit status 1 when there is any",
+     checkOnly},
     {"--version", NULL, NULL, "Prints the program's version", version},
     {"--help", "-h", NULL, "Shows this text", help},
 };

@@ -188,7 +188,7 @@ static char *getInfoLog(GLuint object, void (*getParameter)(GLuint, GLenum, GLin
     return log;
 }
 
-int compileShader(Shader *shader) {
+int compileShader(Shader *shader, std::string *driverLog) {
     char *source = readTextFile(shader->filename);
     unsigned int kind = 0;
     int type = getShaderType(shader->filename, &kind);
@@ -216,6 +216,9 @@ int compileShader(Shader *shader) {
         return 1;
     }
     LOG(LEVEL_ERROR, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename, log);
+    if (driverLog != NULL) {
+        *driverLog = log;
+    }
     free(log);
     // The failed object is of no use to anyone, and a refresh compiles the file anew.
     glDeleteShader(id);
@@ -554,3 +557,5 @@ void shaderDrawPass(ShaderProgram *program, const ShaderPassInputs &inputs) {
 unsigned int getShaderProgramCount() { return static_cast<unsigned int>(state.shaderPrograms.size()); }
 
 unsigned int getShaderCount() { return static_cast<unsigned int>(state.shaders.size()); }
+
+Shader *getShader(unsigned int index) { return index < state.shaders.size() ? state.shaders[index].get() : NULL; }

@@ -10,6 +10,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/javascript/openGl.h"
+#include "system/javascript/scriptError.h"
 #include "system/ui/window/windowSdl.h"
 
 struct ScriptHost {
@@ -345,14 +346,23 @@ void jsEvalFile(const char *name) {
     const char *path = getFilePath(name);
     std::string source;
     duk_int_t result;
+    bool parsed = true;
     if (readScriptFile(path, source)) {
-        result = evaluate(ctx, source.data(), source.size(), path);
+        result = compile(ctx, source.data(), source.size(), path);
+        parsed = result == 0;
+        if (parsed) {
+            result = callGlobal(ctx);
+        }
     } else {
         duk_push_error_object(ctx, DUK_ERR_ERROR, "cannot read file");
         result = DUK_EXEC_ERROR;
     }
     if (result != 0) {
-        std::string location = scriptLocation(ctx);
+        // A parse error names only its line: the column and the line itself show the author where.
+        ScriptParseError parseError;
+        std::string location = parsed || jsFindParseError(ctx, source.data(), source.size(), path, &parseError) == 0
+            ? scriptLocation(ctx)
+            : "\n" + jsFormatParseError(path, parseError);
         LOG(LEVEL_ERROR, "Error in '%s': %s%s\n", path, duk_safe_to_string(ctx, -1), location.c_str());
         windowSetErrorCaption("JS ERROR");
     }
@@ -370,3 +380,29 @@ int jsDeinit() {
 }
 
 duk_context *jsGetContext() { return host.ctx; }
+
+std::string jsCallerLocation() {
+    duk_context *ctx = host.ctx;
+    if (ctx == NULL) {
+        return "";
+    }
+    std::string place;
+    for (duk_int_t level = -1; place.empty(); level--) {
+        duk_inspect_callstack_entry(ctx, level);
+        if (duk_is_undefined(ctx, -1)) {
+            duk_pop(ctx);
+            break;
+        }
+        duk_get_prop_literal(ctx, -1, "lineNumber");
+        int line = duk_get_int_default(ctx, -1, 0);
+        duk_get_prop_literal(ctx, -2, "function");
+        duk_get_prop_literal(ctx, -1, "fileName");
+        const char *file = duk_get_string_default(ctx, -1, NULL);
+        // Native functions have no line, and the engine's generated texts are no author's file.
+        if (line > 0 && file != NULL && strcmp(file, __FILE__) != 0) {
+            place = std::string(file) + ":" + std::to_string(line);
+        }
+        duk_pop_n(ctx, 4);
+    }
+    return place;
+}
