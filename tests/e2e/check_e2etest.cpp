@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,15 @@ TEST(CheckE2eTest, EveryErrorOfADemoIsALineWithItsPlaceAndTheStatusIsOne) {
     const std::vector<std::string> expected = {
         name + "/data/js/broken.js:3:13: SyntaxError: invalid token\n        var s = `t`;\n",
         name + "/data/js/gone.js:1:1: effect 'Gone': its file cannot be read\n",
-        name + "/data/shaders/bad.fs:3:5: error: `nothing' undeclared\n",
         "Checked 4 scripts and 2 shaders: ",
     };
     for (const std::string &line : expected) {
         EXPECT_NE(result.output.find(line), std::string::npos) << line << "\n---\n" << result.output;
     }
+    // The column is the driver's.
+    EXPECT_TRUE(std::regex_search(result.output, std::regex("\n" + name + "/data/shaders/bad.fs:3:[0-9]+: error: "
+                                                            "`nothing' undeclared\n")))
+        << result.output;
     EXPECT_EQ(result.output.find("good.fs:"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("Fine.js:"), std::string::npos) << result.output;
     // Checked, not played: no effect was initialised.
@@ -68,7 +72,7 @@ TEST(CheckE2eTest, ASyntaxErrorInTheMainScriptIsNamed) {
                                  "          ^\n"),
               std::string::npos)
         << result.output;
-    EXPECT_NE(result.output.find("Checked 1 scripts and 0 shaders: 1 error\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Checked 1 script and 0 shaders: 1 error\n"), std::string::npos) << result.output;
 }
 
 TEST(CheckE2eTest, ACleanDemoPassesWithStatusZero) {
@@ -82,7 +86,7 @@ TEST(CheckE2eTest, ACleanDemoPassesWithStatusZero) {
     demo.write("data/shaders/good.fs", "void main() { gl_FragColor = vec4(1.0); }\n");
     DemoResult result = checkFromParent(demo);
     EXPECT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_NE(result.output.find("Checked 2 scripts and 1 shaders: 0 errors\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Checked 2 scripts and 1 shader: 0 errors\n"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
 }
 

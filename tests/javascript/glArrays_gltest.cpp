@@ -428,7 +428,7 @@ TEST_F(GlArraysTest, ScriptTexturesAreTheScriptsAndTheRegistryFreesThem) {
 TEST_F(GlArraysTest, DriverTextsAndPointSprites) {
     EXPECT_EQ(eval("glGetString(GL_VERSION)"), reinterpret_cast<const char *>(glGetString(GL_VERSION)));
     EXPECT_EQ(eval("glGetString(GL_RENDERER)"), reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
-    EXPECT_EQ(eval("glGetString(12345) === null"), "true");
+    EXPECT_EQ(eval("glGetString(12345) === undefined"), "true");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
     eval("glEnable(GL_POINT_SPRITE); glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);"
          "glEnable(GL_PROGRAM_POINT_SIZE);");

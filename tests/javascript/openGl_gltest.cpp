@@ -615,7 +615,7 @@ TEST_F(OpenGlBindingsTest, RegistersOnTheObjectOnTopOfTheStack) {
     jsRegisterGlFunctions(ctx);
     jsRegisterGlConstants(ctx);
     duk_put_global_string(ctx, "gl");
-    EXPECT_EQ(eval("Object.keys(gl).length"), "741");
+    EXPECT_EQ(eval("Object.keys(gl).length"), "750");
     EXPECT_EQ(eval("gl.GL_TRIANGLES + ':' + typeof gl.glBegin"), "4:function");
 }
 
@@ -632,7 +632,7 @@ TEST_F(OpenGlHostTest, StartUpRegistersTheBindings) {
                          " keys.filter(function (k) { return /^gl[A-Z]/.test(k); }).length,"
                          " keys.filter(function (k) { return /^GL_/.test(k); }).length].join()";
     ASSERT_EQ(duk_peval_string(ctx, script), 0) << duk_safe_to_string(ctx, -1);
-    EXPECT_STREQ(duk_safe_to_string(ctx, -1), "function,4,function,33984,34015,205,569");
+    EXPECT_STREQ(duk_safe_to_string(ctx, -1), "function,4,function,33984,34015,209,574");
     duk_pop(ctx);
     jsDeinit();
 }

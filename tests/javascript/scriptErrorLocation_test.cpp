@@ -119,8 +119,8 @@ TEST_F(ScriptErrorLocationTest, ParseErrorShowsItsColumnAndTheLine) {
          ":2:9: SyntaxError: empty expression not allowed\n    var b = ;\n            ^\n"},
         {"a tab before the fault keeps its width",
          "\tclass A {}\n", ":1:8: SyntaxError: parse error\n    \tclass A {}\n    \t      ^\n"},
-        {"an unclosed function points past its line's end", "function f() {\n  var a = 1;",
-         ":2:13: SyntaxError: parse error\n      var a = 1;\n                ^\n"},
+        {"an unclosed function points at the end of its last line", "function f() {\n  var a = 1;",
+         ":2:12: SyntaxError: parse error\n      var a = 1;\n               ^\n"},
     };
     for (const ParseCase &c : cases) {
         SCOPED_TRACE(c.what);

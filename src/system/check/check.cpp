@@ -139,6 +139,8 @@ static int openCheckWindow() {
     return 0;
 }
 
+static const char *plural(int count, const char *one, const char *more) { return count == 1 ? one : more; }
+
 int checkDemo(const char *shownFolder) {
     check = CheckState();
     check.shownFolder = shownFolder != NULL ? shownFolder : "";
@@ -160,8 +162,8 @@ int checkDemo(const char *shownFolder) {
     if (!window) {
         printf("Shaders were not compiled: no window could be opened (a display is needed)\n");
     }
-    printf("Checked %d scripts and %d shaders: %d %s\n", check.scripts, check.shaders, errors,
-           errors == 1 ? "error" : "errors");
+    printf("Checked %d %s and %d %s: %d %s\n", check.scripts, plural(check.scripts, "script", "scripts"),
+           check.shaders, plural(check.shaders, "shader", "shaders"), errors, plural(errors, "error", "errors"));
     fflush(stdout);
 
     deinitShaders();

@@ -755,14 +755,13 @@ duk_ret_t jsWrap_glDeleteTextures(duk_context *ctx) {
     return 0;
 }
 
-// Script: glGetString(name), the driver's text, or null for a name it does not know
+// Script: glGetString(name), the driver's text, or undefined for a name it does not know
 duk_ret_t jsWrap_glGetString(duk_context *ctx) {
     const GLubyte *text = glGetString(duk_to_uint(ctx, 0));
     if (text == NULL) {
-        duk_push_null(ctx);
-    } else {
-        duk_push_string(ctx, reinterpret_cast<const char *>(text));
+        return 0;
     }
+    duk_push_string(ctx, reinterpret_cast<const char *>(text));
     return 1;
 }
 

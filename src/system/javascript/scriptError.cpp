@@ -33,10 +33,16 @@ int jsFindParseError(duk_context *ctx, const char *source, size_t length, const 
         duk_pop(ctx);
         return 0;
     }
-    error->message = withoutLine(duk_safe_to_string(ctx, -1));
-    duk_get_prop_literal(ctx, -1, "lineNumber");
-    int line = duk_get_int_default(ctx, -1, 1);
-    duk_pop_2(ctx);
+    // The message's line is the parser's; the error's lineNumber can name the line of the
+    // function the fault lies in instead.
+    const char *message = duk_safe_to_string(ctx, -1);
+    const char *place = strstr(message, " (line ");
+    int line = 1;
+    if (place == NULL || sscanf(place, " (line %d", &line) != 1 || line < 1) {
+        line = 1;
+    }
+    error->message = withoutLine(message);
+    duk_pop(ctx);
 
     // The error line's bounds; a line past the text (an error at its very end) is the last one.
     size_t lineStart = 0;
@@ -50,10 +56,12 @@ int jsFindParseError(duk_context *ctx, const char *source, size_t length, const 
     const char *newline = static_cast<const char *>(memchr(source + lineStart, '\n', length - lineStart));
     size_t lineEnd = newline != NULL ? static_cast<size_t>(newline - source) : length;
 
-    // The shortest start that already fails ends just past where the parser gave up; an error
-    // at the end of the text (an unclosed brace) has none and points past the line's end.
-    size_t low = lineStart, high = lineEnd;
+    // The shortest start that already fails ends just past where the parser gave up. When even
+    // the whole line does not fail by itself, the parser needed what follows (an error at the end
+    // of the text, or a statement ended by the next line): the line's last token is blamed.
+    size_t at = lineEnd;
     if (failsBeforeEnd(ctx, source, lineEnd, fileName)) {
+        size_t low = lineStart, high = lineEnd;
         while (low < high) {
             size_t middle = low + (high - low) / 2;
             if (failsBeforeEnd(ctx, source, middle, fileName)) {
@@ -62,21 +70,19 @@ int jsFindParseError(duk_context *ctx, const char *source, size_t length, const 
                 low = middle + 1;
             }
         }
-        // Duktape reads one token ahead: step back over the blanks to the token it stopped at,
-        // and to that token's start when it is a word.
-        size_t at = low > lineStart ? low - 1 : lineStart;
-        while (at > lineStart && (source[at] == ' ' || source[at] == '\t')) {
-            at--;
-        }
-        while (at > lineStart && isWordCharacter(source[at]) && isWordCharacter(source[at - 1])) {
-            at--;
-        }
-        low = at;
-    } else {
-        low = lineEnd;
+        at = low;
+    }
+    // Duktape reads one token ahead: step back over the blanks to the token it stopped at, and to
+    // that token's start when it is a word.
+    at = at > lineStart ? at - 1 : lineStart;
+    while (at > lineStart && (source[at] == ' ' || source[at] == '\t' || source[at] == '\r')) {
+        at--;
+    }
+    while (at > lineStart && isWordCharacter(source[at]) && isWordCharacter(source[at - 1])) {
+        at--;
     }
     error->line = line;
-    error->column = static_cast<int>(low - lineStart) + 1;
+    error->column = static_cast<int>(at - lineStart) + 1;
     error->lineText.assign(source + lineStart, lineEnd - lineStart);
     if (!error->lineText.empty() && error->lineText.back() == '\r') {
         error->lineText.pop_back();
