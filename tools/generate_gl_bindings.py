@@ -54,9 +54,10 @@ FUNCTION_COUNT = 181
 # take only scalars but read the arrays the others set.
 WRAPPED = """
 glArrayElement glBindBuffer glBufferData glBufferSubData glColorPointer glDeleteBuffers
-glDrawArrays glDrawElements glFogfv glGenBuffers glGetFloatv glGetIntegerv glInterleavedArrays
-glLightfv glLoadMatrixf glMaterialfv glMultMatrixf glNormalPointer glReadPixels
-glTexCoordPointer glTexImage2D glTexSubImage2D glVertexPointer
+glDeleteTextures glDrawArrays glDrawElements glFogfv glGenBuffers glGenTextures glGetFloatv
+glGetIntegerv glGetString glInterleavedArrays glLightfv glLoadMatrixf glMaterialfv glMultMatrixf
+glNormalPointer glReadPixels glTexCoordPointer glTexImage1D glTexImage2D glTexSubImage2D
+glVertexPointer
 """.split()
 # Of those, the ones whose array argument is a byte offset while a buffer is bound.
 TAKES_OFFSET = {"glColorPointer", "glDrawElements", "glInterleavedArrays", "glNormalPointer",
@@ -64,7 +65,10 @@ TAKES_OFFSET = {"glColorPointer", "glDrawElements", "glInterleavedArrays", "glNo
 # The buffer object functions and enumerants came with OpenGL 1.5 (glext.h).
 EXTENSION_FUNCTIONS = {"glBindBuffer", "glBufferData", "glBufferSubData", "glDeleteBuffers", "glGenBuffers"}
 EXTENSION_CONSTANTS = ("GL_ARRAY_BUFFER", "GL_DYNAMIC_DRAW", "GL_ELEMENT_ARRAY_BUFFER", "GL_STATIC_DRAW",
-                       "GL_STREAM_DRAW")
+                       "GL_STREAM_DRAW",
+                       # A script's own textures and point sprites (OpenGL 1.2 to 3.2).
+                       "GL_CLAMP_TO_EDGE", "GL_COORD_REPLACE", "GL_POINT_SPRITE", "GL_PROGRAM_POINT_SIZE",
+                       "GL_VERTEX_PROGRAM_POINT_SIZE")
 ENUMERANT_COUNT = 529
 VERSION_MARKERS = ("GL_VERSION_1_1", "GL_VERSION_1_2", "GL_VERSION_1_3")
 
@@ -97,6 +101,8 @@ PARAMETER_TAGS = {
 # code, by which the engine pushes the result.
 RESULT_CODES = {"void": "v", "GLuint": "u", "GLenum": "u", "GLboolean": "z", "GLint": "i"}
 RESULT_TAGS = {"v": "void", "u": "GLuint", "z": "GLboolean", "i": "GLint"}
+# What a wrapped function gives scripts, by its OpenGL result type.
+WRAPPED_RESULTS = {"void": "JS_VALUE_NOTHING", "const GLubyte *": "JS_VALUE_STRING_OR_NOTHING"}
 
 
 def fail(message):
@@ -189,7 +195,7 @@ def class_tags(class_name):
 
 
 def wrapped_converters(name, result, types):
-    if result != "void":
+    if result not in WRAPPED_RESULTS:
         fail("%s returns %s" % (name, result))
     codes = ""
     for type_name in types:
@@ -199,7 +205,7 @@ def wrapped_converters(name, result, types):
             codes += PARAMETER_CODES[type_name]
         else:
             fail("%s takes %s" % (name, type_name))
-    return ", ".join(PARAMETER_TAGS[c] + "()" for c in codes)
+    return ", ".join([WRAPPED_RESULTS[result]] + [PARAMETER_TAGS[c] + "()" for c in codes])
 
 
 def read_functions(header, extension_header):
@@ -265,7 +271,7 @@ def render(functions, constants, source):
     for class_name in classes:
         out.append("#define VELMORA_GL_ENTRIES_%s %s\n" % (class_name, ", ".join(members[class_name])))
     out.append("\n// Registration order: F(name, class, place in class) for a function of a signature class,\n"
-               "// W(name, one converter per parameter) for one with a hand-written wrapper.\n")
+               "// W(name, result, one converter per parameter) for one with a hand-written wrapper.\n")
     out.append(wrap_macro("#define VELMORA_GL_FUNCTIONS(F, W)",
                           ["F(%s, %s, %d)" % (name, class_name, places[name]) if class_name
                            else "W(%s, %s)" % (name, converters)

@@ -194,6 +194,11 @@ static int scriptTimeout(const char *value) {
     return COMMAND_LINE_OK;
 }
 
+static int checkOnly(const char *) {
+    settings.check = 1;
+    return COMMAND_LINE_OK;
+}
+
 static int help(const char *) {
     printCommandLineHelp();
     return COMMAND_LINE_DONE;
@@ -233,6 +238,10 @@ static const CommandLineSwitch switches[] = {
      "Stops a script call (an effect's init, run or deinit) that takes more than N seconds of processor time "
      "(default 1; ten times as long while loading)",
      scriptTimeout},
+    {"--check", NULL, NULL,
+     "Checks the demo's scripts and shaders without playing it, printing each error as file:line:column: message; "
+     "exit status 1 when there is any",
+     checkOnly},
     {"--version", NULL, NULL, "Prints the program's version", version},
     {"--help", "-h", NULL, "Shows this text", help},
 };

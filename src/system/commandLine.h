@@ -46,6 +46,7 @@ struct StartupSettings {
     std::string demoFolder;
     int vsyncOff;         // "--vsync off": live frames do not wait for the display
     int framesPerSecond;  // "--fps N": live frames per second held to N; 0 for no cap
+    int check;            // "--check": the demo's scripts and shaders are checked, not played
 };
 const StartupSettings &getStartupSettings();
 // The start-up menu's choices, which win over the command line.

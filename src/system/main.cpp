@@ -10,6 +10,7 @@
 #include "system/audio/songCheck.h"
 #include "system/audio/sound.h"
 #include "system/capture/capture.h"
+#include "system/check/check.h"
 #include "system/capture/screenshot.h"
 #include "system/commandLine.h"
 #include "system/datatypes/memory.h"
@@ -147,6 +148,9 @@ static void systemInit(int argc, char **argv) {
     jsSetFunctionTables(getScriptFunctionTables());
     if (jsInit() == -1) {
         exit(1);
+    }
+    if (settings.check) {
+        exit(checkDemo(settings.demoFolder.c_str()));
     }
     if (isCaptureMode() && capturePrepare() != 0) {
         exit(1);

@@ -283,7 +283,9 @@ TEST(AuthorLoopEndToEnd, MissingPictureAndUnknownEffectAreErrors) {
         "/data/gfx/gone.png' and '" + program.substr(0, program.rfind('/')) + "/data/gfx/gone.png'\n";
     EXPECT_NE(result.output.find(picture), std::string::npos) << result.output;
     EXPECT_EQ(countOccurrences(result.output, "ERROR: "), 2) << result.output;
-    EXPECT_NE(result.output.find("ERROR: Effect 'Nobody' doesn't exist for scene 'nobody'!\n"), std::string::npos)
+    // Named with the call that registered the scene: processPlayer is on the file's second line.
+    EXPECT_NE(result.output.find("ERROR: Effect 'Nobody' doesn't exist for scene 'nobody'! (data/js/engine.js:2)\n"),
+              std::string::npos)
         << result.output;
 }
 

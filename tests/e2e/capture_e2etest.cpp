@@ -127,11 +127,33 @@ TEST(CaptureE2eTest, FramesShowTheStartPlusTheirNumberOverTheRate) {
     EXPECT_NE(result.output.find("Captured 10 frames into the folder 'frames'"), std::string::npos);
     // The command that makes the video: the frames at their rate, the song from the first frame's time.
     EXPECT_NE(result.output.find("ffmpeg -hide_banner -loglevel error -y -framerate 10 -i frames/frame_%06d.png "
-                                 "-ss 0.500000 -t 1.000000 -i data/music/song.ogg"),
+                                 "-ss 0.500000 -t 1.000000 -i " +
+                                 demo + "/data/music/song.ogg"),
               std::string::npos)
         << result.output;
     // The mixer stays shut.
     EXPECT_EQ(result.output.find("Mix_OpenAudio"), std::string::npos);
+}
+
+// The song lies in the demo folder and the frames where the user started the program: the
+// printed command works from there.
+TEST(CaptureVideoE2eTest, PrintedFfmpegCommandWorksFromWhereTheCaptureWasStarted) {
+    REQUIRE_DISPLAY();
+    REQUIRE_PROGRAM("ffmpeg", "ffmpeg");
+    REQUIRE_PROGRAM("sox", "sox");
+    std::string demo = makeProbeDemo();
+    ASSERT_TRUE(makeToneSong(demo + "/data/music/song.ogg", 3));
+    std::string user = makeTempDir();
+    DemoResult result =
+        runDemo(user, withWindow({demo, "--capture", "shots", "--captureFps", "10", "--captureLength", "0:00.5"}));
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    const std::string intro = "Make a video of them with:\n";
+    size_t at = result.output.find(intro);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    at += intro.size();
+    std::string command = result.output.substr(at, result.output.find('\n', at) - at);
+    EXPECT_EQ(system(("cd '" + user + "' && " + command).c_str()), 0) << command;
+    EXPECT_TRUE(exists(user + "/shots.mp4")) << command;
 }
 
 TEST(CaptureE2eTest, CaptureRunsToTheDemosEndByDefault) {

@@ -376,4 +376,70 @@ TEST_F(GlArraysTest, TheRegistryFreesBuffers) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A script's own textures: made, filled (1D too), deleted; the registry deletes what the script
+// left at a deep refresh, and a texture the engine made is not the script's to delete.
+TEST_F(GlArraysTest, ScriptTexturesAreTheScriptsAndTheRegistryFreesThem) {
+    memoryInit();
+    EXPECT_EQ(logOf([&] {
+                  eval("var textures = new Uint32Array(2); glGenTextures(2, textures);"
+                       "glBindTexture(GL_TEXTURE_1D, textures[0]); glPixelStorei(GL_UNPACK_ALIGNMENT, 1);"
+                       "glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB, 2, 0, GL_RGB, GL_UNSIGNED_BYTE,"
+                       " new Uint8Array([1, 2, 3, 4, 5, 6]));"
+                       "glPixelStorei(GL_UNPACK_ALIGNMENT, 4);"
+                       "glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);"
+                       "glBindTexture(GL_TEXTURE_2D, textures[1]); glBindTexture(GL_TEXTURE_2D, 0);");
+              }),
+              "");
+    const GLuint first = static_cast<GLuint>(std::stoul(eval("textures[0]")));
+    const GLuint second = static_cast<GLuint>(std::stoul(eval("textures[1]")));
+    EXPECT_EQ(memoryGetCount(MEMORY_SCRIPT_TEXTURE), 2u);
+    unsigned char pixels[6] = {0};
+    GLint wrap = 0;
+    glGetTexParameteriv(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, &wrap);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_1D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_1D, 0);
+    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(pixels[0], 1);
+    EXPECT_EQ(pixels[5], 6);
+
+    eval("glDeleteTextures(1, textures)");
+    EXPECT_FALSE(glIsTexture(first));
+    EXPECT_EQ(memoryGetCount(MEMORY_SCRIPT_TEXTURE), 1u);
+
+    GLuint engine = 0;
+    glGenTextures(1, &engine);
+    glBindTexture(GL_TEXTURE_2D, engine);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(logOf([&] { eval("glDeleteTextures(1, new Uint32Array([" + std::to_string(engine) + "]))"); }),
+              "ERROR: glDeleteTextures refused: " + std::to_string(engine) +
+                  " is no texture made by glGenTextures, or it was deleted\n");
+    EXPECT_TRUE(glIsTexture(engine));
+    glDeleteTextures(1, &engine);
+
+    EXPECT_TRUE(glIsTexture(second));
+    logOf([] { memoryDeinit(); });
+    EXPECT_EQ(memoryGetCount(MEMORY_SCRIPT_TEXTURE), 0u);
+    EXPECT_FALSE(glIsTexture(second));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GlArraysTest, DriverTextsAndPointSprites) {
+    EXPECT_EQ(eval("glGetString(GL_VERSION)"), reinterpret_cast<const char *>(glGetString(GL_VERSION)));
+    EXPECT_EQ(eval("glGetString(GL_RENDERER)"), reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
+    EXPECT_EQ(eval("glGetString(12345) === undefined"), "true");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+    eval("glEnable(GL_POINT_SPRITE); glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);"
+         "glEnable(GL_PROGRAM_POINT_SIZE);");
+    GLint replace = 0;
+    glGetTexEnviv(GL_POINT_SPRITE, GL_COORD_REPLACE, &replace);
+    EXPECT_TRUE(glIsEnabled(GL_POINT_SPRITE));
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_PROGRAM_POINT_SIZE));
+    EXPECT_EQ(replace, GL_TRUE);
+    eval("glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_FALSE); glDisable(GL_POINT_SPRITE);"
+         "glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace

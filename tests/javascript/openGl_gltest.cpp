@@ -29,12 +29,12 @@ namespace {
     F(glColor3s) F(glColor3ub) F(glColor3ui) F(glColor3us) F(glColor4b) F(glColor4d) F(glColor4f) F(glColor4i) \
     F(glColor4s) F(glColor4ub) F(glColor4ui) F(glColor4us) F(glColorMask) F(glColorMaterial) F(glColorPointer) \
     F(glCopyPixels) F(glCopyTexImage1D) F(glCopyTexImage2D) F(glCopyTexSubImage1D) F(glCopyTexSubImage2D) \
-    F(glCullFace) F(glDeleteBuffers) F(glDeleteLists) F(glDepthFunc) F(glDepthMask) F(glDepthRange) \
+    F(glCullFace) F(glDeleteBuffers) F(glDeleteLists) F(glDeleteTextures) F(glDepthFunc) F(glDepthMask) F(glDepthRange) \
     F(glDisable) F(glDisableClientState) F(glDrawArrays) F(glDrawBuffer) F(glDrawElements) F(glEdgeFlag) \
     F(glEnable) F(glEnableClientState) F(glEnd) F(glEndList) F(glEvalCoord1d) F(glEvalCoord1f) \
     F(glEvalCoord2d) F(glEvalCoord2f) F(glEvalMesh1) F(glEvalMesh2) F(glEvalPoint1) F(glEvalPoint2) \
     F(glFinish) F(glFlush) F(glFogf) F(glFogfv) F(glFogi) F(glFrontFace) F(glFrustum) F(glGenBuffers) \
-    F(glGenLists) F(glGetError) F(glGetFloatv) F(glGetIntegerv) F(glHint) F(glIndexMask) F(glIndexd) \
+    F(glGenLists) F(glGenTextures) F(glGetError) F(glGetFloatv) F(glGetIntegerv) F(glGetString) F(glHint) F(glIndexMask) F(glIndexd) \
     F(glIndexf) F(glIndexi) F(glIndexs) F(glIndexub) F(glInitNames) F(glInterleavedArrays) F(glIsEnabled) \
     F(glIsList) F(glIsTexture) F(glLightModelf) F(glLightModeli) F(glLightf) F(glLightfv) F(glLighti) \
     F(glLineStipple) F(glLineWidth) F(glListBase) F(glLoadIdentity) F(glLoadMatrixf) F(glLoadName) \
@@ -51,7 +51,7 @@ namespace {
     F(glTexCoord1i) F(glTexCoord1s) F(glTexCoord2d) F(glTexCoord2f) F(glTexCoord2i) F(glTexCoord2s) \
     F(glTexCoord3d) F(glTexCoord3f) F(glTexCoord3i) F(glTexCoord3s) F(glTexCoord4d) F(glTexCoord4f) \
     F(glTexCoord4i) F(glTexCoord4s) F(glTexCoordPointer) F(glTexEnvf) F(glTexEnvi) F(glTexGend) F(glTexGenf) \
-    F(glTexGeni) F(glTexImage2D) F(glTexParameterf) F(glTexParameteri) F(glTexSubImage2D) F(glTranslated) \
+    F(glTexGeni) F(glTexImage1D) F(glTexImage2D) F(glTexParameterf) F(glTexParameteri) F(glTexSubImage2D) F(glTranslated) \
     F(glTranslatef) F(glVertex2d) F(glVertex2f) F(glVertex2i) F(glVertex2s) F(glVertex3d) F(glVertex3f) \
     F(glVertex3i) F(glVertex3s) F(glVertex4d) F(glVertex4f) F(glVertex4i) F(glVertex4s) F(glVertexPointer) \
     F(glViewport)
@@ -142,8 +142,8 @@ std::string describe(const std::vector<float> &values) {
 }
 
 TEST_F(OpenGlBindingsTest, FunctionTableHasEveryNameWithItsArityInOrder) {
-    ASSERT_EQ(sizeof(functionCases) / sizeof(functionCases[0]), 204u);
-    EXPECT_EQ(jsGetGlFunctionCount(), 204);
+    ASSERT_EQ(sizeof(functionCases) / sizeof(functionCases[0]), 208u);
+    EXPECT_EQ(jsGetGlFunctionCount(), 208);
     std::string expectedOrder;
     for (const FunctionCase &function : functionCases) {
         SCOPED_TRACE(function.name);
@@ -154,16 +154,15 @@ TEST_F(OpenGlBindingsTest, FunctionTableHasEveryNameWithItsArityInOrder) {
     EXPECT_EQ(eval("Object.keys(this).filter(function (k) { return /^gl/.test(k); }).join()"), expectedOrder);
     // Registered by the engine's own API, never by this table.
     EXPECT_EQ(eval("typeof glActiveTexture"), "undefined");
-    EXPECT_EQ(eval("typeof glGetString + typeof glGenTextures + typeof glGetPointerv"),
-              "undefinedundefinedundefined");
+    EXPECT_EQ(eval("typeof glGetPointerv"), "undefined");
     EXPECT_EQ(eval("glBegin.length + ',' + glCopyTexImage2D.length + ',' + glMapGrid2d.length + "
                    "',' + glEnd.length + ',' + glTexImage2D.length + ',' + glBufferData.length"),
               "1,8,6,0,9,4");
 }
 
 TEST_F(OpenGlBindingsTest, ConstantTableHasTheHeaderValuesInOrder) {
-    ASSERT_EQ(sizeof(constantCases) / sizeof(constantCases[0]), 537u);
-    EXPECT_EQ(jsGetGlConstantCount(), 537);
+    ASSERT_EQ(sizeof(constantCases) / sizeof(constantCases[0]), 542u);
+    EXPECT_EQ(jsGetGlConstantCount(), 542);
     std::string expectedOrder;
     for (const ConstantCase &constant : constantCases) {
         SCOPED_TRACE(constant.name);
@@ -201,13 +200,19 @@ TEST_F(OpenGlBindingsTest, ConstantsOfNote) {
         {"GL_ARRAY_BUFFER", 0x8892},
         {"GL_ELEMENT_ARRAY_BUFFER", 0x8893},
         {"GL_STATIC_DRAW + GL_DYNAMIC_DRAW + GL_STREAM_DRAW", 0x88E4 + 0x88E8 + 0x88E0},
+        // A script's own textures and point sprites.
+        {"GL_CLAMP_TO_EDGE", 0x812F},
+        {"GL_POINT_SPRITE", 0x8861},
+        {"GL_COORD_REPLACE", 0x8862},
+        {"GL_PROGRAM_POINT_SIZE", 0x8642},
+        {"GL_VERTEX_PROGRAM_POINT_SIZE", 0x8642},
     };
     for (const ConstantValueCase &c : cases) {
         EXPECT_EQ(evalNumber(c.script), c.value) << c.script;
     }
     // Other OpenGL 1.2 and later names, the extension marker and the engine's own texture units
     // are not in the table.
-    for (const char *absent : {"GL_CLAMP_TO_EDGE", "GL_BGRA", "GL_BGR", "GL_RESCALE_NORMAL", "GL_ARB_imaging",
+    for (const char *absent : {"GL_BGRA", "GL_BGR", "GL_RESCALE_NORMAL", "GL_ARB_imaging",
                                "GL_TEXTURE0", "GL_TEXTURE31", "GL_MULTISAMPLE"}) {
         EXPECT_EQ(eval(std::string("typeof ") + absent), "undefined") << absent;
     }
@@ -610,7 +615,7 @@ TEST_F(OpenGlBindingsTest, RegistersOnTheObjectOnTopOfTheStack) {
     jsRegisterGlFunctions(ctx);
     jsRegisterGlConstants(ctx);
     duk_put_global_string(ctx, "gl");
-    EXPECT_EQ(eval("Object.keys(gl).length"), "741");
+    EXPECT_EQ(eval("Object.keys(gl).length"), "750");
     EXPECT_EQ(eval("gl.GL_TRIANGLES + ':' + typeof gl.glBegin"), "4:function");
 }
 
@@ -627,7 +632,7 @@ TEST_F(OpenGlHostTest, StartUpRegistersTheBindings) {
                          " keys.filter(function (k) { return /^gl[A-Z]/.test(k); }).length,"
                          " keys.filter(function (k) { return /^GL_/.test(k); }).length].join()";
     ASSERT_EQ(duk_peval_string(ctx, script), 0) << duk_safe_to_string(ctx, -1);
-    EXPECT_STREQ(duk_safe_to_string(ctx, -1), "function,4,function,33984,34015,205,569");
+    EXPECT_STREQ(duk_safe_to_string(ctx, -1), "function,4,function,33984,34015,209,574");
     duk_pop(ctx);
     jsDeinit();
 }

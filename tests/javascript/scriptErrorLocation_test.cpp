@@ -105,6 +105,30 @@ TEST_F(ScriptErrorLocationTest, FileThatFailsWhileEvaluatedNamesItsLine) {
         << log;
 }
 
+// Duktape names a parse error's line only; the log adds the column and the line with a caret.
+TEST_F(ScriptErrorLocationTest, ParseErrorShowsItsColumnAndTheLine) {
+    const std::string path = directory + "/data/js/top.js";
+    struct ParseCase {
+        const char *what;
+        const char *source;
+        const char *place;  // after the path, up to the end of the caret line
+    } const cases[] = {
+        {"let", "var a = 1;\n  let x = 1;\n", ":2:7: SyntaxError: unterminated statement\n      let x = 1;\n          ^\n"},
+        {"a template string", "var s = `t`;\n", ":1:9: SyntaxError: invalid token\n    var s = `t`;\n            ^\n"},
+        {"a missing value", "var a = 1;\nvar b = ;\n",
+         ":2:9: SyntaxError: empty expression not allowed\n    var b = ;\n            ^\n"},
+        {"a tab before the fault keeps its width",
+         "\tclass A {}\n", ":1:8: SyntaxError: parse error\n    \tclass A {}\n    \t      ^\n"},
+        {"an unclosed function points at the end of its last line", "function f() {\n  var a = 1;",
+         ":2:12: SyntaxError: parse error\n      var a = 1;\n               ^\n"},
+    };
+    for (const ParseCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log = errorsOf("data/js/top.js", c.source, "");
+        EXPECT_NE(log.find("\n" + path + c.place), std::string::npos) << log;
+    }
+}
+
 TEST_F(ScriptErrorLocationTest, ErrorCaptionGoesWhenTheDemoIsRebuilt) {
     testing::internal::CaptureStdout();
     jsEvalString("undefinedFunction();");

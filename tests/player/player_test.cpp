@@ -417,6 +417,23 @@ TEST_F(PlayerTest, ShaderEffectDeclaresItsPassAndRunsWithoutAScript) {
     deinitShaders();
 }
 
+// The author finds the call with the wrong effect name by the file and line that made the scene.
+TEST_F(PlayerTest, UnknownEffectNamesTheScriptLineThatRegisteredTheScene) {
+    const std::string path = directory + "/data/js/timeline.js";
+    writeFile(path, "function timeline() {\n  addPlayerScene(undefined, 'intro', 'Intro', '0:00', '0:10');\n}\n"
+                    "timeline();\n\naddPlayerScene(undefined, 'outro', 'Outro', '0:10', '0:10');\n");
+    startLog();
+    jsEvalFile("data/js/timeline.js");
+    // A text the engine runs itself is no author's file: it is not named.
+    jsEvalString("addPlayerScene(undefined, 'middle', 'Middle', '0:05', '0:10');");
+    std::string log = endLog();
+    EXPECT_NE(log.find("ERROR: Effect 'Intro' doesn't exist for scene 'intro'! (" + path + ":2)\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ERROR: Effect 'Outro' doesn't exist for scene 'outro'! (" + path + ":6)\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ERROR: Effect 'Middle' doesn't exist for scene 'middle'!\n"), std::string::npos) << log;
+}
+
 TEST_F(PlayerTest, DuplicateEffectKeepsTheFirstRegistration) {
     PlayerEffect *first = addNativeA();
     startLog();

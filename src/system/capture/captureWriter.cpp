@@ -142,18 +142,17 @@ static std::string secondsText(double seconds) {
     return text;
 }
 
-// ffmpeg's arguments for the frames read by the input arguments, with the start-up song from
-// the first captured time, both cut to the length of that many frames.
+// ffmpeg's arguments for the frames read by the input arguments, with the song (none when empty)
+// from the first captured time, both cut to the length of that many frames.
 static std::vector<std::string> videoArguments(const std::vector<std::string> &input, long long frames,
-                                               const std::string &output) {
+                                               const std::string &songPath, const std::string &output) {
     const CaptureOutput &capture = writer.output;
     std::string duration = secondsText(static_cast<double>(frames) / capture.framesPerSecond);
     std::vector<std::string> arguments = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
     arguments.insert(arguments.end(), input.begin(), input.end());
-    int sound = !capture.songPath.empty();
+    int sound = !songPath.empty();
     if (sound) {
-        arguments.insert(arguments.end(),
-                         {"-ss", secondsText(capture.startTime), "-t", duration, "-i", capture.songPath});
+        arguments.insert(arguments.end(), {"-ss", secondsText(capture.startTime), "-t", duration, "-i", songPath});
     }
     arguments.insert(arguments.end(), {"-map", "0:v"});
     if (sound) {
@@ -200,6 +199,16 @@ static std::string folderVideoName() {
     return folder + ".mp4";
 }
 
+// The song's path is relative to the demo folder, which the user need not be in: the printed
+// command names it from the root.
+static std::string pathFromRoot(const std::string &path) {
+    char folder[PATH_MAX];
+    if (path.empty() || path[0] == '/' || getcwd(folder, sizeof(folder)) == NULL) {
+        return path;
+    }
+    return std::string(folder) + "/" + path;
+}
+
 // For the frames written, so that a capture ended early gets a video of what it has.
 std::string captureFolderCommand() {
     std::string framePattern = writer.output.target;
@@ -209,7 +218,7 @@ std::string captureFolderCommand() {
     framePattern += "frame_%06d.png";
     std::vector<std::string> arguments =
         videoArguments({"-framerate", std::to_string(writer.output.framesPerSecond), "-i", framePattern},
-                       writer.written, folderVideoName());
+                       writer.written, pathFromRoot(writer.output.songPath), folderVideoName());
     std::string command;
     for (const std::string &argument : arguments) {
         command += (command.empty() ? "" : " ") + shellWord(argument);
@@ -244,7 +253,7 @@ static int startFfmpeg() {
     std::vector<std::string> arguments =
         videoArguments({"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate",
                         std::to_string(capture.framesPerSecond), "-i", "-"},
-                       capture.frameTotal, capture.target);
+                       capture.frameTotal, capture.songPath, capture.target);
     std::vector<char *> argv;
     for (std::string &argument : arguments) {
         argv.push_back(&argument[0]);

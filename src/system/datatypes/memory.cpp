@@ -114,7 +114,8 @@ void memoryMarkHandedOut(const void *record) {
 size_t memoryGetRetiredCount() { return memory.retired.blocks.size(); }
 
 // FBOs first: they hold textures of their own, which must not be taken for registered ones.
-static const MemoryKind FREEING_ORDER[] = {MEMORY_FBO, MEMORY_TEXTURE, MEMORY_OBJECT, MEMORY_FACE, MEMORY_BUFFER};
+static const MemoryKind FREEING_ORDER[] = {MEMORY_FBO,  MEMORY_TEXTURE, MEMORY_OBJECT,
+                                           MEMORY_FACE, MEMORY_BUFFER,  MEMORY_SCRIPT_TEXTURE};
 
 void memoryDeinit() {
     LOG(LEVEL_PLAIN, "Deinitializing memory");
@@ -185,6 +186,10 @@ Fbo *memoryAddFbo(Fbo *fbo) { return static_cast<Fbo *>(addRecord(MEMORY_FBO, fb
 FontFace *memoryAddFace(FontFace *face) { return static_cast<FontFace *>(addRecord(MEMORY_FACE, face)); }
 
 GlBuffer *memoryAddBuffer(GlBuffer *buffer) { return static_cast<GlBuffer *>(addRecord(MEMORY_BUFFER, buffer)); }
+
+ScriptTexture *memoryAddScriptTexture(ScriptTexture *texture) {
+    return static_cast<ScriptTexture *>(addRecord(MEMORY_SCRIPT_TEXTURE, texture));
+}
 
 int memoryRemove(MemoryKind kind, void *record) {
     RecordList &list = memory.kinds[kind];

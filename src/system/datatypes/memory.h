@@ -4,7 +4,7 @@
 #include <cstddef>
 
 // The resource registry: owns textures, frame buffer objects, 3D objects, font faces, scripts'
-// OpenGL buffers and general allocations (resolved paths) until shutdown or a refresh. Lookups
+// OpenGL buffers and textures and general allocations (resolved paths) until shutdown or a refresh. Lookups
 // by exact name, the first registered wins.
 
 struct Texture;
@@ -12,6 +12,7 @@ struct Fbo;
 struct Object3d;
 struct FontFace;
 struct GlBuffer;
+struct ScriptTexture;
 
 enum MemoryKind {
     MEMORY_OBJECT = 0,
@@ -19,7 +20,8 @@ enum MemoryKind {
     MEMORY_FBO = 2,
     MEMORY_FACE = 3,
     MEMORY_BUFFER = 4,
-    MEMORY_KIND_COUNT = 5
+    MEMORY_SCRIPT_TEXTURE = 5,  // a texture name a script made with glGenTextures
+    MEMORY_KIND_COUNT = 6
 };
 
 // What the registry needs of a record kind, set by the module that owns the kind before it
@@ -54,6 +56,7 @@ Texture *memoryAddTexture(Texture *texture);
 Fbo *memoryAddFbo(Fbo *fbo);
 FontFace *memoryAddFace(FontFace *face);
 GlBuffer *memoryAddBuffer(GlBuffer *buffer);
+ScriptTexture *memoryAddScriptTexture(ScriptTexture *texture);
 
 // Releases one registered record before the shutdown (its kind's deinit, then its block, kept
 // out of circulation when handed out) and forgets it; 0 when it is no record of that kind now.

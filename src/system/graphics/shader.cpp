@@ -202,7 +202,7 @@ static char *readShaderText(const Shader *shader, char *reason, size_t reasonSiz
     return source;
 }
 
-int compileShader(Shader *shader) {
+int compileShader(Shader *shader, std::string *driverLog) {
     char reason[200];
     char *source = readShaderText(shader, reason, sizeof(reason));
     unsigned int kind = 0;
@@ -210,8 +210,12 @@ int compileShader(Shader *shader) {
     // Neither a missing or refused text nor a kind unknown to us or to the driver is handed to OpenGL.
     if (source == NULL || kind == 0 || (kind == GL_GEOMETRY_SHADER && !driverHasGeometryShaders(shader))) {
         free(source);
+        std::string refusal = reason[0] != '\0' ? std::string("refused before the driver saw it: ") + reason : "";
         LOG(LEVEL_ERROR, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename,
-            reason[0] != '\0' ? (std::string("refused before the driver saw it: ") + reason).c_str() : "");
+            refusal.c_str());
+        if (driverLog != NULL) {
+            *driverLog = refusal;
+        }
         return 0;
     }
     GLuint id = glCreateShader(kind);
@@ -232,6 +236,9 @@ int compileShader(Shader *shader) {
         return 1;
     }
     LOG(LEVEL_ERROR, "ERROR! Failed to compile shader '%s/%s', log: %s", shader->name, shader->filename, log);
+    if (driverLog != NULL) {
+        *driverLog = log;
+    }
     free(log);
     // The failed object is of no use to anyone, and a refresh compiles the file anew.
     glDeleteShader(id);
@@ -570,3 +577,5 @@ void shaderDrawPass(ShaderProgram *program, const ShaderPassInputs &inputs) {
 unsigned int getShaderProgramCount() { return static_cast<unsigned int>(state.shaderPrograms.size()); }
 
 unsigned int getShaderCount() { return static_cast<unsigned int>(state.shaders.size()); }
+
+Shader *getShader(unsigned int index) { return index < state.shaders.size() ? state.shaders[index].get() : NULL; }

@@ -1,6 +1,8 @@
 #ifndef VELMORA_SHADER_H
 #define VELMORA_SHADER_H
 
+#include <string>
+
 #include "system/io/fileWatch.h"
 
 // GLSL shaders and programs: declared by the demo's scripts, compiled and linked in one pass
@@ -50,8 +52,9 @@ int getShaderType(const char *filename, unsigned int *kind);
 // later, where geometry shaders are core; 0 otherwise or for NULL.
 int openGlVersionHasGeometryShaders(const char *version);
 // 1 when the shader compiled (id and type set); 0 with the driver's log otherwise, or with a log
-// line when the driver has no geometry shaders for a .gs file.
-int compileShader(Shader *shader);
+// line when the driver has no geometry shaders for a .gs file. A failed compile also leaves the
+// driver's log in driverLog when one is given (empty when the driver never saw the file).
+int compileShader(Shader *shader, std::string *driverLog = NULL);
 // Attaches and links every program in table order.
 void attachShadersToProgram();
 void shaderProgramAttachShader(ShaderProgram *program, Shader *shader);
@@ -110,5 +113,7 @@ void shaderDrawPass(ShaderProgram *program, const ShaderPassInputs &inputs);
 
 unsigned int getShaderProgramCount();
 unsigned int getShaderCount();
+// The shader at that place in the table, 0 to getShaderCount() - 1; NULL outside.
+Shader *getShader(unsigned int index);
 
 #endif

@@ -13,6 +13,8 @@
 
 // A buffer object made by a script. Its bytes are kept beside OpenGL's copy: glDrawElements
 // checks the indices it reads from a bound element buffer without asking OpenGL.
+struct ScriptTexture;
+
 struct GlBuffer {
     GLuint name;
     size_t size;  // as given to glBufferData; 0 before
@@ -60,6 +62,7 @@ struct GlArraysState {
     GlBuffer *arrayBuffer = NULL;
     GlBuffer *elementBuffer = NULL;
     std::unordered_map<GLuint, GlBuffer *> buffers;
+    std::unordered_map<GLuint, ScriptTexture *> textures;
 };
 
 static GlArraysState glArrays;
@@ -644,46 +647,51 @@ static GlBuffer *targetBuffer(const char *function, GLenum target) {
     return *bound;
 }
 
-duk_ret_t jsWrap_glGenBuffers(duk_context *ctx) {
-    static const char *const NAME = "glGenBuffers";
+// The count and the Uint32Array of names that the glGen and glDelete calls take: the names it
+// holds, and the array for the ones made. 0 (logged) when they do not fit or the call stands
+// between glBegin and glEnd.
+static int getNames(duk_context *ctx, const char *function, std::vector<GLuint> *names, ScriptArray *array) {
     const GLsizei count = duk_to_int(ctx, 0);
-    ScriptArray names;
     if (count < 0) {
-        return refuse(NAME, "the count %d is negative", count);
+        return refuse(function, "the count %d is negative", count);
     }
-    if (!getArray(ctx, 1, NAME, GL_UNSIGNED_INT, static_cast<size_t>(count), &names)) {
+    if (!getArray(ctx, 1, function, GL_UNSIGNED_INT, static_cast<size_t>(count), array)) {
+        return 0;
+    }
+    if (glArrays.insideBegin) {
+        return refuse(function, "called between glBegin and glEnd");
+    }
+    names->resize(static_cast<size_t>(count));
+    memcpy(names->data(), array->data, names->size() * sizeof(GLuint));
+    return 1;
+}
+
+duk_ret_t jsWrap_glGenBuffers(duk_context *ctx) {
+    std::vector<GLuint> made;
+    ScriptArray names;
+    if (!getNames(ctx, "glGenBuffers", &made, &names)) {
         return 0;
     }
     if (!memoryHasKind(MEMORY_BUFFER)) {
         memorySetKind(MEMORY_BUFFER, MemoryKindRules{sizeof(GlBuffer), bufferNameOf, releaseBuffer});
     }
-    std::vector<GLuint> made(static_cast<size_t>(count));
-    glGenBuffers(count, made.data());
-    for (GLsizei i = 0; i < count; i++) {
+    glGenBuffers(static_cast<GLsizei>(made.size()), made.data());
+    for (GLuint name : made) {
         GlBuffer *buffer = memoryAddBuffer(NULL);
-        buffer->name = made[i];
-        glArrays.buffers[made[i]] = buffer;
+        buffer->name = name;
+        glArrays.buffers[name] = buffer;
     }
     memcpy(names.data, made.data(), made.size() * sizeof(GLuint));
     return 0;
 }
 
 duk_ret_t jsWrap_glDeleteBuffers(duk_context *ctx) {
-    static const char *const NAME = "glDeleteBuffers";
-    const GLsizei count = duk_to_int(ctx, 0);
-    ScriptArray names;
-    if (count < 0) {
-        return refuse(NAME, "the count %d is negative", count);
-    }
-    if (!getArray(ctx, 1, NAME, GL_UNSIGNED_INT, static_cast<size_t>(count), &names)) {
+    std::vector<GLuint> names;
+    ScriptArray array;
+    if (!getNames(ctx, "glDeleteBuffers", &names, &array)) {
         return 0;
     }
-    if (glArrays.insideBegin) {
-        return refuse(NAME, "called between glBegin and glEnd");
-    }
-    for (GLsizei i = 0; i < count; i++) {
-        GLuint name;
-        memcpy(&name, names.data + static_cast<size_t>(i) * sizeof(GLuint), sizeof(name));
+    for (GLuint name : names) {
         auto found = glArrays.buffers.find(name);
         // As in OpenGL, names that are no buffer are passed over.
         if (found != glArrays.buffers.end()) {
@@ -691,6 +699,70 @@ duk_ret_t jsWrap_glDeleteBuffers(duk_context *ctx) {
         }
     }
     return 0;
+}
+
+// Textures a script makes itself. They live in the registry, so a deep refresh and the shutdown
+// delete the ones a script left, as they do the engine's own textures.
+
+struct ScriptTexture {
+    GLuint name;
+};
+
+static const char *scriptTextureNameOf(const void *) { return NULL; }
+
+static void releaseScriptTexture(void *record) {
+    ScriptTexture *texture = static_cast<ScriptTexture *>(record);
+    glArrays.textures.erase(texture->name);
+    glDeleteTextures(1, &texture->name);
+}
+
+duk_ret_t jsWrap_glGenTextures(duk_context *ctx) {
+    std::vector<GLuint> made;
+    ScriptArray names;
+    if (!getNames(ctx, "glGenTextures", &made, &names)) {
+        return 0;
+    }
+    if (!memoryHasKind(MEMORY_SCRIPT_TEXTURE)) {
+        memorySetKind(MEMORY_SCRIPT_TEXTURE,
+                      MemoryKindRules{sizeof(ScriptTexture), scriptTextureNameOf, releaseScriptTexture});
+    }
+    glGenTextures(static_cast<GLsizei>(made.size()), made.data());
+    for (GLuint name : made) {
+        ScriptTexture *texture = memoryAddScriptTexture(NULL);
+        texture->name = name;
+        glArrays.textures[name] = texture;
+    }
+    memcpy(names.data, made.data(), made.size() * sizeof(GLuint));
+    return 0;
+}
+
+duk_ret_t jsWrap_glDeleteTextures(duk_context *ctx) {
+    static const char *const NAME = "glDeleteTextures";
+    std::vector<GLuint> names;
+    ScriptArray array;
+    if (!getNames(ctx, NAME, &names, &array)) {
+        return 0;
+    }
+    for (GLuint name : names) {
+        auto found = glArrays.textures.find(name);
+        if (found != glArrays.textures.end()) {
+            memoryRemove(MEMORY_SCRIPT_TEXTURE, found->second);
+        } else if (name != 0) {
+            // The engine's own textures (pictures, FBOs, fonts) are deleted by their owners only.
+            refuse(NAME, "%u is no texture made by glGenTextures, or it was deleted", name);
+        }
+    }
+    return 0;
+}
+
+// Script: glGetString(name), the driver's text, or undefined for a name it does not know
+duk_ret_t jsWrap_glGetString(duk_context *ctx) {
+    const GLubyte *text = glGetString(duk_to_uint(ctx, 0));
+    if (text == NULL) {
+        return 0;
+    }
+    duk_push_string(ctx, reinterpret_cast<const char *>(text));
+    return 1;
 }
 
 duk_ret_t jsWrap_glBindBuffer(duk_context *ctx) {
@@ -849,6 +921,19 @@ static int getPixels(duk_context *ctx, duk_idx_t index, const char *function, GL
     }
     *pixels = array.data;
     return 1;
+}
+
+duk_ret_t jsWrap_glTexImage1D(duk_context *ctx) {
+    const GLenum target = duk_to_uint(ctx, 0);
+    const GLint level = duk_to_int(ctx, 1), internalFormat = duk_to_int(ctx, 2);
+    const GLsizei width = duk_to_int(ctx, 3);
+    const GLint border = duk_to_int(ctx, 4);
+    const GLenum format = duk_to_uint(ctx, 5), type = duk_to_uint(ctx, 6);
+    void *pixels = NULL;
+    if (getPixels(ctx, 7, "glTexImage1D", width, 1, format, type, 0, 1, &pixels)) {
+        glTexImage1D(target, level, internalFormat, width, border, format, type, pixels);
+    }
+    return 0;
 }
 
 duk_ret_t jsWrap_glTexImage2D(duk_context *ctx) {

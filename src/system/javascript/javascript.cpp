@@ -13,6 +13,7 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/io/io.h"
 #include "system/javascript/openGl.h"
+#include "system/javascript/scriptError.h"
 #include "system/loading/loading.h"
 #include "system/ui/window/windowSdl.h"
 
@@ -552,14 +553,24 @@ struct FileEvaluation {
 static duk_ret_t evalFile(duk_context *ctx, void *data) {
     const FileEvaluation *file = static_cast<const FileEvaluation *>(data);
     duk_int_t result;
+    bool parsed = true;
     if (file->source != NULL) {
-        result = evaluate(ctx, file->source->data(), file->source->size(), file->path);
+        result = compile(ctx, file->source->data(), file->source->size(), file->path);
+        parsed = result == 0;
+        if (parsed) {
+            result = callGlobal(ctx);
+        }
     } else {
         duk_push_error_object(ctx, DUK_ERR_ERROR, "cannot read file");
         result = DUK_EXEC_ERROR;
     }
     if (result != 0) {
-        std::string location = scriptLocation(ctx);
+        // A parse error names only its line: the column and the line itself show the author where.
+        ScriptParseError parseError;
+        std::string location =
+            parsed || jsFindParseError(ctx, file->source->data(), file->source->size(), file->path, &parseError) == 0
+            ? scriptLocation(ctx)
+            : "\n" + jsFormatParseError(file->path, parseError);
         LOG(LEVEL_ERROR, "Error in '%s': %s%s\n", file->path, errorText(ctx).c_str(), location.c_str());
         windowSetErrorCaption("JS ERROR");
     }
@@ -591,3 +602,29 @@ int jsDeinit() {
 }
 
 duk_context *jsGetContext() { return host.ctx; }
+
+std::string jsCallerLocation() {
+    duk_context *ctx = host.ctx;
+    if (ctx == NULL) {
+        return "";
+    }
+    std::string place;
+    for (duk_int_t level = -1; place.empty(); level--) {
+        duk_inspect_callstack_entry(ctx, level);
+        if (duk_is_undefined(ctx, -1)) {
+            duk_pop(ctx);
+            break;
+        }
+        duk_get_prop_literal(ctx, -1, "lineNumber");
+        int line = duk_get_int_default(ctx, -1, 0);
+        duk_get_prop_literal(ctx, -2, "function");
+        duk_get_prop_literal(ctx, -1, "fileName");
+        const char *file = duk_get_string_default(ctx, -1, NULL);
+        // Native functions have no line, and the engine's generated texts are no author's file.
+        if (line > 0 && file != NULL && strcmp(file, __FILE__) != 0) {
+            place = std::string(file) + ":" + std::to_string(line);
+        }
+        duk_pop_n(ctx, 4);
+    }
+    return place;
+}

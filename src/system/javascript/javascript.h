@@ -5,6 +5,8 @@
 
 #include <duktape.h>
 
+#include <string>
+
 // The one script context: creation, evaluation of texts and files, error reports.
 
 // How a script argument is converted; every coercion a bound function uses is one of these.
@@ -137,6 +139,9 @@ size_t jsGetHeapCeiling();
 size_t jsGetHeapBytes();
 // The context, NULL before jsInit and after jsDeinit.
 duk_context *jsGetContext();
+// "file:line" of the innermost script code running now (what called the engine function that
+// asks), passing over native functions and the engine's own texts; empty when there is none.
+std::string jsCallerLocation();
 // Math.random gives next()'s numbers (0 to below 1) from now until jsDeinit, in the running
 // context and one made before then; NULL gives Duktape's own back.
 void jsSetRandomSource(double (*next)());

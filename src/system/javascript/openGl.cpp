@@ -153,7 +153,7 @@ VELMORA_GL_SIGNATURES(GL_DECLARE_SIGNATURE)
 
 #define GL_FUNCTION_ENTRY(name, cls, place) \
     GlSignature_##cls::row(#name, GlSignature_##cls::call<glEntries_##cls>, glMagic(#name, (place))),
-#define GL_WRAPPED_ENTRY(name, ...) JS_WRAPPER(#name, jsWrap_##name, jsReturns(JS_VALUE_NOTHING), NULL, __VA_ARGS__),
+#define GL_WRAPPED_ENTRY(name, result, ...) JS_WRAPPER(#name, jsWrap_##name, jsReturns(result), NULL, __VA_ARGS__),
 static constexpr JsFunction glFunctions[] = {VELMORA_GL_FUNCTIONS(GL_FUNCTION_ENTRY, GL_WRAPPED_ENTRY)};
 #undef GL_WRAPPED_ENTRY
 #undef GL_FUNCTION_ENTRY

@@ -100,6 +100,7 @@ PlayerScene *getTopLevelScene(const char *name) {
 }
 
 PlayerScene *getFirstScene() { return player.firstScene; }
+PlayerEffect *getFirstEffect() { return player.firstEffect; }
 int getSceneCount() { return player.sceneCount; }
 int getEffectCount() { return player.effectCount; }
 PlayerState getPlayerState() { return player.state; }
@@ -268,8 +269,12 @@ PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *e
     float start = convertTimeToSeconds(startText);
     float end = convertTimeToSeconds(endText);
     PlayerEffect *effect = getPlayerEffect(effectName);
-    if (effect == nullptr && strcmp(effectName, "undefined") != 0)
-        LOG(LEVEL_ERROR, "Effect '%s' doesn't exist for scene '%s'!", effectName, name);
+    if (effect == nullptr && strcmp(effectName, "undefined") != 0) {
+        // Where the scene was registered, so the author finds the call with the wrong name.
+        std::string place = jsCallerLocation();
+        LOG(LEVEL_ERROR, "Effect '%s' doesn't exist for scene '%s'!%s%s%s", effectName, name,
+            place.empty() ? "" : " (", place.c_str(), place.empty() ? "" : ")");
+    }
 
     scene->startTime = start;
     scene->endTime = endText[0] == '#' ? end : start + end;

@@ -72,6 +72,8 @@ PlayerScene *addPlayerScene(PlayerScene *parent, const char *name, const char *e
                             const char *endText);
 PlayerScene *getTopLevelScene(const char *name);
 PlayerEffect *getPlayerEffect(const char *name);
+// The first registered effect (the others follow by next); NULL when there is none.
+PlayerEffect *getFirstEffect();
 PlayerScene *getFirstScene();
 int getSceneCount();
 int getEffectCount();

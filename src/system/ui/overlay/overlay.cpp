@@ -83,15 +83,16 @@ void overlayAddError(const char *message) {
     if (message == NULL) {
         return;
     }
-    const char *start = message;
-    while (*start != '\0') {
-        const char *end = strchr(start, '\n');
-        size_t length = end != NULL ? static_cast<size_t>(end - start) : strlen(start);
-        addErrorLine(start, length);
-        start += length;
-        if (*start == '\n') {
-            start++;
+    // Each line goes in front of the ones before it, so the last goes in first and the message
+    // reads top to bottom as the newest entry.
+    const char *end = message + strlen(message);
+    while (end > message) {
+        const char *start = end;
+        while (start > message && start[-1] != '\n') {
+            start--;
         }
+        addErrorLine(start, static_cast<size_t>(end - start));
+        end = start > message ? start - 1 : start;
     }
 }
 

@@ -20,8 +20,8 @@ struct OverlayError {
 // the panel when the player rebuilds the demo.
 void overlayInit();
 
-// Keeps each line of an error message, newest first; a line logged again moves to the front
-// with its count raised. At most OVERLAY_MAX_ERRORS lines are kept. A paused demo shows them at
+// Keeps each line of an error message, newest message first, its lines in their own order; a
+// line logged again moves to the front with its count raised. At most OVERLAY_MAX_ERRORS lines are kept. A paused demo shows them at
 // once.
 void overlayAddError(const char *message);
 // Empties the error panel (a refresh or a reloaded effect gets a fresh start).
