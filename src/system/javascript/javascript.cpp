@@ -2,9 +2,11 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "system/debug/debugOpenGl.h"
@@ -27,7 +29,22 @@ struct ScriptHost {
     // Counts compilations over the whole run, so a handle that was freed, or made by an
     // earlier context, names no later text.
     int serial = 0;
+    // A compiled text's last failure, by handle: an error repeating every frame is logged once,
+    // then counted.
+    struct RepeatedError {
+        std::string message;
+        int repeats;   // since the line was logged
+        int reported;  // repeats already told in a count line
+        std::chrono::steady_clock::time_point told;
+    };
+    std::unordered_map<int, RepeatedError> failures;
 };
+
+// Told the path of every file evaluated, for the tool mode's file watch; NULL for none.
+static void (*fileEvaluated)(const char *path) = NULL;
+
+// How often a repeating error's running count is logged while it goes on.
+static const std::chrono::seconds REPEAT_REPORT_INTERVAL(5);
 
 static ScriptHost host;
 
@@ -252,6 +269,45 @@ int jsCompileString(const char *text) {
     return handle;
 }
 
+// The running count of the handle's repeated error, when there are repeats not yet told; at
+// the end (the text ran without error, or was let go) the count is the last one.
+static void tellRepeats(ScriptHost::RepeatedError &failure, const char *text) {
+    if (failure.repeats > failure.reported) {
+        LOG(LEVEL_WARNING, "…(repeated %d times) eval failed for '%s': %s", failure.repeats, text,
+            failure.message.c_str());
+        failure.reported = failure.repeats;
+    }
+    failure.told = std::chrono::steady_clock::now();
+}
+
+static void endRepeats(int handle, const char *text) {
+    auto found = host.failures.find(handle);
+    if (found != host.failures.end()) {
+        tellRepeats(found->second, text);
+        host.failures.erase(found);
+    }
+}
+
+// The error on top of the stack, raised by the compiled text: logged when it differs from the
+// text's last one, otherwise counted, the count logged every few seconds.
+static void reportCompiledError(duk_context *ctx, int handle, const char *text) {
+    std::string location = scriptLocation(ctx);
+    std::string message = std::string(duk_safe_to_string(ctx, -1)) + location;
+    auto found = host.failures.find(handle);
+    if (found != host.failures.end() && found->second.message == message) {
+        ScriptHost::RepeatedError &failure = found->second;
+        failure.repeats++;
+        if (std::chrono::steady_clock::now() - failure.told >= REPEAT_REPORT_INTERVAL) {
+            tellRepeats(failure, text);
+        }
+        return;
+    }
+    endRepeats(handle, text);
+    LOG(LEVEL_ERROR, "eval failed for '%s': %s\n", text, message.c_str());
+    windowSetErrorCaption("JS ERROR");
+    host.failures[handle] = ScriptHost::RepeatedError{message, 0, 0, std::chrono::steady_clock::now()};
+}
+
 void jsCallCompiled(int handle) {
     duk_context *ctx = host.ctx;
     int slot = compiledSlot(handle);
@@ -264,7 +320,11 @@ void jsCallCompiled(int handle) {
     if (callGlobal(ctx) != 0) {
         duk_get_prop_literal(ctx, -2, "text");
         duk_swap_top(ctx, -2);
-        reportEvalError(ctx, duk_get_string(ctx, -2));
+        reportCompiledError(ctx, handle, duk_get_string(ctx, -2));
+        duk_pop(ctx);
+    } else if (!host.failures.empty()) {
+        duk_get_prop_literal(ctx, -2, "text");
+        endRepeats(handle, duk_get_string(ctx, -1));
         duk_pop(ctx);
     }
     duk_pop_2(ctx);
@@ -275,6 +335,12 @@ void jsFreeCompiled(int handle) {
     int slot = compiledSlot(handle);
     if (ctx == NULL || slot == 0) {
         return;
+    }
+    if (!host.failures.empty()) {
+        duk_push_heapptr(ctx, host.slots[slot].function);
+        duk_get_prop_literal(ctx, -1, "text");
+        endRepeats(handle, duk_get_string(ctx, -1));
+        duk_pop_2(ctx);
     }
     pushCompiledTable(ctx);
     duk_push_undefined(ctx);
@@ -337,16 +403,21 @@ static bool readScriptFile(const char *path, std::string &contents) {
     return !failed;
 }
 
-void jsEvalFile(const char *name) {
+// Reads and compiles a data file, and runs it when asked; 1 without error, 0 with it logged.
+static int evaluateFile(const char *name, int run) {
     duk_context *ctx = host.ctx;
     if (ctx == NULL || name == NULL) {
-        return;
+        return 0;
     }
     const char *path = getFilePath(name);
     std::string source;
     duk_int_t result;
+    if (run && fileEvaluated != NULL) {
+        fileEvaluated(path);
+    }
     if (readScriptFile(path, source)) {
-        result = evaluate(ctx, source.data(), source.size(), path);
+        result = run ? evaluate(ctx, source.data(), source.size(), path)
+                     : compile(ctx, source.data(), source.size(), path);
     } else {
         duk_push_error_object(ctx, DUK_ERR_ERROR, "cannot read file");
         result = DUK_EXEC_ERROR;
@@ -357,7 +428,14 @@ void jsEvalFile(const char *name) {
         windowSetErrorCaption("JS ERROR");
     }
     duk_pop(ctx);
+    return result == 0;
 }
+
+void jsEvalFile(const char *name) { evaluateFile(name, 1); }
+
+int jsCheckFile(const char *name) { return evaluateFile(name, 0); }
+
+void jsSetFileListener(void (*evaluated)(const char *path)) { fileEvaluated = evaluated; }
 
 int jsDeinit() {
     LOG(LEVEL_PLAIN, "Deinitializing scripting.");
@@ -366,6 +444,7 @@ int jsDeinit() {
         host.ctx = NULL;
     }
     host.randomSource = NULL;
+    host.failures.clear();
     return 0;
 }
 
