@@ -291,10 +291,8 @@ TEST(AuthorLoopEndToEnd, MissingPictureAndUnknownEffectAreErrors) {
 // and in the log with file and line, the fix clears it, and nothing is rebuilt before its scene.
 TEST(AuthorLoopEndToEnd, SavedEffectOfALaterSceneIsCheckedAtOnce) {
     REQUIRE_DISPLAY();
-    Demo demo("9:00",
-              std::string(SECONDS_SCENE) + "addPlayerEffect('Later', 'data/js/later.js');"
-                                           "addPlayerScene(undefined, 'later', 'Later', '5:00', '0:10');");
-    demo.write("data/js/seconds.js", SECONDS_EFFECT);
+    Demo demo("9:00", "addPlayerEffect('Later', 'data/js/later.js');"
+                      "addPlayerScene(undefined, 'later', 'Later', '5:00', '0:10');");
     const std::string later = "function Later() {\n  this.run = function() { };\n}\n";
     demo.write("data/js/later.js", later);
     DemoProcess process(demo.path, arguments("--tool"));

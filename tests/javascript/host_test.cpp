@@ -286,18 +286,34 @@ TEST_F(ScriptHostTest, CompiledTextRunsAsGlobalCodeEachTimeItIsCalled) {
     EXPECT_EQ(scriptValue("typeof calls"), "undefined");
 }
 
-TEST_F(ScriptHostTest, CompiledTextErrorIsLoggedWithTheTextEveryTime) {
+// An error that repeats (a run text every frame) is logged once; its count follows when the
+// text runs without it, or goes.
+TEST_F(ScriptHostTest, CompiledTextErrorIsLoggedWithTheTextOnceThenCounted) {
     int handle = jsCompileString("missingFunction();");
     ASSERT_GT(handle, 0);
     std::string log = logOf([&] {
+        jsCallCompiled(handle);
         jsCallCompiled(handle);
         jsCallCompiled(handle);
     });
     EXPECT_EQ(countOccurrences(log,
                                "ERROR: eval failed for 'missingFunction();': ReferenceError: identifier "
                                "'missingFunction' undefined\n\n"),
-              2)
+              1)
         << log;
+    EXPECT_EQ(countOccurrences(log, "eval failed"), 1) << log;
+    log = logOf([&] {
+        scriptValue("missingFunction = function() {};");
+        jsCallCompiled(handle);
+        jsCallCompiled(handle);
+    });
+    EXPECT_EQ(countOccurrences(log, "…(repeated 2 times) eval failed for 'missingFunction();': ReferenceError: "
+                                    "identifier 'missingFunction' undefined"),
+              1)
+        << log;
+    EXPECT_EQ(countOccurrences(log, "eval failed"), 1) << log;
+    scriptValue("delete missingFunction;");
+    jsFreeCompiled(handle);
 
     log = logOf([&] { EXPECT_EQ(jsCompileString("var = ;"), 0); });
     EXPECT_NE(log.find("ERROR: eval failed for 'var = ;': SyntaxError"), std::string::npos) << log;
