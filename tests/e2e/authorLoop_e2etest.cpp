@@ -342,12 +342,12 @@ TEST(AuthorLoopEndToEnd, SavedEvaluatedFileIsEvaluatedAgainAndTheEffectsRebuilt)
     ASSERT_TRUE(process.sendKeys("Escape"));
     DemoResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_EQ(countOccurrences(result.output,
-                               "File 'data/js/colour.js' has been modified, evaluating it again and rebuilding the "
-                               "effects"),
-              1)
-        << result.output;
-    EXPECT_EQ(countOccurrences(result.output, "Initializing effect 'Paint'"), 2) << result.output;
+    // The save writes the file and then sets its time, which a frame may see apart: one
+    // evaluation each, and one rebuild for each.
+    int evaluations = countOccurrences(
+        result.output, "File 'data/js/colour.js' has been modified, evaluating it again and rebuilding the effects");
+    EXPECT_GE(evaluations, 1) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Initializing effect 'Paint'"), 1 + evaluations) << result.output;
     EXPECT_EQ(countOccurrences(result.output, "Doing shallow refresh"), 0) << result.output;
 }
 
