@@ -291,18 +291,22 @@ TEST_F(ScriptHostTest, CompiledTextRunsAsGlobalCodeEachTimeItIsCalled) {
 TEST_F(ScriptHostTest, CompiledTextErrorIsLoggedWithTheTextOnceThenCounted) {
     int handle = jsCompileString("missingFunction();");
     ASSERT_GT(handle, 0);
-    std::string log = logOf([&] {
+    // Printed once; the sinks (the error panel) hear each, to count them.
+    testing::internal::CaptureStdout();
+    std::string heard = logOf([&] {
         jsCallCompiled(handle);
         jsCallCompiled(handle);
         jsCallCompiled(handle);
     });
-    EXPECT_EQ(countOccurrences(log,
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countOccurrences(printed,
                                "ERROR: eval failed for 'missingFunction();': ReferenceError: identifier "
-                               "'missingFunction' undefined\n\n"),
+                               "'missingFunction' undefined\n"),
               1)
-        << log;
-    EXPECT_EQ(countOccurrences(log, "eval failed"), 1) << log;
-    log = logOf([&] {
+        << printed;
+    EXPECT_EQ(countOccurrences(printed, "eval failed"), 1) << printed;
+    EXPECT_EQ(countOccurrences(heard, "eval failed for 'missingFunction();'"), 3) << heard;
+    std::string log = logOf([&] {
         scriptValue("missingFunction = function() {};");
         jsCallCompiled(handle);
         jsCallCompiled(handle);

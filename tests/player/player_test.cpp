@@ -548,10 +548,10 @@ TEST_F(PlayerTest, ScriptErrorInRunIsLoggedOnceWithItsCountAndTheOthersGoOn) {
     PlayerScene *b = addPlayerScene(NULL, "b", "Fine", "0:00", "0:10");
     initEffect(a->effect, a);
     initEffect(b->effect, b);
-    startLog();
+    testing::internal::CaptureStdout();
     for (int frame = 0; frame < 3; frame++)
         playerRun();
-    std::string repeating = endLog();
+    std::string repeating = testing::internal::GetCapturedStdout();
     EXPECT_EQ(countOccurrences(repeating, "eval failed for '_playerEffectBroken.run();'"), 1) << repeating;
     startLog();
     scriptValue("undefinedFunction = function() {};");

@@ -293,17 +293,19 @@ static void endRepeats(int handle, const char *text) {
 static void reportCompiledError(duk_context *ctx, int handle, const char *text) {
     std::string location = scriptLocation(ctx);
     std::string message = std::string(duk_safe_to_string(ctx, -1)) + location;
+    std::string line = std::string("eval failed for '") + text + "': " + message + "\n";
     auto found = host.failures.find(handle);
     if (found != host.failures.end() && found->second.message == message) {
         ScriptHost::RepeatedError &failure = found->second;
         failure.repeats++;
+        logTellSinks(LEVEL_ERROR, __FILE__, __func__, __LINE__, line.c_str());
         if (std::chrono::steady_clock::now() - failure.told >= REPEAT_REPORT_INTERVAL) {
             tellRepeats(failure, text);
         }
         return;
     }
     endRepeats(handle, text);
-    LOG(LEVEL_ERROR, "eval failed for '%s': %s\n", text, message.c_str());
+    LOG(LEVEL_ERROR, "%s", line.c_str());
     windowSetErrorCaption("JS ERROR");
     host.failures[handle] = ScriptHost::RepeatedError{message, 0, 0, std::chrono::steady_clock::now()};
 }
