@@ -96,6 +96,12 @@ static int handleInput() {
     return isUserExit();
 }
 
+// The heap is kept (systemKeepFreedMemory), so what a rebuild frees (an effect's frame buffer
+// textures, a refresh's scripts) stays resident, and blocks made later in between keep it from
+// being reused: without this, each save of an effect with a frame buffer added its textures' size.
+// Called as a rebuild begins, it returns what the rebuild before freed.
+static void returnFreedMemory() { malloc_trim(0); }
+
 // Who listens to whom: the log's time, the music, the caption and a paused frame follow the
 // clock, the error panel takes the log's errors and draws over the player's frames, a rebuilt
 // demo takes the error caption away, the loading loop hears a quit.
@@ -108,6 +114,7 @@ static void wireModules() {
     timerAddListener(playerFollowClock);
     overlayInit();
     playerAddRebuildListener(windowClearErrorCaption);
+    playerAddRebuildListener(returnFreedMemory);
     setPlayerQuitCheck(handleInput);
 }
 

@@ -155,7 +155,7 @@ TEST(AuthorLoopEndToEnd, ShaderErrorIsOnThePanelWhilePausedUntilTheShaderIsFixed
 
     demo.write("data/shaders/glow.fs", good);
     ASSERT_TRUE(process.waitUntil([](const std::string &out) {
-        return countOccurrences(out, "Doing shallow refresh") >= 2;
+        return countOccurrences(out, "glow.fs' has been modified, recompiling it and its programs") >= 2;
     })) << process.output();
     EXPECT_TRUE(waitForPanelText(process, false)) << "the error stayed after the fix";
     EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, [](const Colour &c) { return near(c, 0, 255, 0); }));
@@ -287,6 +287,70 @@ TEST(AuthorLoopEndToEnd, MissingPictureAndUnknownEffectAreErrors) {
     EXPECT_NE(result.output.find("ERROR: Effect 'Nobody' doesn't exist for scene 'nobody'! (data/js/engine.js:2)\n"),
               std::string::npos)
         << result.output;
+}
+
+// A saved effect whose scene is minutes away is checked at once: its syntax error is on the panel
+// and in the log with file and line, the fix clears it, and nothing is rebuilt before its scene.
+TEST(AuthorLoopEndToEnd, SavedEffectOfALaterSceneIsCheckedAtOnce) {
+    REQUIRE_DISPLAY();
+    Demo demo("9:00", "addPlayerEffect('Later', 'data/js/later.js');"
+                      "addPlayerScene(undefined, 'later', 'Later', '5:00', '0:10');");
+    const std::string later = "function Later() {\n  this.run = function() { };\n}\n";
+    demo.write("data/js/later.js", later);
+    DemoProcess process(demo.path, arguments("--tool"));
+    ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+    EXPECT_FALSE(panelTextShown(process));
+
+    demo.write("data/js/later.js", "function Later() {\n  this.run = function() { };\n  var = 3;\n}\n");
+    ASSERT_TRUE(process.waitForOutput("File 'data/js/later.js' has been modified, effect will be refreshed"))
+        << process.output();
+    ASSERT_TRUE(process.waitForOutput("ERROR: Error in 'data/js/later.js': SyntaxError: ")) << process.output();
+    EXPECT_NE(process.output().find("(line 3)"), std::string::npos) << process.output();
+    EXPECT_TRUE(waitForPanelText(process, true)) << "the syntax error is not on the panel";
+
+    demo.write("data/js/later.js", later);
+    ASSERT_TRUE(process.waitUntil([](const std::string &out) {
+        return countOccurrences(out, "File 'data/js/later.js' has been modified") >= 2;
+    })) << process.output();
+    EXPECT_TRUE(waitForPanelText(process, false)) << "the error stayed after the fix";
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Initializing effect 'Later'"), 1) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Error in 'data/js/later.js'"), 1) << result.output;
+}
+
+// A saved file that the scripts evaluate is evaluated again and the effects are rebuilt on it,
+// without a reload.
+TEST(AuthorLoopEndToEnd, SavedEvaluatedFileIsEvaluatedAgainAndTheEffectsRebuilt) {
+    REQUIRE_DISPLAY();
+    Demo demo("9:00", "evalFile('data/js/colour.js');"
+                      "addPlayerEffect('Paint', 'data/js/paint.js');"
+                      "addPlayerScene(undefined, 'paint', 'Paint', '0:00', '#9:00');");
+    demo.write("data/js/colour.js", "function paintColour() { return [1, 0, 0]; }\n");
+    demo.write("data/js/paint.js",
+               "function Paint() {\n"
+               "  this.init = function() { this.colour = paintColour(); };\n"
+               "  this.run = function() { var c = this.colour; glClearColor(c[0], c[1], c[2], 1);"
+               " glClear(GL_COLOR_BUFFER_BIT); };\n"
+               "}\n");
+    DemoProcess process(demo.path, arguments("--tool"));
+    ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+    ASSERT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, isRed)) << pixelAt(process, WIDTH / 2, HEIGHT / 2);
+
+    demo.write("data/js/colour.js", "function paintColour() { return [0, 0, 1]; }\n");
+    EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, isBlue)) << pixelAt(process, WIDTH / 2, HEIGHT / 2)
+                                                                       << process.output();
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    // The save writes the file and then sets its time, which a frame may see apart: one
+    // evaluation each, and one rebuild for each.
+    int evaluations = countOccurrences(
+        result.output, "File 'data/js/colour.js' has been modified, evaluating it again and rebuilding the effects");
+    EXPECT_GE(evaluations, 1) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Initializing effect 'Paint'"), 1 + evaluations) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Doing shallow refresh"), 0) << result.output;
 }
 
 }  // namespace

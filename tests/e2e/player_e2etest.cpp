@@ -127,7 +127,8 @@ TEST(PlayerEndToEnd, ChildSceneEffectIsInitialisedAtLoading) {
     EXPECT_EQ(countOccurrences(log, "Deinitializing effect 'Inner'"), 1) << log;
 }
 
-TEST(PlayerEndToEnd, ScriptErrorInRunIsReportedEveryFrameAndTheDemoGoesOn) {
+// Logged once, and its count when the effect goes at the end, not once a frame.
+TEST(PlayerEndToEnd, ScriptErrorInRunIsLoggedOnceWithItsCountAndTheDemoGoesOn) {
     REQUIRE_DISPLAY();
     DemoFolder demo("0:01",
                     "addPlayerEffect('Broken', 'data/js/Broken.js');"
@@ -139,7 +140,8 @@ TEST(PlayerEndToEnd, ScriptErrorInRunIsReportedEveryFrameAndTheDemoGoesOn) {
                 "this.run = function() { if (!this.seen) { this.seen = true; debugPrint('later runs'); } };");
     DemoResult result = runDemo(demo.path(), baseArguments);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_GE(countOccurrences(result.output, "eval failed for '_playerEffectBroken.run();'"), 5) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "eval failed for '_playerEffectBroken.run();'"), 2) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "…(repeated "), 1) << result.output;
     EXPECT_NE(result.output.find("later runs"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("System deinitialized successfully"), std::string::npos);
 }

@@ -19,7 +19,7 @@
 static const std::vector<std::string> toolArguments = {"--noMenu", "--tool", "--muteSound", "--resolution",
                                                        "320x180"};
 static const char *const FRAGMENT = "data/shaders/flat.fs";
-static const char *const SHADER_MODIFIED = "Shader 'data/shaders/flat.fs' has been modified, requesting refresh";
+static const char *const SHADER_MODIFIED = "Shader 'data/shaders/flat.fs' has been modified, recompiling it and its programs";
 
 // Every source of one colour has the same length, so a rewrite can keep the file's size.
 static std::string fragmentSource(const char *colour) {
@@ -98,7 +98,7 @@ static bool waitForColour(DemoProcess &process, Colour want, Colour &seen, doubl
     return false;
 }
 
-TEST(ShaderEndToEnd, EachSavedShaderRequestsOneShallowRefreshAndTheNewColourShows) {
+TEST(ShaderEndToEnd, EachSavedShaderIsRecompiledAloneAndTheNewColourShows) {
     REQUIRE_DISPLAY();
     std::string dir = makeFlatDemo("1.0, 0.0, 0.0, 1.0");
     std::string fragment = dir + "/" + FRAGMENT;
@@ -121,8 +121,11 @@ TEST(ShaderEndToEnd, EachSavedShaderRequestsOneShallowRefreshAndTheNewColourShow
     DemoResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_EQ(countOccurrences(result.output, SHADER_MODIFIED), 3) << result.output;
-    EXPECT_EQ(countOccurrences(result.output, "Doing shallow refresh"), 3) << result.output;
+    // Only the saved shader and its program: the effect keeps its instance, the other shader its object.
+    EXPECT_EQ(countOccurrences(result.output, "Doing shallow refresh"), 0) << result.output;
     EXPECT_EQ(countOccurrences(result.output, "Shader 'flatFragment' ("), 4) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Shader 'flatVertex' ("), 1) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Initializing effect 'Flat'"), 1) << result.output;
     EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
 }
 
@@ -138,7 +141,8 @@ TEST(ShaderEndToEnd, BrokenShaderFallsBackAndItsRepairShowsWithoutARestart) {
     saveByRename(fragment, "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0) }\n");
     ASSERT_TRUE(process.waitForOutput("ERROR! Failed to compile shader 'flatFragment/data/shaders/flat.fs', log: "))
         << process.output();
-    EXPECT_TRUE(process.waitForOutput("ERROR! Could not compile all shaders...")) << process.output();
+    EXPECT_TRUE(process.waitForOutput("ERROR! Shader program 'flat' is not linked: its shader 'flatFragment' did not compile"))
+        << process.output();
     // Without a program the quad is drawn by the fixed-function pipeline in the current colour.
     EXPECT_TRUE(waitForColour(process, {255, 255, 255}, seen)) << seen << process.output();
 
@@ -147,7 +151,8 @@ TEST(ShaderEndToEnd, BrokenShaderFallsBackAndItsRepairShowsWithoutARestart) {
     ASSERT_TRUE(process.sendKeys("Escape"));
     DemoResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_EQ(countOccurrences(result.output, "Doing shallow refresh"), 2) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, SHADER_MODIFIED), 2) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Doing shallow refresh"), 0) << result.output;
     EXPECT_EQ(result.output.find("OpenGL ERROR"), std::string::npos) << result.output;
 }
 

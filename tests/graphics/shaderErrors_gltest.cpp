@@ -19,17 +19,14 @@
 
 // What an author is told about shaders, in a real window: failures are errors that reach the
 // panel without --verbose, one broken file leaves the other programs working, a uniform the
-// program lacks is warned about once, and a saved file asks for a refresh whether its program is
-// in use or not.
+// program lacks is warned about once, and a saved file is recompiled whether its program is in
+// use or not.
 
 namespace {
 
 const char *const FLAT_VERTEX = "void main() { gl_Position = ftransform(); }\n";
 const char *const GREEN_FRAGMENT =
     "uniform float level;\nvoid main() { gl_FragColor = vec4(0.0, level, 0.0, 1.0); }\n";
-
-int refreshRequests = 0;
-void countRefreshRequest() { refreshRequests++; }
 
 class ShaderErrorsTest : public GlWindowTest {
   protected:
@@ -52,8 +49,6 @@ class ShaderErrorsTest : public GlWindowTest {
         writeFile(directory + "/data/flat.vs", FLAT_VERTEX);
         writeFile(directory + "/data/green.fs", GREEN_FRAGMENT);
         writeFile(directory + "/data/broken.fs", "void main() { gl_FragColor = vec4(1.0) }\n");
-        refreshRequests = 0;
-        setShaderRefreshRequest(countRefreshRequest);
     }
     void TearDown() override {
         deinitShaders();
@@ -140,27 +135,25 @@ TEST_F(ShaderErrorsTest, MissingUniformIsWarnedOncePerProgramAndNameInToolMode) 
     scriptValue("disableShaderProgram()");
 }
 
-TEST_F(ShaderErrorsTest, SavedShaderAsksForARefreshWhateverProgramIsInUse) {
+TEST_F(ShaderErrorsTest, SavedShaderIsRecompiledWhateverProgramIsInUse) {
     scriptValue("addShaderProgram('green');"
                 "addShaderToProgramByName('green', 'greenVertex', 'flat.vs');"
                 "addShaderToProgramByName('green', 'greenFragment', 'green.fs');");
     ASSERT_EQ(initShaders(), 1);
     ASSERT_TRUE(makeFileNewer(directory + "/data/green.fs", 5));
     fileWatchPoll();
-    shaderWatchFiles();
-    EXPECT_EQ(refreshRequests, 0) << "outside tool mode";
+    EXPECT_EQ(countOccurrences(outputOf([] { shaderWatchFiles(); }), "has been modified"), 0) << "outside tool mode";
 
-    // No program is in use; both saved files are noticed.
+    // No program is in use; both saved files are noticed and the program is linked again.
     setToolMode(1);
-    setVerbose(0);
     ASSERT_TRUE(makeFileNewer(directory + "/data/flat.vs", 5));
     fileWatchPoll();
-    outputOf([] { shaderWatchFiles(); });
-    EXPECT_EQ(refreshRequests, 2);
-    // Looked at once: one save, one request.
+    std::string log = outputOf([] { shaderWatchFiles(); });
+    EXPECT_EQ(countOccurrences(log, "has been modified, recompiling it and its programs"), 2) << log;
+    EXPECT_NE(getShaderProgram("green")->id, 0u);
+    // Looked at once: one save, one compile.
     fileWatchPoll();
-    shaderWatchFiles();
-    EXPECT_EQ(refreshRequests, 2);
+    EXPECT_EQ(countOccurrences(outputOf([] { shaderWatchFiles(); }), "has been modified"), 0);
 }
 
 }  // namespace

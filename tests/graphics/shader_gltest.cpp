@@ -464,22 +464,19 @@ TEST_F(ShaderTest, UnknownProgramNameDisablesShaders) {
     EXPECT_EQ(currentGlProgram(), 0);
 }
 
-static int refreshRequests = 0;
-static void countRefreshRequest() { refreshRequests++; }
-
-// The watch of a program in use: each change of one of its files requests one shallow refresh.
-TEST_F(ShaderTest, ToolModeWatchRequestsOneRefreshPerChange) {
+// The watch of a program in use: each change of one of its files recompiles that file once and
+// relinks the program, which stays the one in use.
+TEST_F(ShaderTest, ToolModeWatchRecompilesOncePerChange) {
     declareTint();
     ASSERT_EQ(initShaders(), 1);
-    setShaderRefreshRequest(countRefreshRequest);
     std::string fragment = dataPath("uniform.fs");
     std::string vertex = dataPath("flat.vs");
-    std::string modified = "Shader '" + fragment + "' has been modified, requesting refresh\n";
+    std::string modified = "Shader '" + fragment + "' has been modified, recompiling it and its programs\n";
     struct Step {
         const char *what;
         int toolMode;
         std::function<void()> change;
-        int requests;  // "has been modified" lines, each with one refresh request
+        int recompiles;  // "has been modified" lines, each with one compile and one link
     };
     const std::vector<Step> steps = {
         {"unchanged", 1, [] {}, 0},
@@ -497,21 +494,20 @@ TEST_F(ShaderTest, ToolModeWatchRequestsOneRefreshPerChange) {
     };
     for (const Step &step : steps) {
         setToolMode(step.toolMode);
-        refreshRequests = 0;
         step.change();
         // A frame of the main loop reads the file notifications before the scenes run.
         fileWatchPoll();
         std::string log = logOf([] { activateShaderProgram("tint"); });
-        EXPECT_EQ(countOccurrences(log, "has been modified, requesting refresh"), step.requests)
+        EXPECT_EQ(countOccurrences(log, "has been modified, recompiling it and its programs"), step.recompiles)
             << step.what << "\n"
             << log;
-        EXPECT_EQ(refreshRequests, step.requests) << step.what;
-        if (step.requests == 1) {
+        EXPECT_EQ(countOccurrences(log, "Linking 'tint'"), step.recompiles) << step.what << "\n" << log;
+        if (step.recompiles == 1) {
             EXPECT_NE(log.find(modified), std::string::npos) << step.what << "\n" << log;
         }
+        ASSERT_NE(getShaderProgram("tint")->id, 0u) << step.what;
         EXPECT_EQ(currentGlProgram(), static_cast<GLint>(getShaderProgram("tint")->id)) << step.what;
     }
-    setShaderRefreshRequest(NULL);
 }
 
 // A post-processing pass: the FBO's colour texture, on unit 0, read by a shader that inverts it.

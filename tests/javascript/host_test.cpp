@@ -286,18 +286,38 @@ TEST_F(ScriptHostTest, CompiledTextRunsAsGlobalCodeEachTimeItIsCalled) {
     EXPECT_EQ(scriptValue("typeof calls"), "undefined");
 }
 
-TEST_F(ScriptHostTest, CompiledTextErrorIsLoggedWithTheTextEveryTime) {
+// An error that repeats (a run text every frame) is logged once; its count follows when the
+// text runs without it, or goes.
+TEST_F(ScriptHostTest, CompiledTextErrorIsLoggedWithTheTextOnceThenCounted) {
     int handle = jsCompileString("missingFunction();");
     ASSERT_GT(handle, 0);
-    std::string log = logOf([&] {
+    // Printed once; the sinks (the error panel) hear each, to count them.
+    testing::internal::CaptureStdout();
+    std::string heard = logOf([&] {
+        jsCallCompiled(handle);
         jsCallCompiled(handle);
         jsCallCompiled(handle);
     });
-    EXPECT_EQ(countOccurrences(log,
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countOccurrences(printed,
                                "ERROR: eval failed for 'missingFunction();': ReferenceError: identifier "
-                               "'missingFunction' undefined\n\n"),
-              2)
+                               "'missingFunction' undefined\n"),
+              1)
+        << printed;
+    EXPECT_EQ(countOccurrences(printed, "eval failed"), 1) << printed;
+    EXPECT_EQ(countOccurrences(heard, "eval failed for 'missingFunction();'"), 3) << heard;
+    std::string log = logOf([&] {
+        scriptValue("missingFunction = function() {};");
+        jsCallCompiled(handle);
+        jsCallCompiled(handle);
+    });
+    EXPECT_EQ(countOccurrences(log, "…(repeated 2 times) eval failed for 'missingFunction();': ReferenceError: "
+                                    "identifier 'missingFunction' undefined"),
+              1)
         << log;
+    EXPECT_EQ(countOccurrences(log, "eval failed"), 1) << log;
+    scriptValue("delete missingFunction;");
+    jsFreeCompiled(handle);
 
     log = logOf([&] { EXPECT_EQ(jsCompileString("var = ;"), 0); });
     EXPECT_NE(log.find("ERROR: eval failed for 'var = ;': SyntaxError"), std::string::npos) << log;

@@ -555,7 +555,8 @@ TEST_F(PlayerTest, ScriptEffectNameThatIsNoIdentifierIsRefused) {
     EXPECT_NE(addPlayerEffect("$ok_1", "fx.js", NULL, NULL, NULL), nullptr);
 }
 
-TEST_F(PlayerTest, ScriptErrorInRunIsReportedEveryFrameAndTheOthersGoOn) {
+// An error repeating every frame is logged once; its count follows when it stops.
+TEST_F(PlayerTest, ScriptErrorInRunIsLoggedOnceWithItsCountAndTheOthersGoOn) {
     std::string broken = writeEffect("Broken", "this.run = function() { undefinedFunction(); };");
     std::string fine = writeEffect("Fine", "this.run = function() { trace.push('fine'); };");
     addPlayerEffect("Broken", broken.c_str(), NULL, NULL, NULL);
@@ -564,12 +565,21 @@ TEST_F(PlayerTest, ScriptErrorInRunIsReportedEveryFrameAndTheOthersGoOn) {
     PlayerScene *b = addPlayerScene(NULL, "b", "Fine", "0:00", "0:10");
     initEffect(a->effect, a);
     initEffect(b->effect, b);
-    startLog();
+    testing::internal::CaptureStdout();
     for (int frame = 0; frame < 3; frame++)
         playerRun();
-    std::string log = endLog();
-    EXPECT_EQ(countOccurrences(log, "eval failed for '_playerEffectBroken.run();'"), 3) << log;
-    EXPECT_EQ(scriptTrace(), "fine,fine,fine");
+    std::string repeating = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countOccurrences(repeating, "eval failed for '_playerEffectBroken.run();'"), 1) << repeating;
+    startLog();
+    scriptValue("undefinedFunction = function() {};");
+    playerRun();
+    std::string stopped = endLog();
+    EXPECT_EQ(countOccurrences(stopped, "…(repeated 2 times) eval failed for '_playerEffectBroken.run();': "
+                                        "ReferenceError: identifier 'undefinedFunction' undefined"),
+              1)
+        << stopped;
+    EXPECT_EQ(countOccurrences(stopped, "eval failed"), 1) << stopped;
+    EXPECT_EQ(scriptTrace(), "fine,fine,fine,fine");
 }
 
 TEST_F(PlayerTest, FailedConstructorStillCountsAsInitialised) {

@@ -50,6 +50,13 @@ void logRemoveSink(LogSink sink) {
     }
 }
 
+void logTellSinks(int level, const char *file, const char *function, int line, const char *text) {
+    const std::vector<LogSink> sinks = logState.sinks;
+    for (LogSink sink : sinks) {
+        sink(level, file, function, line, text);
+    }
+}
+
 void logSetTimeSource(void (*formatTime)(char *buffer, size_t size)) { logState.formatTime = formatTime; }
 
 static void logPrintArguments(int level, const char *file, const char *function, int line, const char *format,

@@ -31,6 +31,9 @@ typedef void (*LogSink)(int level, const char *file, const char *function, int l
 // Adds a sink (once; adding it again changes nothing) or removes it.
 void logAddSink(LogSink sink);
 void logRemoveSink(LogSink sink);
+// Hands a message logged before to the sinks again, without printing it: a repeat that the
+// log counts instead of printing (the error panel counts it too).
+void logTellSinks(int level, const char *file, const char *function, int line, const char *text);
 // Writes the demo time for the location line; NULL (the start) writes the clock's start, 0:00.000.
 void logSetTimeSource(void (*formatTime)(char *buffer, size_t size));
 

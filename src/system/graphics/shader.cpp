@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,7 +38,7 @@ struct ShaderState {
     std::vector<std::unique_ptr<ShaderProgram, ShaderRecordFree>> shaderPrograms;
     std::vector<std::unique_ptr<Shader, ShaderRecordFree>> shaders;
     ShaderProgram *currentShaderProgram = NULL;
-    void (*requestShallowRefresh)() = NULL;
+    void (*beforeRecompile)() = NULL;
     // "program\nuniform" of every missing uniform warned about since the last refresh.
     std::set<std::string> warnedUniforms;
     // The passes' spectrum texture, made at its first use.
@@ -268,21 +269,25 @@ int initShaders() {
     return compiled;
 }
 
+// A new OpenGL program from the program's compiled shaders, linked.
+static void buildProgram(ShaderProgram *program) {
+    program->id = 0;
+    if (program->shaderCount > 0) {
+        for (unsigned int j = 0; j < program->shaderCount; j++) {
+            // One that did not compile is named once, by the link that refuses the program.
+            if (program->shaders[j]->id != 0) {
+                shaderProgramAttachShader(program, program->shaders[j]);
+            }
+        }
+    } else {
+        LOG(LEVEL_ERROR, "ERROR! No shaders belong to the program '%s'!", program->name);
+    }
+    shaderProgramLink(program);
+}
+
 void attachShadersToProgram() {
     for (const auto &owned : state.shaderPrograms) {
-        ShaderProgram *program = owned.get();
-        program->id = 0;
-        if (program->shaderCount > 0) {
-            for (unsigned int j = 0; j < program->shaderCount; j++) {
-                // One that did not compile is named once, by the link that refuses the program.
-                if (program->shaders[j]->id != 0) {
-                    shaderProgramAttachShader(program, program->shaders[j]);
-                }
-            }
-        } else {
-            LOG(LEVEL_ERROR, "ERROR! No shaders belong to the program '%s'!", program->name);
-        }
-        shaderProgramLink(program);
+        buildProgram(owned.get());
         playerResourceLoaded();
     }
 }
@@ -342,14 +347,57 @@ void shaderProgramLink(ShaderProgram *program) {
     program->id = 0;
 }
 
-// The check stores the file's new stamp, so one save requests one refresh.
-static void watchShader(Shader *shader) {
-    if (isFileModified(shader->filename, &shader->modifiedTime) == 1) {
-        LOG(LEVEL_PLAIN, "Shader '%s' has been modified, requesting refresh", shader->filename);
-        if (state.requestShallowRefresh != NULL) {
-            state.requestShallowRefresh();
+static int programUsesShader(const ShaderProgram *program, const Shader *shader) {
+    for (unsigned int i = 0; i < program->shaderCount; i++) {
+        if (program->shaders[i] == shader) {
+            return 1;
         }
     }
+    return 0;
+}
+
+// A saved shader is compiled again and the programs that use it linked again; nothing else is
+// touched, so the effects keep their state. A file that no longer compiles leaves its programs
+// unusable, as at loading, until it is fixed.
+static void recompileShader(Shader *shader) {
+    if (shader->id != 0) {
+        glDeleteShader(shader->id);
+        shader->id = 0;
+    }
+    compileShader(shader);
+    for (const auto &owned : state.shaderPrograms) {
+        ShaderProgram *program = owned.get();
+        if (!programUsesShader(program, shader)) {
+            continue;
+        }
+        // A deleted program in use stays alive until another is chosen; the new one takes its place.
+        int inUse = state.currentShaderProgram == program;
+        if (program->id != 0) {
+            glDeleteProgram(program->id);
+        }
+        buildProgram(program);
+        if (inUse) {
+            glUseProgram(program->id);
+        }
+        // The new program is asked afresh which uniforms it lacks.
+        std::string prefix = std::string(program->name) + "\n";
+        for (auto warned = state.warnedUniforms.begin(); warned != state.warnedUniforms.end();) {
+            warned = warned->compare(0, prefix.size(), prefix) == 0 ? state.warnedUniforms.erase(warned)
+                                                                     : std::next(warned);
+        }
+    }
+}
+
+// The check stores the file's new stamp, so one save recompiles once.
+static void watchShader(Shader *shader) {
+    if (isFileModified(shader->filename, &shader->modifiedTime) != 1) {
+        return;
+    }
+    LOG(LEVEL_PLAIN, "Shader '%s' has been modified, recompiling it and its programs", shader->filename);
+    if (state.beforeRecompile != NULL) {
+        state.beforeRecompile();
+    }
+    recompileShader(shader);
 }
 
 void shaderProgramUse(ShaderProgram *program) {
@@ -366,9 +414,7 @@ void shaderProgramUse(ShaderProgram *program) {
     glUseProgram(program->id);
 }
 
-void setShaderRefreshRequest(void (*requestShallowRefresh)()) {
-    state.requestShallowRefresh = requestShallowRefresh;
-}
+void setShaderRecompileListener(void (*beforeRecompile)()) { state.beforeRecompile = beforeRecompile; }
 
 void shaderWatchFiles() {
     if (!isToolMode()) {

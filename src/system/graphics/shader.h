@@ -6,8 +6,8 @@
 #include "system/io/fileWatch.h"
 
 // GLSL shaders and programs: declared by the demo's scripts, compiled and linked in one pass
-// by the "GLOBALS" effect, switched and given uniforms per frame. In tool mode a program in use
-// watches its shader files and a saved one requests a shallow refresh.
+// by the "GLOBALS" effect, switched and given uniforms per frame. In tool mode a saved shader
+// file is compiled again, with the programs that use it, and nothing else.
 
 struct Shader {
     char *name;              // display name, owned
@@ -62,13 +62,14 @@ void shaderProgramAttachShader(ShaderProgram *program, Shader *shader);
 // and left unusable (id 0).
 void shaderProgramLink(ShaderProgram *program);
 
-// Makes the program current (NULL: the fixed-function pipeline); in tool mode first requests a
-// shallow refresh for each of its shader files saved since the last look: the function set here
-// is called (the player sets it; NULL for none).
+// Makes the program current (NULL: the fixed-function pipeline); in tool mode first recompiles
+// each of its shader files saved since the last look, and relinks the programs using it.
 void shaderProgramUse(ShaderProgram *program);
-void setShaderRefreshRequest(void (*requestShallowRefresh)());
-// Tool mode: requests a shallow refresh for each shader file saved since the last look, whether
-// its program is in use or not (a paused demo uses none).
+// Called before each saved shader is recompiled (the player clears the error panel and draws a
+// paused frame again); NULL for none.
+void setShaderRecompileListener(void (*beforeRecompile)());
+// Tool mode: recompiles each shader file saved since the last look, and relinks the programs
+// that use it, whether they are in use or not (a paused demo uses none).
 void shaderWatchFiles();
 // shaderProgramUse of the named program, or of none when there is no such program.
 void activateShaderProgram(const char *name);

@@ -2,12 +2,14 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "system/debug/debugOpenGl.h"
@@ -45,6 +47,16 @@ struct ScriptHost {
     bool timedOut = false;
     // Where the fatal handler leaves a context that failed beyond repair: the outermost call.
     jmp_buf *fatalReturn = NULL;
+    // A compiled text's last failure, by handle: an error repeating every frame is logged once,
+    // then counted.
+    struct RepeatedError {
+        std::string text;
+        std::string message;
+        int repeats;   // since the line was logged
+        int reported;  // repeats already told in a count line
+        std::chrono::steady_clock::time_point told;
+    };
+    std::unordered_map<int, RepeatedError> failures;
 };
 
 static ScriptHost host;
@@ -52,6 +64,12 @@ static ScriptHost host;
 // Kept out of the host record, which is initialised at run time: the tables may be given while
 // static objects are initialised.
 static JsFunctionTableList givenTables;
+
+// Told the path of every file evaluated, for the tool mode's file watch; NULL for none.
+static void (*fileEvaluated)(const char *path) = NULL;
+
+// How often a repeating error's running count is logged while it goes on.
+static const std::chrono::seconds REPEAT_REPORT_INTERVAL(5);
 
 static const int TEXTURE_UNIT_COUNT = 32;
 
@@ -453,14 +471,63 @@ int jsCompileString(const char *text) {
     return request.handle;
 }
 
+// The running count of a repeated error, when there are repeats not yet told; at the end (the
+// text ran without error, or was let go) the count is the last one.
+static void tellRepeats(ScriptHost::RepeatedError &failure) {
+    if (failure.repeats > failure.reported) {
+        LOG(LEVEL_WARNING, "…(repeated %d times) eval failed for '%s': %s", failure.repeats, failure.text.c_str(),
+            failure.message.c_str());
+        failure.reported = failure.repeats;
+    }
+    failure.told = std::chrono::steady_clock::now();
+}
+
+static void endRepeats(int handle) {
+    auto found = host.failures.find(handle);
+    if (found != host.failures.end()) {
+        tellRepeats(found->second);
+        host.failures.erase(found);
+    }
+}
+
+// The error on top of the stack, raised by the compiled text: logged when it differs from the
+// text's last one, otherwise counted, the count logged every few seconds. Each repeat still
+// reaches the log's sinks, so the error panel counts it.
+static void reportCompiledError(duk_context *ctx, int handle, const char *text) {
+    std::string message = errorText(ctx) + scriptLocation(ctx);
+    std::string line = std::string("eval failed for '") + text + "': " + message + "\n";
+    auto found = host.failures.find(handle);
+    if (found != host.failures.end() && found->second.message == message) {
+        ScriptHost::RepeatedError &failure = found->second;
+        failure.repeats++;
+        logTellSinks(LEVEL_ERROR, __FILE__, __func__, __LINE__, line.c_str());
+        if (std::chrono::steady_clock::now() - failure.told >= REPEAT_REPORT_INTERVAL) {
+            tellRepeats(failure);
+        }
+        return;
+    }
+    endRepeats(handle);
+    LOG(LEVEL_ERROR, "%s", line.c_str());
+    windowSetErrorCaption("JS ERROR");
+    host.failures[handle] = ScriptHost::RepeatedError{text, message, 0, 0, std::chrono::steady_clock::now()};
+}
+
+struct CompiledCall {
+    int handle;
+    void *function;
+};
+
 static duk_ret_t callCompiled(duk_context *ctx, void *data) {
-    duk_push_heapptr(ctx, data);
+    const CompiledCall *call = static_cast<const CompiledCall *>(data);
+    duk_push_heapptr(ctx, call->function);
     // A copy stays below the call, to name the text if it fails.
     duk_dup_top(ctx);
     if (callGlobal(ctx) != 0) {
         duk_get_prop_literal(ctx, -2, "text");
         duk_swap_top(ctx, -2);
-        reportEvalError(ctx, duk_get_string(ctx, -2));
+        reportCompiledError(ctx, call->handle, duk_get_string(ctx, -2));
+    } else if (!host.failures.empty()) {
+        endRepeats(call->handle);
     }
     return 0;
 }
@@ -468,7 +535,8 @@ static duk_ret_t callCompiled(duk_context *ctx, void *data) {
 void jsCallCompiled(int handle) {
     int slot = compiledSlot(handle);
     if (host.ctx != NULL && slot != 0) {
-        hostCall(callCompiled, host.slots[slot].function);
+        CompiledCall call = {handle, host.slots[slot].function};
+        hostCall(callCompiled, &call);
     }
 }
 
@@ -484,6 +552,7 @@ void jsFreeCompiled(int handle) {
     if (host.ctx == NULL || slot == 0) {
         return;
     }
+    endRepeats(handle);
     hostCall(freeCompiled, &slot);
     host.slots[slot] = ScriptHost::CompiledSlot{0, NULL};
     host.freeSlots.push_back(slot);
@@ -548,16 +617,18 @@ static bool readScriptFile(const char *path, std::string &contents) {
 struct FileEvaluation {
     const char *path;
     const std::string *source;  // NULL when the file could not be read
+    bool run;                   // false: only compiled, for its syntax errors
+    bool passed;                // the result: no error
 };
 
 static duk_ret_t evalFile(duk_context *ctx, void *data) {
-    const FileEvaluation *file = static_cast<const FileEvaluation *>(data);
+    FileEvaluation *file = static_cast<FileEvaluation *>(data);
     duk_int_t result;
     bool parsed = true;
     if (file->source != NULL) {
         result = compile(ctx, file->source->data(), file->source->size(), file->path);
         parsed = result == 0;
-        if (parsed) {
+        if (parsed && file->run) {
             result = callGlobal(ctx);
         }
     } else {
@@ -574,19 +645,31 @@ static duk_ret_t evalFile(duk_context *ctx, void *data) {
         LOG(LEVEL_ERROR, "Error in '%s': %s%s\n", file->path, errorText(ctx).c_str(), location.c_str());
         windowSetErrorCaption("JS ERROR");
     }
+    file->passed = result == 0;
     return 0;
 }
 
-void jsEvalFile(const char *name) {
+// Reads and compiles a data file, and runs it when asked; 1 without error, 0 with it logged.
+static int evaluateFile(const char *name, bool run) {
     if (host.ctx == NULL || name == NULL) {
-        return;
+        return 0;
     }
     const char *path = getFilePath(name);
+    if (run && fileEvaluated != NULL) {
+        fileEvaluated(path);
+    }
     std::string source;
     bool read = readScriptFile(path, source);
-    FileEvaluation file = {path, read ? &source : NULL};
+    FileEvaluation file = {path, read ? &source : NULL, run, false};
     hostCall(evalFile, &file);
+    return file.passed;
 }
+
+void jsEvalFile(const char *name) { evaluateFile(name, true); }
+
+int jsCheckFile(const char *name) { return evaluateFile(name, false); }
+
+void jsSetFileListener(void (*evaluated)(const char *path)) { fileEvaluated = evaluated; }
 
 int jsDeinit() {
     LOG(LEVEL_PLAIN, "Deinitializing scripting.");
@@ -598,6 +681,7 @@ int jsDeinit() {
         host.ctx = NULL;
     }
     host.randomSource = NULL;
+    host.failures.clear();
     return 0;
 }
 

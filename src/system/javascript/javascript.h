@@ -104,6 +104,12 @@ int jsInit();
 void jsEvalString(const char *text);
 // Evaluates a data file (resolved with getFilePath); errors are logged and swallowed.
 void jsEvalFile(const char *name);
+// Compiles a data file without running it, logging a syntax error as jsEvalFile would; 1 when
+// it compiles, 0 when not or when there is no context.
+int jsCheckFile(const char *name);
+// Called with the resolved path of every file jsEvalFile evaluates (the demo's scripts, effects,
+// and the files they evaluate), before it runs; NULL for none.
+void jsSetFileListener(void (*evaluated)(const char *path));
 // Compiles the text once as the same global code jsEvalString runs and keeps the function in the
 // context's stash; returns its handle (above 0), or 0 when there is no context, the text does
 // not compile (logged as a failed eval) or 65,536 texts are already kept (logged).

@@ -325,14 +325,13 @@ void initEffect(PlayerEffect *effect, PlayerScene *scene) {
     reportOpenGlProblem("OpenGL problems in initialization of effect '%s'", effect->name);
 }
 
-// Tool mode: a script effect whose file was saved is built again from it, and the frame it
-// belongs to is drawn even when paused.
-static void rebuildIfSaved(PlayerEffect *effect, PlayerScene *scene) {
-    if (!isToolMode() || effect->type != EFFECT_SCRIPT ||
-        isFileModified(effect->reference, &effect->modifiedTime) != 1)
-        return;
-    LOG(LEVEL_PLAIN, "File '%s' has been modified, effect will be refreshed", effect->reference);
-    playerTellRebuilt();
+// Builds a script effect again from its file (deinit, the file, init); the frame it belongs to
+// is drawn even when paused.
+static void rebuildEffect(PlayerEffect *effect, PlayerScene *scene) {
+    // The panel keeps the errors of a saved script file evaluated just before.
+    if (effect->rebuildPending != REBUILD_SCRIPT_FILE)
+        playerTellRebuilt();
+    effect->rebuildPending = REBUILD_NONE;
     // A file saved without the effect's constructor leaves the earlier one in place, which would
     // run the old code as if the saved file were it.
     jsMarkGlobalFunction(effect->name);
@@ -343,6 +342,21 @@ static void rebuildIfSaved(PlayerEffect *effect, PlayerScene *scene) {
             effect->name, effect->reference, effect->name);
     }
     player.forcedDraw = 1;
+}
+
+static int isEffectFileSaved(PlayerEffect *effect) {
+    if (!isToolMode() || effect->type != EFFECT_SCRIPT ||
+        isFileModified(effect->reference, &effect->modifiedTime) != 1)
+        return 0;
+    LOG(LEVEL_PLAIN, "File '%s' has been modified, effect will be refreshed", effect->reference);
+    return 1;
+}
+
+// Tool mode: a script effect saved since the last look, or saved while its scene was not
+// running, is built again before it runs.
+static void rebuildIfSaved(PlayerEffect *effect, PlayerScene *scene) {
+    if (effect->rebuildPending || isEffectFileSaved(effect))
+        rebuildEffect(effect, scene);
 }
 
 // What one effect may leave behind and the next would not expect.
@@ -461,21 +475,57 @@ void playerDrawToWindow() {
     windowSetViewport();
 }
 
-void playerWatchEffects() {
-    float t = timerGetTime();
+// The scene the effect runs in at demo time t, as playerRun walks them; NULL when none.
+static PlayerScene *sceneRunning(const PlayerEffect *effect, float t) {
     for (PlayerScene *scene = player.firstScene; scene != nullptr; scene = scene->next) {
         if (!isSceneActive(scene, t))
             continue;
         if (scene->effect != nullptr) {
-            rebuildIfSaved(scene->effect, scene);
+            if (scene->effect == effect)
+                return scene;
             continue;
         }
         for (PlayerScene *child = scene->firstChild; child != nullptr; child = child->next) {
-            if (isSceneActive(child, t) && child->effect != nullptr)
-                rebuildIfSaved(child->effect, child);
+            if (isSceneActive(child, t) && child->effect == effect)
+                return child;
         }
     }
+    return nullptr;
+}
+
+void playerWatchEffects() {
+    float t = timerGetTime();
+    for (PlayerEffect *effect = player.firstEffect; effect != nullptr; effect = effect->next) {
+        if (!isEffectFileSaved(effect))
+            continue;
+        PlayerScene *scene = sceneRunning(effect, t);
+        if (scene != nullptr) {
+            rebuildEffect(effect, scene);
+            continue;
+        }
+        // Not running now: the saved file is checked at once, so its syntax errors reach the
+        // panel (and a fix clears them) wherever the play head is; it is built when its scene runs.
+        playerTellRebuilt();
+        jsCheckFile(effect->reference);
+        effect->rebuildPending = REBUILD_OWN_FILE;
+    }
     playerFreeDroppedScenes();
+}
+
+void playerRebuildAfterScriptFile() {
+    for (PlayerEffect *effect = player.firstEffect; effect != nullptr; effect = effect->next) {
+        if (effect->type == EFFECT_SCRIPT && effect->rebuildPending == REBUILD_NONE)
+            effect->rebuildPending = REBUILD_SCRIPT_FILE;
+    }
+    player.forcedDraw = 1;
+}
+
+int isPlayerEffectFile(const char *path) {
+    for (const PlayerEffect *effect = player.firstEffect; effect != nullptr; effect = effect->next) {
+        if (strcmp(effect->reference, path) == 0)
+            return 1;
+    }
+    return 0;
 }
 
 static PlayerScene *findChildWithEffect(const PlayerEffect *effect) {

@@ -35,6 +35,14 @@ enum PlayerRefresh {
     REFRESH_DEEP = 1
 };
 
+// Why a script effect waits to be rebuilt in tool mode: its file was saved while none of its
+// scenes ran, or a file the scripts evaluate was saved and evaluated again.
+enum PlayerRebuild {
+    REBUILD_NONE = 0,
+    REBUILD_OWN_FILE = 1,
+    REBUILD_SCRIPT_FILE = 2
+};
+
 struct PlayerEffect {
     char *name;
     char *reference;  // resolved file path for script and shader effects
@@ -50,6 +58,8 @@ struct PlayerEffect {
     int initScript;
     int runScript;
     int deinitScript;
+    // Tool mode: to be rebuilt when one of its scenes runs next (a PlayerRebuild).
+    int rebuildPending;
 };
 
 struct PlayerScene {
@@ -82,8 +92,9 @@ PlayerState getPlayerState();
 void initEffect(PlayerEffect *effect, PlayerScene *scene);
 // Draws the effect's frame, unless the clock is paused and no forced draw is asked for. Each
 // effect starts from the same state whatever the one before left: colour white, no shader
-// program, texture unit 0 active. In tool mode a script effect whose file was saved is rebuilt
-// first (deinit, the file again, init), which asks for a forced draw.
+// program, texture unit 0 active. In tool mode a script effect whose file was saved (now, or
+// while its scene did not run) is rebuilt first (deinit, the file again, init), which asks for a
+// forced draw.
 void runEffect(PlayerEffect *effect, PlayerScene *scene);
 void deinitEffect(PlayerEffect *effect, PlayerScene *scene);
 // Runs every active scene's effect for the current demo time, then draws into the window again:
@@ -102,8 +113,9 @@ float getSceneProgressPercent();
 
 void playerInit();
 // One pass of the main loop. In tool mode it first looks at the demo's files (a saved
-// data/js/engine.js asks for a deep refresh, a saved shader for a shallow one, a saved effect
-// of an active scene is rebuilt). It draws the frame while the clock runs, and while paused only
+// data/js/engine.js asks for a deep refresh, a saved shader is recompiled alone, a saved effect
+// of an active scene is rebuilt, any other saved effect is checked for syntax errors at once and
+// rebuilt when its scene runs). It draws the frame while the clock runs, and while paused only
 // when a forced draw was asked for since the last frame; then it carries out a refresh request.
 void playerRefresh();
 void playerDeinit();

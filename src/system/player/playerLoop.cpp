@@ -33,6 +33,13 @@ struct PlayerLoopState {
     // The demo's main script, where it was found, as last seen; watched in tool mode.
     std::string engineScriptPath;
     FileStamp engineScript = {};
+    // Files the scripts evaluated (evalFile) other than the main script and the effects' own,
+    // as last seen; watched in tool mode.
+    struct ScriptFile {
+        std::string path;
+        FileStamp stamp;
+    };
+    std::vector<ScriptFile> scriptFiles;
     void (*beforeSwap)() = nullptr;
     std::vector<void (*)()> drawOver;
     std::vector<void (*)()> rebuildListeners;
@@ -62,7 +69,23 @@ void playerTellRebuilt() {
 
 void setPlayerQuitCheck(int (*quitRequested)()) { loop.quitRequested = quitRequested; }
 
-static void requestShallowRefresh() { playerRequestRefresh(REFRESH_SHALLOW); }
+// The errors of the shader's last compile go from the panel, and a paused demo shows the new one.
+static void shaderRecompiling() {
+    playerTellRebuilt();
+    playerRequestForcedDraw();
+}
+
+// For jsSetFileListener: a file evaluated for the first time is watched from now on.
+static void noteEvaluatedFile(const char *path) {
+    if (isPlayerEffectFile(path) || path == loop.engineScriptPath)
+        return;
+    for (const PlayerLoopState::ScriptFile &file : loop.scriptFiles) {
+        if (file.path == path)
+            return;
+    }
+    loop.scriptFiles.push_back(PlayerLoopState::ScriptFile{path, FileStamp{}});
+    isFileModified(path, &loop.scriptFiles.back().stamp);
+}
 
 static int isQuitRequested() { return loop.quitRequested != nullptr && loop.quitRequested(); }
 
@@ -132,18 +155,19 @@ static int countScenes() {
 void playerInit() {
     setCameraDefaults();
     registerGlobals();
+    jsSetFileListener(noteEvaluatedFile);
 
+    loop.engineScriptPath = getFilePath(ENGINE_SCRIPT);
     jsEvalFile(ENGINE_SCRIPT);
     jsEvalString("processDemoScript();");
     jsEvalString("processPlayer();");
     // The first look records the file as it was evaluated.
-    loop.engineScriptPath = getFilePath(ENGINE_SCRIPT);
     isFileModified(loop.engineScriptPath.c_str(), &loop.engineScript);
 
     playerSetState(PLAYER_STATE_LOADING);
     loadingBegin();
     loadingSetRedraw(playerDrawLoadingBar);
-    setShaderRefreshRequest(requestShallowRefresh);
+    setShaderRecompileListener(shaderRecompiling);
     lightingInit();
     analysisLoadSoundtrack(getPlaylistMusic());
 
@@ -229,17 +253,25 @@ void playerDrawLoadingBar() {
     swapBuffers();
 }
 
-// Tool mode: the demo's files, looked at on every pass, also while paused. The shader watch
-// comes first, so that a deep refresh asked for in the same pass is not made shallow.
+// Tool mode: the demo's files, looked at on every pass, also while paused.
 static void watchFiles() {
     shaderWatchFiles();
     if (!loop.engineScriptPath.empty() && isFileModified(loop.engineScriptPath.c_str(), &loop.engineScript) == 1) {
         LOG(LEVEL_PLAIN, "File '%s' has been modified, requesting deep refresh", loop.engineScriptPath.c_str());
         playerRequestRefresh(REFRESH_DEEP);
     }
-    // While time runs, each effect looks at its own file when it runs.
-    if (timerIsPaused() && !isPlayerForcedDraw())
-        playerWatchEffects();
+    // Evaluated again where it was, then every effect built again on what it defines. The list
+    // may grow while a file is evaluated.
+    for (size_t i = 0; i < loop.scriptFiles.size(); i++) {
+        if (isFileModified(loop.scriptFiles[i].path.c_str(), &loop.scriptFiles[i].stamp) != 1)
+            continue;
+        std::string path = loop.scriptFiles[i].path;
+        LOG(LEVEL_PLAIN, "File '%s' has been modified, evaluating it again and rebuilding the effects", path.c_str());
+        playerTellRebuilt();
+        jsEvalFile(path.c_str());
+        playerRebuildAfterScriptFile();
+    }
+    playerWatchEffects();
 }
 
 static void drawFrame() {
@@ -270,6 +302,7 @@ void playerRefresh() {
             timerPause();
         playerClear();
         fontDeinit();
+        loop.scriptFiles.clear();
         if (deep)
             memoryDeinit();
         else
@@ -301,6 +334,7 @@ void playerReset() {
     playerTimelineReset();
     setToolMode(0);
     loop = PlayerLoopState();
+    jsSetFileListener(nullptr);
     loadingReset();
-    setShaderRefreshRequest(nullptr);
+    setShaderRecompileListener(nullptr);
 }
