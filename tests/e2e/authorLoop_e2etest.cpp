@@ -36,9 +36,11 @@ bool near(const Colour &colour, int r, int g, int b) {
 }
 
 // The error panel's text colour somewhere in the window's bottom line of text.
+// The panel's lowest rows: a message of several lines (a parse error with its line and caret)
+// ends with its shortest.
 bool panelTextShown(DemoProcess &process) {
     for (int x = 4; x < 200; x++) {
-        for (int y = HEIGHT - 14; y < HEIGHT - 2; y++) {
+        for (int y = HEIGHT - 50; y < HEIGHT - 2; y++) {
             Colour c = pixelAt(process, x, y);
             if (c.r > 180 && c.g < 150 && c.b < 140)
                 return true;

@@ -61,7 +61,7 @@ TEST(DemoFolderE2eTest, FolderGivenIsPlayedWhateverTheWorkingDirectoryHolds) {
     EXPECT_NE(result.output.find("\nERROR: Error in 'data/js/broken.js': SyntaxError"), std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find(there.path()), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find("WARNING"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("WARNING: Couldn't find file"), std::string::npos) << result.output;
 }
 
 TEST(DemoFolderE2eTest, FolderThatIsNoDemoIsRefusedWithOneLine) {

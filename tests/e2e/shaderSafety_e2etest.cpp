@@ -83,7 +83,7 @@ TEST(ShaderSafetyEndToEnd, TooLargeShaderFileIsNamedWithItsSize) {
     writeShaderDemo(demo, text);
     DemoResult result = runDemo(demo.path(), {"--noMenu", "--muteSound", "--resolution", "320x180", "--verbose"}, 60);
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_NE(result.output.find("WARNING: 'data/shaders/flat.fs' has " + std::to_string(text.size()) +
+    EXPECT_NE(result.output.find("ERROR: 'data/shaders/flat.fs' has " + std::to_string(text.size()) +
                                  " bytes, more than the 262144 that are read!"),
               std::string::npos)
         << result.output.substr(0, 2000);

@@ -56,9 +56,13 @@ class ClientArraysTest : public GlWindowTest {
     }
     // A grey square seen through its default camera.
     Object3d *loadSquare() {
+        // Below the start path's data folder, where the engine reads a demo's models.
+        if (makeFolders(directory + "/data") != 0) {
+            return NULL;
+        }
         Lib3dsFile *file = lib3ds_file_new();
         addTestSquare(file, "square", "", {});
-        std::string path = directory + "/square.3ds";
+        std::string path = directory + "/data/square.3ds";
         if (!saveTestFile(file, path)) {
             return NULL;
         }

@@ -562,8 +562,11 @@ TEST_F(ImageTest, BundledDemoPicturesLoad) {
         {"logo.png", 512, 128, 1},   {"glow.png", 128, 128, 1},  {"sparkle.png", 128, 128, 1},
         {"nebula.png", 512, 512, 0}, {"tiles.png", 256, 256, 0},
     };
+    // Read as the bundled demo reads them: from its own folder.
+    WorkingFolder demoFolder;
+    ASSERT_TRUE(demoFolder.enter(VELMORA_SOURCE_DIR));
     for (const Case &c : cases) {
-        std::string path = std::string(VELMORA_SOURCE_DIR) + "/data/gfx/" + c.name;
+        std::string path = std::string("data/gfx/") + c.name;
         Texture *texture = loadLogged(path);
         ASSERT_NE(texture, nullptr) << c.name << log;
         EXPECT_EQ(texture->width, c.width) << c.name;

@@ -40,7 +40,9 @@ class ModelStateTest : public GlWindowTest {
         camera->position[1] = -4;
         camera->fov = 45;
         lib3ds_file_insert_camera(file, camera);
-        std::string path = directory + "/square.3ds";
+        // Below the start path's data folder, where the engine reads a demo's models.
+        std::string path = directory + "/data/square.3ds";
+        ASSERT_EQ(makeFolders(directory + "/data"), 0);
         ASSERT_TRUE(saveTestFile(file, path));
         model = loadObject(path.c_str());
         ASSERT_NE(model, nullptr);

@@ -63,7 +63,7 @@ static const std::map<std::string, int> LAYER_OF = {
     {"audio", 1},      {"graphics", 1},   {"ui/window", 1},   {"extensions", 1},
     {"javascript", 2},
     {"player", 3},     {"sync", 3},       {"capture", 3},     {"ui/overlay", 3}, {"ui/editor", 3},
-    {"ui/input", 3},   {"starter", 3},
+    {"ui/input", 3},   {"starter", 3},    {"check", 3},
     {"main", 4},
 };
 

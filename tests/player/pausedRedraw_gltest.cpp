@@ -326,7 +326,8 @@ TEST_F(PlayerFrameTest, FragmentShaderEffectSamplesTheMusicsLevelAndSpectrum) {
     writeEngine("0, 0, 0",
                 "addPlayerEffect('Bands', 'data/shaders/bands.fs');"
                 "addPlayerScene(undefined, 'bands', 'Bands', '0:00', '9:00');",
-                testDataPath("music/target.ogg"));
+                "data/music/target.ogg");
+    copyTestData("music/target.ogg", directory + "/data");
     writeFile(directory + "/data/shaders/bands.fs",
               "uniform sampler1D spectrum;\nuniform float level;\nuniform vec2 resolution;\n"
               "void main() { float x = (floor(gl_FragCoord.x / 25.0) + 0.5) / 32.0;"

@@ -21,11 +21,15 @@ class SyncRecoveryTest : public SyncTest {
   protected:
     void SetUp() override {
         SyncTest::SetUp();
+        // The demo folder is the working directory, as when the program plays a demo: files are
+        // only read below it.
+        ASSERT_TRUE(demoFolder.enter(directory));
         folder = directory + "/data/sync";
         syncLoadFolder(folder);
     }
     std::string path() const { return folder + "/" + SYNC_RECOVERY_FILE; }
     bool exists(const std::string &file) const { return access(file.c_str(), F_OK) == 0; }
+    WorkingFolder demoFolder;
     std::string folder;
 };
 
