@@ -483,7 +483,7 @@ TEST(AuthorLoopEndToEnd, SavedFontFileRebuildsTheFacesOfIt) {
     demo.write("data/fonts/face.ttf", readWholeFile(fonts + "DejaVuSans-Bold.ttf"));
     EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, isBlue)) << pixelAt(process, WIDTH / 2, HEIGHT / 2)
                                                                        << process.output();
-    EXPECT_TRUE(process.waitForOutput("Font file 'data/fonts/face.ttf' reloaded, 1 faces rebuilt")) << process.output();
+    EXPECT_TRUE(process.waitForOutput("Font file 'data/fonts/face.ttf' reloaded, faces rebuilt: 1")) << process.output();
     ASSERT_TRUE(process.sendKeys("Escape"));
     DemoResult result = process.finish();
     EXPECT_EQ(result.exitStatus, 0) << result.output;

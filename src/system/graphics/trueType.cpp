@@ -236,6 +236,11 @@ static void watchFontFile(FontFace *face) {
 // Every face of the saved file is read anew from its new bytes and its glyphs dropped; a file
 // that is no font now leaves the faces as they were. 1 when they were rebuilt.
 static int reloadFontFile(const std::string &path) {
+    const std::vector<FontFace *> &faces = trueType.watchedFaces;
+    // A deep refresh freed them, and nothing has loaded the file since.
+    if (std::none_of(faces.begin(), faces.end(), [&](const FontFace *face) { return face->glyphs->path == path; })) {
+        return 0;
+    }
     std::weak_ptr<FontFile> old = trueType.files[path];
     // Read anew, not shared with the faces that still hold the old bytes.
     trueType.files.erase(path);
@@ -262,7 +267,7 @@ static int reloadFontFile(const std::string &path) {
         delete done.first->glyphs;
         setFaceGlyphs(done.first, done.second);
     }
-    LOG(LEVEL_PLAIN, "Font file '%s' reloaded, %zu faces rebuilt", path.c_str(), rebuilt.size());
+    LOG(LEVEL_PLAIN, "Font file '%s' reloaded, faces rebuilt: %zu", path.c_str(), rebuilt.size());
     return 1;
 }
 
