@@ -5,17 +5,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/demoRun.h"
+#include "support/pngImage.h"
 #include "support/testSupport.h"
 
-// An author's loop in the real program, in tool mode: a paused demo shows what changed, the end
-// holds on the last frame, a new length takes effect everywhere, and every error says what and
-// where, on the panel too.
+// An author's loop in the real program, in tool mode: a paused demo shows what changed (saved
+// effects, scripts, pictures, models and fonts), the end holds on the last frame, a new length
+// takes effect everywhere, and every error says what and where, on the panel too.
 
 namespace {
 
@@ -353,6 +355,141 @@ TEST(AuthorLoopEndToEnd, SavedEvaluatedFileIsEvaluatedAgainAndTheEffectsRebuilt)
     EXPECT_GE(evaluations, 1) << result.output;
     EXPECT_EQ(countOccurrences(result.output, "Initializing effect 'Paint'"), 1 + evaluations) << result.output;
     EXPECT_EQ(countOccurrences(result.output, "Doing shallow refresh"), 0) << result.output;
+}
+
+// A PNG file of one colour, as an editor's save: one second newer than before.
+void savePicture(const Demo &demo, const std::string &relative, int side, unsigned char r, unsigned char g,
+                 unsigned char b) {
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < side * side; i++)
+        rgba.insert(rgba.end(), {r, g, b, 255});
+    std::filesystem::create_directories(std::filesystem::path(demo.path + "/" + relative).parent_path());
+    ASSERT_TRUE(writePngRgba(demo.path + "/" + relative, side, side, rgba));
+    makeFileNewer(demo.path + "/" + relative, 1);
+}
+
+// A saved picture goes into the texture the effect took at its init, size and all; one that no
+// longer decodes keeps the old pixels and says so.
+TEST(AuthorLoopEndToEnd, SavedPictureIsDrawnThroughTheSameTexture) {
+    REQUIRE_DISPLAY();
+    Demo demo("9:00", "addPlayerEffect('Picture', 'data/js/picture.js');"
+                      "addPlayerScene(undefined, 'picture', 'Picture', '0:00', '#9:00');");
+    savePicture(demo, "data/gfx/square.png", 4, 255, 0, 0);
+    demo.write("data/js/picture.js",
+               "function Picture() {\n"
+               "  this.init = function() { this.square = imageLoadImage('data/gfx/square.png');"
+               " this.id = this.square.id; };\n"
+               "  this.run = function() {\n"
+               "    alignTextureCenter(this.square.ptr, 1); scaleTexture(this.square.ptr, 400, 400);\n"
+               "    showImage(this.square.ptr);\n"
+               "    if (imageLoadImage('data/gfx/square.png').id != this.id) debugPrint('another texture');\n"
+               "  };\n"
+               "}\n");
+    DemoProcess process(demo.path, arguments("--tool"));
+    ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+    ASSERT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, isRed)) << pixelAt(process, WIDTH / 2, HEIGHT / 2);
+    ASSERT_TRUE(process.sendKeys("ctrl+3"));
+    ASSERT_TRUE(process.waitForOutput("Demo paused.")) << process.output();
+
+    savePicture(demo, "data/gfx/square.png", 8, 0, 0, 255);
+    EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, isBlue)) << pixelAt(process, WIDTH / 2, HEIGHT / 2)
+                                                                       << process.output();
+    EXPECT_TRUE(process.waitForOutput("Picture 'data/gfx/square.png' reloaded (8x8)")) << process.output();
+
+    demo.write("data/gfx/square.png", "no picture now");
+    EXPECT_TRUE(process.waitForOutput(
+        "ERROR: Picture 'data/gfx/square.png' was saved but does not decode, it keeps its old pixels"))
+        << process.output();
+    EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, isBlue)) << pixelAt(process, WIDTH / 2, HEIGHT / 2);
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "another texture"), 0) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Initializing effect 'Picture'"), 1) << result.output;
+}
+
+// Some pixel of a coarse grid over the window is not black.
+bool somethingDrawn(DemoProcess &process) {
+    for (int y = HEIGHT / 10; y < HEIGHT; y += HEIGHT / 5) {
+        for (int x = WIDTH / 16; x < WIDTH; x += WIDTH / 8) {
+            Colour c = pixelAt(process, x, y);
+            if (c.r + c.g + c.b > 30)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A saved model is read again into the record the effect holds, its meshes built anew at the
+// next draw, and its pictures are watched too; a model refused now stays as it was.
+TEST(AuthorLoopEndToEnd, SavedModelIsReadAgainIntoTheSameRecord) {
+    REQUIRE_DISPLAY();
+    Demo demo("9:00", "addPlayerEffect('Model', 'data/js/model.js');"
+                      "addPlayerScene(undefined, 'model', 'Model', '0:00', '#9:00');");
+    const std::string source = VELMORA_SOURCE_DIR;
+    const std::string model = readWholeFile(source + "/data/models/sculpture.3ds");
+    for (const char *file : {"data/models/sculpture.3ds", "data/gfx/tiles.png", "data/gfx/nebula.png"})
+        demo.write(file, readWholeFile(source + "/" + file));
+    demo.write("data/js/model.js",
+               "function Model() {\n"
+               "  this.init = function() { this.model = loadObject('data/models/sculpture.3ds'); };\n"
+               "  this.run = function() { displayObject(this.model.ptr, 'Camera01', 0, 1); };\n"
+               "}\n");
+    DemoProcess process(demo.path, arguments("--tool"));
+    ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+    ASSERT_TRUE(eventually([&] { return somethingDrawn(process); })) << process.output();
+    const std::string built = "Generating vertex data 'data/models/sculpture.3ds'";
+    int meshes = countOccurrences(process.output(), built);
+    ASSERT_GT(meshes, 0) << process.output();
+
+    demo.write("data/models/sculpture.3ds", model.substr(0, 64));
+    EXPECT_TRUE(process.waitForOutput(
+        "ERROR: Model 'data/models/sculpture.3ds' was saved but is refused, it stays as it was"))
+        << process.output();
+    demo.write("data/models/sculpture.3ds", model);
+    EXPECT_TRUE(process.waitForOutput("Model 'data/models/sculpture.3ds' reloaded")) << process.output();
+    EXPECT_TRUE(process.waitUntil([&](const std::string &out) { return countOccurrences(out, built) >= 2 * meshes; }))
+        << process.output();
+    EXPECT_TRUE(eventually([&] { return somethingDrawn(process); }));
+
+    demo.write("data/gfx/tiles.png", readWholeFile(source + "/data/gfx/nebula.png"));
+    EXPECT_TRUE(process.waitForOutput("Picture 'data/gfx/tiles.png' reloaded")) << process.output();
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Initializing effect 'Model'"), 1) << result.output;
+    EXPECT_EQ(result.output.find("OpenGL Error"), std::string::npos) << result.output;
+}
+
+// A saved font file is read anew: the face the effect holds measures with the new glyphs.
+TEST(AuthorLoopEndToEnd, SavedFontFileRebuildsTheFacesOfIt) {
+    REQUIRE_DISPLAY();
+    const std::string fonts = "/usr/share/fonts/truetype/dejavu/";
+    Demo demo("9:00", "addPlayerEffect('Words', 'data/js/words.js');"
+                      "addPlayerScene(undefined, 'words', 'Words', '0:00', '#9:00');");
+    demo.write("data/fonts/face.ttf", readWholeFile(fonts + "DejaVuSans.ttf"));
+    // Red while the text is as wide as at the start, blue when the glyphs changed.
+    demo.write("data/js/words.js",
+               "function Words() {\n"
+               "  this.width = function() { setTextFace(this.face.ptr); setDrawTextString('MMMMMMMM');"
+               " return getTextStringWidth(); };\n"
+               "  this.init = function() { this.face = loadFontFace('data/fonts/face.ttf', 40);"
+               " this.first = this.width(); };\n"
+               "  this.run = function() { var same = this.width() == this.first ? 1 : 0;"
+               " glClearColor(same, 0, 1 - same, 1); glClear(GL_COLOR_BUFFER_BIT); };\n"
+               "}\n");
+    DemoProcess process(demo.path, arguments("--tool"));
+    ASSERT_TRUE(process.waitForOutput("Demo started.")) << process.output();
+    ASSERT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, isRed)) << pixelAt(process, WIDTH / 2, HEIGHT / 2);
+
+    demo.write("data/fonts/face.ttf", readWholeFile(fonts + "DejaVuSans-Bold.ttf"));
+    EXPECT_TRUE(waitForPixel(process, WIDTH / 2, HEIGHT / 2, isBlue)) << pixelAt(process, WIDTH / 2, HEIGHT / 2)
+                                                                       << process.output();
+    EXPECT_TRUE(process.waitForOutput("Font file 'data/fonts/face.ttf' reloaded, faces rebuilt: 1")) << process.output();
+    ASSERT_TRUE(process.sendKeys("Escape"));
+    DemoResult result = process.finish();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(countOccurrences(result.output, "Initializing effect 'Words'"), 1) << result.output;
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/graphics.h"
+#include "system/io/fileWatch.h"
 #include "system/io/io.h"
 #include "system/loading/loading.h"
 #include "system/ui/window/pixelStore.h"
@@ -24,6 +27,18 @@ static const png_uint_32 MAX_IMAGE_SIDE = 16384;
 // and its mipmaps a picture then costs at most a few hundred MB. A tiny file can claim far more
 // (16384x16384 1-bit pixels fit in 32 KB), so the header is checked before anything is allocated.
 static const unsigned long long MAX_IMAGE_PIXELS = 32ull << 20;
+
+// Tool mode: the pictures loaded, by resolved path, and their files as last looked at.
+struct WatchedPicture {
+    std::string path;
+    FileStamp stamp;
+};
+
+struct ImageState {
+    std::vector<WatchedPicture> watched;
+};
+
+static ImageState imageState;
 
 // What the libpng callbacks need: the file being read and its path for the log, and what the
 // decode has allocated, which an error jumping out of libpng must free.
@@ -176,6 +191,26 @@ ImageData *imageLoadPNG(const char *path) {
     return image;
 }
 
+// Uploads the picture into the bound texture and gives the record its size and alpha; a size
+// the script set stays.
+static void uploadPixels(Texture *texture, const ImageData *image) {
+    if (image->channels >= 1 && image->channels <= 4) {
+        int components = (image->channels % 2 == 0) ? 4 : 3;
+        // Rows of width * 4 bytes, one after the other.
+        PixelStore scripts = pixelStoreBegin(4);
+        glTexImage2D(GL_TEXTURE_2D, 0, components == 4 ? GL_RGBA : GL_RGB, image->width, image->height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, image->data);
+        pixelStoreEnd(scripts);
+        texture->alpha = components - 3;
+    }
+    texture->width = image->width;
+    texture->height = image->height;
+    if (!texture->hasCustomDimension) {
+        texture->customWidth = image->width;
+        texture->customHeight = image->height;
+    }
+}
+
 Texture *imageCreateTextureByImageData(const ImageData *image) {
     const ImageData *_imageData = image;
     ASSERT(_imageData->filename && strlen(_imageData->filename) > 0);
@@ -187,17 +222,7 @@ Texture *imageCreateTextureByImageData(const ImageData *image) {
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    if (image->channels >= 1 && image->channels <= 4) {
-        int components = (image->channels % 2 == 0) ? 4 : 3;
-        // Rows of width * 4 bytes, one after the other.
-        PixelStore scripts = pixelStoreBegin(4);
-        glTexImage2D(GL_TEXTURE_2D, 0, components == 4 ? GL_RGBA : GL_RGB, image->width, image->height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, image->data);
-        pixelStoreEnd(scripts);
-        texture->alpha = components - 3;
-    }
-    texture->width = texture->customWidth = image->width;
-    texture->height = texture->customHeight = image->height;
+    uploadPixels(texture, image);
     texture->id = id;
     glBindTexture(GL_TEXTURE_2D, 0);
     return texture;
@@ -244,6 +269,55 @@ static void reportMissingImage(const char *name, const char *resolved) {
     LOG(LEVEL_ERROR, "Couldn't load image '%s'! Looked for '%s/%s' and '%s'", name, folder, name, resolved);
 }
 
+// The first look records the file as it was decoded.
+static void watchPicture(const char *path) {
+    for (const WatchedPicture &picture : imageState.watched) {
+        if (picture.path == path) {
+            return;
+        }
+    }
+    imageState.watched.push_back(WatchedPicture{path, FileStamp{}});
+    isFileModified(path, &imageState.watched.back().stamp);
+}
+
+// The saved picture's pixels go into the same texture, so the handles scripts hold stay valid;
+// one that no longer decodes keeps its old pixels. 0 when nothing was reloaded.
+static int reloadPicture(Texture *texture, const char *path) {
+    ImageData *image = imageLoadPNG(path);
+    if (image == NULL) {
+        LOG(LEVEL_ERROR, "Picture '%s' was saved but does not decode, it keeps its old pixels", path);
+        return 0;
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture->id);
+    uploadPixels(texture, image);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    imageFreeImageData(image);
+    LOG(LEVEL_PLAIN, "Picture '%s' reloaded (%ux%u)", path, texture->width, texture->height);
+    return 1;
+}
+
+int imageWatchFiles() {
+    int reloaded = 0;
+    for (size_t i = 0; i < imageState.watched.size();) {
+        WatchedPicture &picture = imageState.watched[i];
+        if (isFileModified(picture.path.c_str(), &picture.stamp) != 1) {
+            i++;
+            continue;
+        }
+        // A deep refresh freed it, and nothing has loaded it since.
+        Texture *texture = getTextureFromMemory(picture.path.c_str());
+        if (texture == NULL) {
+            imageState.watched.erase(imageState.watched.begin() + static_cast<long>(i));
+            continue;
+        }
+        reloaded += reloadPicture(texture, picture.path.c_str());
+        i++;
+    }
+    return reloaded;
+}
+
 Texture *imageLoadImage(const char *path) {
     const char *resolved = getFilePath(path);
     if (resolved == NULL) {
@@ -259,6 +333,9 @@ Texture *imageLoadImage(const char *path) {
         LOG(LEVEL_PLAIN, "Loaded image '%s' (%dx%d), alpha:%s", resolved, texture->width, texture->height,
             texture->alpha ? "true" : "false");
         imageFreeImageData(image);
+        if (isToolMode()) {
+            watchPicture(resolved);
+        }
     } else {
         reportMissingImage(path, resolved);
     }

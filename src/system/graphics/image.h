@@ -19,6 +19,10 @@ struct ImageData {
 // that path when there is one, else decoded and uploaded now and reported to the loading bar.
 // NULL (with a warning) when the file cannot be opened or decoded.
 Texture *imageLoadImage(const char *path);
+// Tool mode: the pictures imageLoadImage loaded whose files were saved since the last look are
+// decoded again into their same textures (same id and record, the size may change); one that
+// no longer decodes keeps its pixels, with an error line. Returns how many were reloaded.
+int imageWatchFiles();
 // Decodes the PNG file at the path, opened as given. Palette, 1/2/4-bit and 16-bit pictures come
 // out as 8-bit samples and transparency chunks as alpha. NULL when the file cannot be opened
 // or libpng refuses it (logged); the caller frees the result with imageFreeImageData.

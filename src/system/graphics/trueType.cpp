@@ -15,6 +15,7 @@
 
 #include "system/datatypes/memory.h"
 #include "system/debug/debugOpenGl.h"
+#include "system/io/fileWatch.h"
 #include "system/io/io.h"
 #include "system/ui/window/pixelStore.h"
 
@@ -37,6 +38,8 @@ struct FontFile {
 struct FaceGlyphs {
     FT_Face face = NULL;
     std::shared_ptr<FontFile> file;  // FreeType reads the face from these while it lives
+    std::string path;                // the file's resolved path
+    int index = 0;                   // the face's index in the file
     std::unordered_map<unsigned int, FaceGlyph> byIndex;
     std::vector<unsigned char> pixels;  // luminance and alpha per pixel, top row first
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
@@ -48,6 +51,9 @@ struct TrueTypeState {
     FT_Library library = NULL;
     // By resolved path: the files some face still reads.
     std::unordered_map<std::string, std::weak_ptr<FontFile>> files;
+    // Tool mode: the font files of the data folder, as last looked at, and the faces read from them.
+    std::vector<std::pair<std::string, FileStamp>> watched;
+    std::vector<FontFace *> watchedFaces;
 };
 
 static TrueTypeState trueType;
@@ -69,6 +75,8 @@ static const char *faceName(const void *record) { return static_cast<const FontF
 static void releaseFace(void *record) {
     FontFace *face = static_cast<FontFace *>(record);
     LOG(LEVEL_PLAIN, "Deinitializing font face '%s'", face->name);
+    std::vector<FontFace *> &faces = trueType.watchedFaces;
+    faces.erase(std::remove(faces.begin(), faces.end(), face), faces.end());
     free(face->name);
     face->name = NULL;
     if (face->atlasId != 0) {
@@ -180,7 +188,97 @@ static FaceGlyphs *openFace(const char *source, const char *path, int index) {
     FaceGlyphs *glyphs = new FaceGlyphs();
     glyphs->face = face;
     glyphs->file = file;
+    glyphs->path = path;
+    glyphs->index = index;
     return glyphs;
+}
+
+// The face opened and set to the pixel size; NULL (logged) when it cannot be.
+static FaceGlyphs *openFaceAtSize(const char *source, const char *path, int index, int pixelSize) {
+    FaceGlyphs *glyphs = openFace(source, path, index);
+    if (glyphs == NULL) {
+        return NULL;
+    }
+    if (FT_Set_Pixel_Sizes(glyphs->face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+        LOG(LEVEL_ERROR, "Font '%s' has no %d pixel size, text uses the built-in font", source, pixelSize);
+        FT_Done_Face(glyphs->face);
+        delete glyphs;
+        return NULL;
+    }
+    return glyphs;
+}
+
+// Gives the face its glyphs and their metrics, with an empty atlas that is uploaded whole at the
+// next draw.
+static void setFaceGlyphs(FontFace *face, FaceGlyphs *glyphs) {
+    const FT_Size_Metrics &metrics = glyphs->face->size->metrics;
+    face->lineHeight = std::max(1, roundedPixels(metrics.height));
+    face->descender = std::max(0, roundedPixels(-metrics.descender));
+    face->atlasWidth = face->atlasHeight = ATLAS_FIRST_SIDE;
+    glyphs->pixels.assign(static_cast<size_t>(ATLAS_FIRST_SIDE) * ATLAS_FIRST_SIDE * 2, 0);
+    glyphs->changed = true;
+    face->glyphs = glyphs;
+}
+
+// The first look records the file as it was read.
+static void watchFontFile(FontFace *face) {
+    trueType.watchedFaces.push_back(face);
+    const std::string &path = face->glyphs->path;
+    for (const auto &file : trueType.watched) {
+        if (file.first == path) {
+            return;
+        }
+    }
+    trueType.watched.emplace_back(path, FileStamp{});
+    isFileModified(path.c_str(), &trueType.watched.back().second);
+}
+
+// Every face of the saved file is read anew from its new bytes and its glyphs dropped; a file
+// that is no font now leaves the faces as they were. 1 when they were rebuilt.
+static int reloadFontFile(const std::string &path) {
+    const std::vector<FontFace *> &faces = trueType.watchedFaces;
+    // A deep refresh freed them, and nothing has loaded the file since.
+    if (std::none_of(faces.begin(), faces.end(), [&](const FontFace *face) { return face->glyphs->path == path; })) {
+        return 0;
+    }
+    std::weak_ptr<FontFile> old = trueType.files[path];
+    // Read anew, not shared with the faces that still hold the old bytes.
+    trueType.files.erase(path);
+    std::vector<std::pair<FontFace *, FaceGlyphs *>> rebuilt;
+    for (FontFace *face : trueType.watchedFaces) {
+        if (face->glyphs->path != path) {
+            continue;
+        }
+        FaceGlyphs *glyphs = openFaceAtSize(face->name, path.c_str(), face->glyphs->index, face->pixelSize);
+        if (glyphs == NULL) {
+            for (const auto &done : rebuilt) {
+                FT_Done_Face(done.second->face);
+                delete done.second;
+            }
+            trueType.files[path] = old;
+            LOG(LEVEL_ERROR, "Font file '%s' was saved but cannot be read as a font, its faces stay as they were",
+                path.c_str());
+            return 0;
+        }
+        rebuilt.emplace_back(face, glyphs);
+    }
+    for (const auto &done : rebuilt) {
+        FT_Done_Face(done.first->glyphs->face);
+        delete done.first->glyphs;
+        setFaceGlyphs(done.first, done.second);
+    }
+    LOG(LEVEL_PLAIN, "Font file '%s' reloaded, faces rebuilt: %zu", path.c_str(), rebuilt.size());
+    return 1;
+}
+
+int trueTypeWatchFiles() {
+    int reloaded = 0;
+    for (auto &file : trueType.watched) {
+        if (isFileModified(file.first.c_str(), &file.second) == 1) {
+            reloaded += reloadFontFile(file.first);
+        }
+    }
+    return reloaded;
 }
 
 size_t trueTypeGetFileBytes() {
@@ -214,14 +312,8 @@ FontFace *loadFontFace(const char *source, int pixelSize) {
     } else if (!matchPattern(source, &path, &index)) {
         return NULL;
     }
-    FaceGlyphs *glyphs = openFace(source, path.c_str(), index);
+    FaceGlyphs *glyphs = openFaceAtSize(source, path.c_str(), index, pixelSize);
     if (glyphs == NULL) {
-        return NULL;
-    }
-    if (FT_Set_Pixel_Sizes(glyphs->face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
-        LOG(LEVEL_ERROR, "Font '%s' has no %d pixel size, text uses the built-in font", source, pixelSize);
-        FT_Done_Face(glyphs->face);
-        delete glyphs;
         return NULL;
     }
 
@@ -229,12 +321,10 @@ FontFace *loadFontFace(const char *source, int pixelSize) {
     FontFace *face = memoryAddFace(NULL);
     face->name = memoryCopyText(name.c_str());
     face->pixelSize = pixelSize;
-    const FT_Size_Metrics &metrics = glyphs->face->size->metrics;
-    face->lineHeight = std::max(1, roundedPixels(metrics.height));
-    face->descender = std::max(0, roundedPixels(-metrics.descender));
-    face->atlasWidth = face->atlasHeight = ATLAS_FIRST_SIDE;
-    glyphs->pixels.assign(static_cast<size_t>(ATLAS_FIRST_SIDE) * ATLAS_FIRST_SIDE * 2, 0);
-    face->glyphs = glyphs;
+    setFaceGlyphs(face, glyphs);
+    if (isToolMode() && isFontFileName(source)) {
+        watchFontFile(face);
+    }
     LOG(LEVEL_PLAIN, "Initializing font face '%s' from '%s'", face->name, path.c_str());
     return face;
 }

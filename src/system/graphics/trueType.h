@@ -45,6 +45,11 @@ FaceExtent faceMeasureText(FontFace *face, const char *text);
 // sets blending and enables texturing.
 void faceDrawText(FontFace *face, const char *text, double scaleX, double scaleY, bool wholeLines);
 
+// Tool mode: every face read from a font file of the data folder that was saved since the last
+// look is read anew from the new bytes, its glyphs dropped; a file that is no font now leaves
+// its faces as they were, with an error line. Returns how many files were reloaded.
+int trueTypeWatchFiles();
+
 // The bytes of the font files that faces hold, each file counted once however many sizes of
 // it are loaded.
 size_t trueTypeGetFileBytes();

@@ -13,8 +13,11 @@
 #include "system/debug/debugOpenGl.h"
 #include "system/graphics/font.h"
 #include "system/graphics/graphics.h"
+#include "system/graphics/image.h"
+#include "system/graphics/object/3ds/3dsplay.h"
 #include "system/graphics/object/lighting.h"
 #include "system/graphics/shader.h"
+#include "system/graphics/trueType.h"
 #include "system/io/fileWatch.h"
 #include "system/io/io.h"
 #include "system/javascript/javascript.h"
@@ -272,6 +275,9 @@ static void watchFiles() {
         playerRebuildAfterScriptFile();
     }
     playerWatchEffects();
+    // A paused demo shows the saved picture, model or font at once.
+    if (imageWatchFiles() + model3dsWatchFiles() + trueTypeWatchFiles() > 0)
+        playerRequestForcedDraw();
 }
 
 static void drawFrame() {

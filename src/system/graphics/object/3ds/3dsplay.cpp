@@ -29,15 +29,18 @@
 #include "system/graphics/object/3ds/3dsCheck.h"
 #include "system/graphics/object/object3d.h"
 #include "system/graphics/object/vbo.h"
+#include "system/io/fileWatch.h"
 #include "system/io/io.h"
 #include "system/ui/window/window.h"
 
 struct Model3dsState {
     int maxLights;     // GL_MAX_LIGHTS once asked; 0 before
     int displayLists;  // 0 sends every mesh prepared from now on down the buffer path
+    // Tool mode: the models loaded, by resolved path, and their files as last looked at.
+    std::vector<std::pair<std::string, FileStamp>> watched;
 };
 
-static Model3dsState model = {0, 1};
+static Model3dsState model = {0, 1, {}};
 
 void setModel3dsDisplayLists(int enabled) { model.displayLists = enabled; }
 
@@ -266,7 +269,54 @@ Object3d *model3dsLoadObject(const char *path, const Object3d *defaults) {
     }
     object = objectNewRecord();
     *object = loaded;
+    if (isToolMode()) {
+        // The first look records the file as it was read.
+        model.watched.emplace_back(path, FileStamp{});
+        isFileModified(path, &model.watched.back().second);
+    }
     return object;
+}
+
+// The saved file is read into the same record, so the handles scripts hold stay valid, with its
+// settings kept and its camera too while the new file has it; a file refused now leaves the
+// model as it was. 1 when it was reloaded.
+static int reloadModel(Object3d *object, const char *path) {
+    Object3d loaded = *object;
+    if (!load_model_3ds(&loaded, path)) {
+        LOG(LEVEL_ERROR, "Model '%s' was saved but is refused, it stays as it was", path);
+        return 0;
+    }
+    free(loaded.name);
+    model3dsFree(object->data.file);
+    object->data.file = loaded.data.file;
+    if (lib3ds_file_camera_by_name(loaded.data.file, object->cameraName) == NULL) {
+        free(object->cameraName);
+        object->cameraName = loaded.cameraName;
+    } else {
+        free(loaded.cameraName);
+    }
+    LOG(LEVEL_PLAIN, "Model '%s' reloaded", path);
+    return 1;
+}
+
+int model3dsWatchFiles() {
+    int reloaded = 0;
+    for (size_t i = 0; i < model.watched.size();) {
+        auto &file = model.watched[i];
+        if (isFileModified(file.first.c_str(), &file.second) != 1) {
+            i++;
+            continue;
+        }
+        // A deep refresh freed it, and nothing has loaded it since.
+        Object3d *object = getObjectFromMemory(file.first.c_str());
+        if (object == NULL || object->type != OBJECT_3DS) {
+            model.watched.erase(model.watched.begin() + static_cast<long>(i));
+            continue;
+        }
+        reloaded += reloadModel(object, file.first.c_str());
+        i++;
+    }
+    return reloaded;
 }
 
 void model3dsSetFrame(Object3d *object, double time) {

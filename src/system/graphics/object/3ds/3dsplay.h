@@ -27,6 +27,11 @@ int load_model_3ds(Object3d *object, const char *path);
 // on the first request a copy of the defaults record loaded with load_model_3ds and registered.
 // NULL when the file is refused; nothing is registered then.
 Object3d *model3dsLoadObject(const char *path, const Object3d *defaults);
+// Tool mode: every model model3dsLoadObject loaded whose file was saved since the last look is
+// read again into its same record (settings kept; its camera too while the new file has it),
+// its new textures loaded; a file refused now leaves the model as it was, with an error line.
+// Returns how many were reloaded.
+int model3dsWatchFiles();
 // Evaluates the animation at frame fmod(time, frames); frame 0 for a model without frames or a
 // time that is not a number.
 void model3dsSetFrame(Object3d *object, double time);
