@@ -6,8 +6,11 @@
 
 #include "duk_config_debian.h"
 
-/* The check runs every so many bytecode instructions (about 256k), not on every one. */
+/* The check runs every so many bytecode instructions, not on every one. Duktape's own 256k let a
+ * loop over heavy built-ins run seconds past the limit; a check (one clock read) every 4096 costs
+ * little. CMakeLists.txt makes duktape.c take this value. */
 #define DUK_USE_INTERRUPT_COUNTER
+#define VELMORA_DUK_INTERRUPT_INTERVAL 4096L
 #define DUK_USE_EXEC_TIMEOUT_CHECK(udata) jsExecutionTimedOut(udata)
 
 #if defined(__cplusplus)

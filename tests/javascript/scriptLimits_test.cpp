@@ -75,6 +75,18 @@ TEST_F(ScriptLimitsTest, EndlessEffectFunctionIsStoppedInACompiledCall) {
     jsFreeCompiled(run);
 }
 
+TEST_F(ScriptLimitsTest, LoopOverHeavyBuiltInsIsStoppedByTheTimeLimitBeforeTheHeapFills) {
+    loadingFinish();
+    // Each turn is a few instructions and a join of 20000 elements: 64 MB fill in about 3000 turns,
+    // far past the time limit yet under the instructions Duktape's own check interval waits for.
+    jsSetHeapCeiling(jsGetHeapBytes() + (64u << 20));
+    const char *text = "var kept = []; for (;;) { kept.push(new Array(20000).join('x')); }";
+    std::string log = logOf([&] { jsEvalString(text); });
+    EXPECT_TRUE(hasLogLine(log, std::string("ERROR: eval failed for '") + text +
+                                    "': RangeError: ran longer than 0.05 s and was stopped"))
+        << log;
+}
+
 TEST_F(ScriptLimitsTest, TimeIsMeasuredPerCall) {
     loadingFinish();
     jsSetCallTimeLimit(0.3);
