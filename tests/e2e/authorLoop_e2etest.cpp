@@ -84,10 +84,13 @@ struct Demo {
                   "function processPlayer() {" +
                   player + "}\n");
     }
-    // Writes the file anew, one second newer than before, as an editor's save.
+    // Writes the file anew, one second newer than before, as an editor's save: whole and dated
+    // before it is renamed into place, so the program sees one change, not the write and the date.
     void write(const std::string &relative, const std::string &text) {
-        writeFile(path + "/" + relative, text);
-        makeFileNewer(path + "/" + relative, 1);
+        const std::string file = path + "/" + relative;
+        writeFile(file + ".saving", text);
+        makeFileNewer(file + ".saving", 1);
+        rename((file + ".saving").c_str(), file.c_str());
     }
 };
 

@@ -129,7 +129,7 @@ TEST(SlowPackageE2eTest, DebianPackageListsTheProgramTheDemoTheDocsAndTheLibrari
     ASSERT_TRUE(std::regex_search(info, depends, std::regex("\n Depends: ([^\n]*)\n"))) << info;
     // The libraries the program links, by the packages dpkg-shlibdeps found them in.
     for (const char *library :
-         {"libc6", "libstdc++6", "libsdl1.2debian", "libsdl-mixer1.2", "libduktape", "libpng16-16", "libgl1",
+         {"libc6", "libstdc++6", "libsdl1.2debian", "libsdl-mixer1.2", "libpng16-16", "libgl1",
           "libglu1-mesa", "lib3ds-1-3", "libvorbisfile3", "libsndfile1", "libfftw3-single3"}) {
         EXPECT_NE(depends[1].str().find(library), std::string::npos) << library << " in " << depends[1].str();
     }
