@@ -196,6 +196,7 @@ class Model3dsCheckTest : public ::testing::Test {
         if (loaded) {
             model3dsFree(object.data.file);
             free(object.name);
+            free(object.cameraName);
         }
         return loaded != 0;
     }
